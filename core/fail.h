@@ -1,0 +1,16 @@
+// The one fatal exit of the engine. The message goes to standard error first,
+// so the reason survives where nobody sees the message box (CI, logs, a
+// headless run), then to an SDL message box titled "fail-exit"; the process
+// exits with status 1.
+#pragma once
+
+#if defined(__GNUC__)
+#define ZINDER_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#define ZINDER_PRINTF(f, a)
+#endif
+
+[[noreturn]] void fail_exit(const char* format, ...) ZINDER_PRINTF(1, 2);
+
+// Set by tests and headless tools: skip the message box, keep the rest.
+void fail_exit_set_quiet(bool quiet);

@@ -1,0 +1,109 @@
+// The render-command pipeline. Game code never calls GL: it queues commands
+// (a function and an argument) and renderables (an object drawn with a data
+// pointer). Each frame's commands and data live in a frame arena taken in
+// begin_frame() and handed back when the render side has run the frame's
+// end command. The base class queues across threads (one step() renders one
+// frame); the non-threaded platform renderer runs every command at once.
+#pragma once
+
+#include "core/listlib.h"
+#include "core/matrix.h"
+#include "core/memlib.h"
+#include "core/object.h"
+#include "core/task.h"
+
+struct SDL_mutex;
+struct SDL_cond;
+class Zinder;
+struct GLMemory;
+
+using CommandFn = void (*)(void*);
+
+struct Command {
+    DLLNode_ node;
+    CommandFn fn;
+    void* arg;
+    Command(CommandFn f, void* a) : node(), fn(f), arg(a) {}
+};
+
+// Something that draws when the renderer reaches it in command order.
+class Renderable : public Object {
+public:
+    Renderable() = default;
+    explicit Renderable(void*) {}
+    TypeInfo* typeinfo() const override;
+    // Deletion is queued so that every earlier command that may still draw
+    // this object runs first.
+    void destroy() override;
+    virtual void render(void* data);
+
+    static TypeInfo Type;
+    static Object* CreateInstance(void* arg);
+};
+
+// A chain of renderables drawn in chain order by one queued command.
+struct RenderableCommand {
+    Renderable* renderable;
+    RenderableCommand* next;
+    void* data;
+};
+
+class Renderer : public Task {
+public:
+    StackAllocator_* current_arena = nullptr;  // frame being built; null between frames
+    StackAllocator_* render_arena;             // render-side scratch, reset every frame
+    SimpleDLL commands;                        // added at the head, run from the tail
+    SDL_mutex* commands_mutex;
+    SDL_cond* commands_cond;
+    SimpleDLL free_arenas;  // frame arenas not in flight
+    SDL_mutex* arenas_mutex;
+    SDL_cond* arenas_cond;
+    bool step_complete = false;
+    Zinder* engine;
+    unsigned width = 1280;
+    unsigned height = 720;
+    Renderable* base_sprite_list_renderer = nullptr;
+    Renderable* sprite_list_renderer = nullptr;
+    Renderable* colored_sprite_list_renderer = nullptr;
+    Renderable* rect_renderer = nullptr;
+    Renderable* filled_rect_renderer = nullptr;
+    Matrix44 transform;  // current view-projection matrix
+
+    Renderer(Zinder* engine, int frames, unsigned arena_size);
+
+    void initializer() override {}
+    bool step() override;
+
+    virtual void renderer_begin_frame();
+    virtual void renderer_end_frame(StackAllocator_* arena);
+    virtual void begin_frame();
+    virtual void enqueue(CommandFn fn, void* arg);
+    virtual void end_frame();
+    virtual void gl_bufinit(GLMemory*) {}
+    virtual void* gl_claim(GLMemory*, unsigned) { return nullptr; }
+    virtual void gl_unclaim(GLMemory*) {}
+    virtual void* renderer_alloc(unsigned n);
+    virtual void* alloc(unsigned n);
+    virtual long time_millis() = 0;
+    virtual void sleep_millis(long ms) = 0;
+    virtual void show_mouse(bool show) = 0;
+
+    void enqueue(Renderable* r, void* data);
+    void enqueue(RenderableCommand* chain);
+
+    // Typed arena allocation for frame records.
+    template <typename T>
+    T* alloc_record() {
+        return static_cast<T*>(alloc(sizeof(T)));
+    }
+
+    static void _renderer_begin_frame(void* renderer);
+    static void _renderer_end_frame(void* record);
+    static void _renderer_renderables(void* chain);
+
+protected:
+    ~Renderer() = default;
+};
+
+// Queued by Renderable::destroy(): runs the deleting destructor (null is a no-op).
+void renderable_delete(void* renderable);

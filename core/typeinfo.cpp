@@ -1,0 +1,67 @@
+// TypeInfo and TypeRegistry: name-ordered tables filled at static init.
+#include "core/typeinfo.h"
+
+#include <cstdio>
+
+#include "core/object.h"
+
+PropertyInfo::PropertyInfo(TypeInfo* owner, const char* name, unsigned size)
+    : owner_(owner), size_(size), name_(name) {
+    if (owner) owner->register_property(this);
+}
+
+MethodInfo::MethodInfo(TypeInfo* owner, const char* name) : owner_(owner), name_(name) {
+    if (owner) owner->register_method(this);
+}
+
+TypeInfo::TypeInfo(const char* name, Factory factory, unsigned size, TypeInfo* parent)
+    : name_(name), factory_(factory), parent_(parent), size_(size) {
+    TypeRegistry::instance().register_type(this);
+}
+
+void TypeInfo::register_method(MethodInfo* m) { methods.emplace(m->name(), m); }
+void TypeInfo::register_property(PropertyInfo* p) { properties.emplace(p->name(), p); }
+
+MethodInfo* TypeInfo::method(const char* name) const {
+    for (const TypeInfo* t = this; t; t = t->parent_) {
+        auto it = t->methods.find(name);
+        if (it != t->methods.end()) return it->second;
+    }
+    return nullptr;
+}
+
+PropertyInfo* TypeInfo::property(const char* name) const {
+    for (const TypeInfo* t = this; t; t = t->parent_) {
+        auto it = t->properties.find(name);
+        if (it != t->properties.end()) return it->second;
+    }
+    return nullptr;
+}
+
+bool TypeInfo::isInstanceOf(const TypeInfo* t) const {
+    for (const TypeInfo* c = this; c; c = c->parent_)
+        if (c == t) return true;
+    return false;
+}
+
+Object* TypeInfo::makeInstance(void* arg) const { return factory_(arg); }
+
+void TypeInfo::print() const {
+    fputs("methods:\n", stdout);
+    for (auto& m : methods) printf("  %s\n", m.first);
+    fputs("properties:\n", stdout);
+    for (auto& p : properties) printf("  %s\n", p.first);
+}
+
+TypeRegistry& TypeRegistry::instance() {
+    // Created on first use, so registration order across files does not matter.
+    static TypeRegistry registry;
+    return registry;
+}
+
+void TypeRegistry::register_type(TypeInfo* t) { types_.emplace(t->name(), t); }
+
+TypeInfo* TypeRegistry::find_type(const char* name) const {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : it->second;
+}

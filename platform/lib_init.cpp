@@ -1,0 +1,7 @@
+// lib_init: the singleton and the input tables, before anything else runs.
+#include "core/zinder.h"
+
+Zinder* lib_init(int, char**) {
+    ZINDER = new Zinder();
+    return ZINDER;
+}

@@ -1,0 +1,6 @@
+// Meshes with a colour per vertex.
+varying vec4 v_color;
+
+void main() {
+    gl_FragColor = v_color;
+}

@@ -1,7 +1,9 @@
 // lib_init: the singleton and the input tables, before anything else runs.
 #include "core/zinder.h"
+#include "platform/input.h"
 
 Zinder* lib_init(int, char**) {
     ZINDER = new Zinder();
+    input_init();
     return ZINDER;
 }

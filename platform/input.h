@@ -1,0 +1,132 @@
+// Key and pointer input. Window events are drained once per rendered frame
+// (update_input_state), translated into engine key numbers with a value or
+// into pointer samples, stored in two fixed tables and handed at once to the
+// binding registered for that key or source. Nothing polls the tables for
+// game logic; games react through bindings. A quit request from the window
+// system sets a flag that is never cleared and ends the frame loop.
+//
+// The tables are written on the thread that renders; the quit flag is also
+// read by the game thread, so it is an atomic.
+#pragma once
+
+// Engine key codes, 0..254. Printable keys use their lower-case character code.
+enum KeyNumber {
+    K_TAB = 9,
+    K_ENTER = 13,
+    K_ESCAPE = 27,
+    K_SPACE = 32,
+    K_BACKSPACE = 127,
+    K_LEFTRIGHT = 133,  // +1 while Right is held, -1 while Left is held
+    K_UPDOWN = 134,     // +1 for Up, -1 for Down
+    K_LEFTRIGHT_SECONDARY = 135,
+    K_UPDOWN_SECONDARY = 136,
+    K_ALT = 140,
+    K_CTRL = 141,
+    K_SHIFT = 142,
+    K_INS = 143,
+    K_DEL = 144,
+    K_PGDN = 145,
+    K_PGUP = 146,
+    K_HOME = 147,
+    K_END = 148,
+    K_MOUSE1 = 187,
+    K_MOUSE2 = 188,
+    K_MOUSE3 = 189,
+    K_MOUSE4 = 190,
+    K_MOUSE5 = 191,
+    K_MOUSE6 = 192,
+    K_MOUSE7 = 193,
+    K_MOUSE8 = 194,
+    K_MWHEELDOWN = 195,
+    K_MWHEELUP = 196,
+    K_JOY1 = 197,
+    K_JOY27 = 223,  // K_JOY1 + n - 1 names joystick button n
+    K_PRINT_SCR = 252,
+    K_RIGHT_ALT = 253,
+    K_LAST_KEY = 254,
+};
+
+// Pointer sources; 0 is not used.
+enum SpatialInputNumber {
+    SI_MOUSE = 1,
+    SI_TOUCH1 = 2,
+    SI_TOUCH2 = 3,
+    SI_TOUCH3 = 4,
+    SI_TOUCH4 = 5,
+    SI_TOUCH5 = 6,
+};
+
+constexpr int KEY_COUNT = K_LAST_KEY + 1;
+constexpr int SI_COUNT = SI_TOUCH5 + 1;
+
+// One pointer sample in window pixels, y up; dx, dy the motion of this event.
+struct SpatialInput {
+    float x;
+    float y;
+    float dx;
+    float dy;
+};
+
+// The snapshot the game logic reads.
+struct InputState_ {
+    int quit;  // nonzero once the window system asked to quit
+};
+
+// Receives one key's values. The key table owns its bindings.
+class Binding {
+public:
+    virtual ~Binding() = default;
+    virtual void activate(float value) = 0;
+};
+
+// Receives one pointer source's samples. The sample points into the spatial
+// table and is valid only during the call.
+class SpatialInputBinding {
+public:
+    virtual ~SpatialInputBinding() = default;
+    virtual void activate(SpatialInput* sample) = 0;
+};
+
+struct KeyEntry_ {
+    int down;        // 1 while the last value was nonzero
+    float value;     // the last value; 0 after a release
+    Binding* binding;
+};
+
+struct SIEntry_ {
+    SpatialInput sample;  // the last sample
+    SpatialInputBinding* binding;
+};
+
+extern KeyEntry_ keys[KEY_COUNT];
+extern SIEntry_ sikeys[SI_COUNT];
+
+// Creates both tables: every key entry zeroed, no bindings, quit flag clear.
+// Bindings left from an earlier call are deleted.
+void input_init();
+
+// Fills the SDL key remap table (letters, digits, Return, Tab, Backspace,
+// Space, the Alt and GUI keys). Run by the platform initializer.
+void sdl_remap_table_init();
+
+// The engine key number an SDL key code maps to, or -1 if it is not mapped.
+int sdl_remap(int sdl_keycode);
+
+// Drains the SDL event queue and hands every event to its key or source.
+void update_input_state();
+
+void inputstate_latest(InputState_* out);
+
+void handle_key(KeyNumber key, float value);
+void handle_spatialinput(SpatialInputNumber source, SpatialInput* sample);
+
+// Replaces (and deletes) the previous binding; null leaves the key unbound.
+void set_key_binding(KeyNumber key, Binding* binding);
+void set_si_binding(SpatialInputNumber source, SpatialInputBinding* binding);
+
+// "x" -> 'x', "K_TAB" -> 9; -1 for null, empty or unknown names.
+int find_keynumber(const char* name);
+// "SI_MOUSE" -> 1, "SI_TOUCH1".."SI_TOUCH5" -> 2..6; -1 otherwise.
+int find_sinumber(const char* name);
+// SDL mouse button -> K_MOUSE1 (left), K_MOUSE3 (middle), K_MOUSE2 (right), else K_MOUSE4.
+int mouse2kn(int button);

@@ -1,0 +1,291 @@
+// Input: real SDL events pushed into SDL's queue and drained by the pump,
+// the key and pointer tables, bindings and the name lookups.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/zinder.h"
+#include "platform/input.h"
+#include "platform/zinder_sdl.h"
+
+namespace {
+
+// Records every value it receives; tells its owner when it is deleted.
+class RecordingBinding : public Binding {
+public:
+    std::vector<float> values;
+    bool* deleted;
+    explicit RecordingBinding(bool* d = nullptr) : deleted(d) {}
+    ~RecordingBinding() override {
+        if (deleted) *deleted = true;
+    }
+    void activate(float value) override { values.push_back(value); }
+};
+
+class RecordingSIBinding : public SpatialInputBinding {
+public:
+    std::vector<SpatialInput> samples;
+    std::vector<SpatialInput*> pointers;
+    bool* deleted;
+    explicit RecordingSIBinding(bool* d = nullptr) : deleted(d) {}
+    ~RecordingSIBinding() override {
+        if (deleted) *deleted = true;
+    }
+    void activate(SpatialInput* s) override {
+        samples.push_back(*s);
+        pointers.push_back(s);
+    }
+};
+
+void push_key(SDL_Keycode sym, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void push_button(int button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = static_cast<Uint8>(button);
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void push_motion(int x, int y, int xrel, int yrel) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = xrel;
+    e.motion.yrel = yrel;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void push_type(Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+bool all_keys_idle() {
+    for (const KeyEntry_& k : keys)
+        if (k.down != 0 || k.value != 0.0f) return false;
+    return true;
+}
+
+// The pump reads the window height from the engine's renderer; a renderer
+// that was never initialised has no window but has its 1280 x 720 size.
+class InputTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        if (!ZINDER) ZINDER = new Zinder();
+        if (!ZINDER->renderer) ZINDER->renderer = sdl_nonthreaded_renderer(ZINDER);
+    }
+    void SetUp() override {
+        input_init();
+        sdl_remap_table_init();
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override { input_init(); }  // deletes the bindings, clears quit
+};
+
+}  // namespace
+
+TEST_F(InputTest, KeysReachTheirEngineNumbersWithSignedValues) {
+    struct Case {
+        SDL_Keycode sym;
+        int key;
+        float press;  // release gives 0 with the same sign
+    };
+    const Case cases[] = {
+        {SDLK_RIGHT, K_LEFTRIGHT, 1},  {SDLK_LEFT, K_LEFTRIGHT, -1}, {SDLK_UP, K_UPDOWN, 1},
+        {SDLK_DOWN, K_UPDOWN, -1},     {SDLK_a, 'a', 1},             {SDLK_z, 'z', 1},
+        {SDLK_0, '0', 1},              {SDLK_9, '9', 1},             {SDLK_RETURN, K_ENTER, 1},
+        {SDLK_TAB, K_TAB, 1},          {SDLK_BACKSPACE, K_BACKSPACE, 1},
+        {SDLK_SPACE, K_SPACE, 1},      {SDLK_LALT, K_ALT, 1},        {SDLK_RALT, K_ALT, 1},
+        {SDLK_LGUI, K_ALT, 1},         {SDLK_RGUI, K_ALT, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.sym));
+        auto* binding = new RecordingBinding();
+        set_key_binding(static_cast<KeyNumber>(c.key), binding);
+
+        push_key(c.sym, true);
+        update_input_state();
+        EXPECT_EQ(keys[c.key].down, 1);
+        EXPECT_EQ(keys[c.key].value, c.press);
+
+        push_key(c.sym, false);
+        update_input_state();
+        EXPECT_EQ(keys[c.key].down, 0);
+        EXPECT_EQ(keys[c.key].value, 0.0f);
+
+        ASSERT_EQ(binding->values.size(), 2u);
+        EXPECT_EQ(binding->values[0], c.press);
+        EXPECT_EQ(binding->values[1], 0.0f);
+        // A release of Left or Down reaches the binding as negative zero.
+        EXPECT_EQ(std::signbit(binding->values[1]), c.press < 0);
+        set_key_binding(static_cast<KeyNumber>(c.key), nullptr);
+    }
+}
+
+TEST_F(InputTest, UnmappedKeysAndOtherEventsChangeNothing) {
+    const SDL_Keycode ignored[] = {SDLK_ESCAPE, SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL,
+                                   SDLK_RCTRL,  SDLK_F1,     SDLK_F12,    SDLK_CAPSLOCK};
+    auto* escape = new RecordingBinding();
+    set_key_binding(K_ESCAPE, escape);
+    for (SDL_Keycode sym : ignored) {
+        push_key(sym, true);
+        push_key(sym, false);
+    }
+    push_type(SDL_MOUSEWHEEL);
+    push_type(SDL_TEXTINPUT);
+    push_type(SDL_JOYBUTTONDOWN);
+    push_type(SDL_FINGERDOWN);
+    update_input_state();
+    EXPECT_TRUE(all_keys_idle());
+    EXPECT_TRUE(escape->values.empty());
+    InputState_ state;
+    inputstate_latest(&state);
+    EXPECT_EQ(state.quit, 0);
+}
+
+TEST_F(InputTest, ReleasingOneArrowZeroesTheAxisWhileTheOtherIsHeld) {
+    auto* axis = new RecordingBinding();
+    set_key_binding(K_LEFTRIGHT, axis);
+    push_key(SDLK_RIGHT, true);
+    push_key(SDLK_LEFT, true);
+    update_input_state();
+    EXPECT_EQ(keys[K_LEFTRIGHT].value, -1.0f);
+    push_key(SDLK_LEFT, false);
+    update_input_state();
+    EXPECT_EQ(keys[K_LEFTRIGHT].value, 0.0f);
+    EXPECT_EQ(keys[K_LEFTRIGHT].down, 0);
+    EXPECT_EQ(axis->values, (std::vector<float>{1.0f, -1.0f, -0.0f}));
+}
+
+TEST_F(InputTest, MouseButtonsReachTheirKeys) {
+    struct Case {
+        int button;
+        int key;
+    };
+    const Case cases[] = {{SDL_BUTTON_LEFT, K_MOUSE1},
+                          {SDL_BUTTON_MIDDLE, K_MOUSE3},
+                          {SDL_BUTTON_RIGHT, K_MOUSE2},
+                          {SDL_BUTTON_X1, K_MOUSE4},
+                          {SDL_BUTTON_X2, K_MOUSE4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        EXPECT_EQ(mouse2kn(c.button), c.key);
+        auto* binding = new RecordingBinding();
+        set_key_binding(static_cast<KeyNumber>(c.key), binding);
+        push_button(c.button, true);
+        update_input_state();
+        EXPECT_EQ(keys[c.key].down, 1);
+        EXPECT_EQ(keys[c.key].value, 1.0f);
+        push_button(c.button, false);
+        update_input_state();
+        EXPECT_EQ(keys[c.key].down, 0);
+        EXPECT_EQ(binding->values, (std::vector<float>{1.0f, 0.0f}));
+        set_key_binding(static_cast<KeyNumber>(c.key), nullptr);
+    }
+}
+
+TEST_F(InputTest, MouseMotionFlipsYAndTheRelativeY) {
+    auto* mouse = new RecordingSIBinding();
+    set_si_binding(SI_MOUSE, mouse);
+    push_motion(10, 0, 3, 4);
+    push_motion(1279, 719, -2, -5);
+    update_input_state();
+
+    ASSERT_EQ(mouse->samples.size(), 2u);
+    const SpatialInput& top = mouse->samples[0];
+    EXPECT_EQ(top.x, 10.0f);
+    EXPECT_EQ(top.y, 720.0f);
+    EXPECT_EQ(top.dx, 3.0f);
+    EXPECT_EQ(top.dy, -4.0f);
+    const SpatialInput& bottom = mouse->samples[1];
+    EXPECT_EQ(bottom.x, 1279.0f);
+    EXPECT_EQ(bottom.y, 1.0f);
+    EXPECT_EQ(bottom.dx, -2.0f);
+    EXPECT_EQ(bottom.dy, 5.0f);
+    // The binding is handed the table's own copy, which keeps the last sample.
+    EXPECT_EQ(mouse->pointers[1], &sikeys[SI_MOUSE].sample);
+    EXPECT_EQ(sikeys[SI_MOUSE].sample.y, 1.0f);
+}
+
+TEST_F(InputTest, QuitEventSetsTheFlagForGood) {
+    InputState_ state;
+    inputstate_latest(&state);
+    EXPECT_EQ(state.quit, 0);
+    push_type(SDL_QUIT);
+    update_input_state();
+    inputstate_latest(&state);
+    EXPECT_NE(state.quit, 0);
+    update_input_state();  // an empty queue leaves it set
+    inputstate_latest(&state);
+    EXPECT_NE(state.quit, 0);
+}
+
+TEST_F(InputTest, ReplacingABindingDeletesTheOldOne) {
+    bool first_deleted = false;
+    bool second_deleted = false;
+    set_key_binding(K_SPACE, new RecordingBinding(&first_deleted));
+    handle_key(K_SPACE, 1.0f);
+    EXPECT_EQ(keys[K_SPACE].down, 1);
+    auto* second = new RecordingBinding(&second_deleted);
+    set_key_binding(K_SPACE, second);
+    EXPECT_TRUE(first_deleted);
+    EXPECT_EQ(keys[K_SPACE].down, 0) << "a new binding starts from a released key";
+    EXPECT_EQ(keys[K_SPACE].value, 0.0f);
+    handle_key(K_SPACE, 0.5f);
+    EXPECT_EQ(second->values, (std::vector<float>{0.5f}));
+    set_key_binding(K_SPACE, nullptr);
+    EXPECT_TRUE(second_deleted);
+    EXPECT_EQ(keys[K_SPACE].binding, nullptr);
+    handle_key(K_SPACE, 1.0f);  // unbound: only the table changes
+    EXPECT_EQ(keys[K_SPACE].value, 1.0f);
+
+    bool si_first_deleted = false;
+    set_si_binding(SI_TOUCH2, new RecordingSIBinding(&si_first_deleted));
+    SpatialInput s{1, 2, 3, 4};
+    handle_spatialinput(SI_TOUCH2, &s);
+    set_si_binding(SI_TOUCH2, nullptr);
+    EXPECT_TRUE(si_first_deleted);
+    EXPECT_EQ(sikeys[SI_TOUCH2].sample.y, 2.0f) << "the last sample stays";
+}
+
+TEST(InputNames, FindKeynumber) {
+    struct Case {
+        const char* name;
+        int key;
+    };
+    const Case cases[] = {
+        {"K_TAB", 9},       {"K_TA", -1},         {"k_tab", -1},        {"K_TAB ", -1},
+        {"x", 120},         {"7", 55},            {"X", 88},            {"", -1},
+        {nullptr, -1},      {"K_ESCAPE", 27},     {"K_LEFTRIGHT", 133}, {"K_UPDOWN_SECONDARY", 136},
+        {"K_MOUSE1", 187},  {"K_MOUSE8", 194},    {"K_MOUSE9", -1},     {"K_MOUSE01", -1},
+        {"K_MWHEELUP", 196}, {"K_JOY1", 197},     {"K_JOY27", 223},     {"K_JOY28", -1},
+        {"K_PRINT_SCR", 252}, {"K_LAST_KEY", 254}, {"\xff", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(find_keynumber(c.name), c.key) << (c.name ? c.name : "(null)");
+}
+
+TEST(InputNames, FindSinumber) {
+    struct Case {
+        const char* name;
+        int source;
+    };
+    const Case cases[] = {{"SI_MOUSE", 1},   {"SI_TOUCH1", 2}, {"SI_TOUCH5", 6}, {"SI_TOUCH6", -1},
+                          {"si_mouse", -1},  {"SI_MOUSE1", -1}, {"", -1},        {nullptr, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(find_sinumber(c.name), c.source) << (c.name ? c.name : "(null)");
+}

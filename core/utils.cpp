@@ -1,0 +1,53 @@
+// File helpers. The resolved name is computed once per call and the file is
+// opened in binary mode, so the length is the byte count on every platform.
+#include "core/utils.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/fail.h"
+
+static char g_resolved[1024];
+
+const char* filename_resolve(const char* path) {
+    if (FILE* f = fopen(path, "rb")) {
+        fclose(f);
+        return path;
+    }
+    snprintf(g_resolved, sizeof(g_resolved), "zinder/engine_resources/%s", path);
+    return g_resolved;
+}
+
+// Opens the resolved file and measures it; the stream is left at the start.
+static FILE* open_measured(const char* path, long* size) {
+    const char* resolved = filename_resolve(path);
+    FILE* f = fopen(resolved, "rb");
+    if (!f) fail_exit("file %s does not exist", resolved);
+    long n = -1;
+    if (fseek(f, 0, SEEK_END) == 0) n = ftell(f);
+    // Something that opens but cannot be measured (a directory, a pipe)
+    // counts as empty rather than as a huge or negative length.
+    if (n < 0) n = 0;
+    rewind(f);
+    *size = n;
+    return f;
+}
+
+int filename_size(const char* path) {
+    long size;
+    FILE* f = open_measured(path, &size);
+    fclose(f);
+    return int(size);
+}
+
+char* filename_slurp(const char* path) {
+    long size;
+    FILE* f = open_measured(path, &size);
+    char* buffer = static_cast<char*>(malloc(size_t(size) + 1));
+    // Terminate after what was actually read, so a file that shrank between
+    // measuring and reading never exposes uninitialised bytes.
+    size_t got = fread(buffer, 1, size_t(size), f);
+    buffer[got] = '\0';
+    fclose(f);
+    return buffer;
+}

@@ -1,0 +1,93 @@
+// File helpers: a name is found in the working directory first and under
+// "zinder/engine_resources/" second; a file found in neither place is fatal.
+// Each test runs in a scratch directory laid out like a game folder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/utils.h"
+
+using ::testing::ExitedWithCode;
+
+namespace {
+
+class FileHelpers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(old_cwd_, sizeof(old_cwd_)), nullptr);
+        char tmpl[] = "/tmp/zinder-utils-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_EQ(mkdir("zinder", 0755), 0);
+        ASSERT_EQ(mkdir("zinder/engine_resources", 0755), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(old_cwd_), 0);
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+    static void write(const char* path, const std::string& bytes) {
+        FILE* f = fopen(path, "wb");
+        ASSERT_NE(f, nullptr) << path;
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+
+private:
+    char old_cwd_[4096];
+    std::string dir_;
+};
+
+}  // namespace
+
+TEST_F(FileHelpers, ResolvePrefersTheWorkingDirectory) {
+    write("local.vert", "game copy");
+    write("zinder/engine_resources/local.vert", "engine copy");
+    write("zinder/engine_resources/engine.frag", "engine only");
+
+    EXPECT_STREQ(filename_resolve("local.vert"), "local.vert");
+    EXPECT_STREQ(filename_resolve("engine.frag"), "zinder/engine_resources/engine.frag");
+    // The fallback is formatted whether or not it exists.
+    EXPECT_STREQ(filename_resolve("nowhere.txt"), "zinder/engine_resources/nowhere.txt");
+
+    char* text = filename_slurp("local.vert");
+    EXPECT_STREQ(text, "game copy");
+    free(text);
+    text = filename_slurp("engine.frag");
+    EXPECT_STREQ(text, "engine only");
+    free(text);
+}
+
+TEST_F(FileHelpers, SizeAndSlurpAreBinaryExact) {
+    const std::string bytes("a\r\nb\0c\xff", 7);
+    write("data.bin", bytes);
+    EXPECT_EQ(filename_size("data.bin"), 7);
+    char* got = filename_slurp("data.bin");
+    EXPECT_EQ(std::string(got, 7), bytes);
+    EXPECT_EQ(got[7], '\0');
+    free(got);
+}
+
+TEST_F(FileHelpers, EmptyFileSlurpsToJustTheTerminator) {
+    write("zinder/engine_resources/empty.lua", "");
+    EXPECT_EQ(filename_size("empty.lua"), 0);
+    char* got = filename_slurp("empty.lua");
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got[0], '\0');
+    free(got);
+}
+
+// No fixture: the child of a death test never gets to remove a scratch
+// directory, and the working directory holds neither file anyway.
+TEST(FileHelpersDeathTest, MissingFileIsFatalAndNamesTheFallback) {
+    EXPECT_EXIT(filename_size("missing.frag"), ExitedWithCode(1),
+                "file zinder/engine_resources/missing.frag does not exist");
+    EXPECT_EXIT(filename_slurp("missing.vert"), ExitedWithCode(1),
+                "file zinder/engine_resources/missing.vert does not exist");
+}

@@ -52,6 +52,13 @@ FixedAllocator::FixedAllocator(unsigned block_size, unsigned count, const char* 
     }
 }
 
+// The pool never shrinks while it lives; only its owner's teardown gives the
+// slab back (a pool that belongs to an object must not leak with it).
+FixedAllocator::~FixedAllocator() {
+    ::free(slab_);
+    SDL_DestroyMutex(mutex);
+}
+
 void* FixedAllocator::alloc() {
     SDL_LockMutex(mutex);
     void* block = free_list;

@@ -44,6 +44,7 @@ public:
     void* free_list;
 
     FixedAllocator(unsigned block_size, unsigned count, const char* name);
+    ~FixedAllocator();  // returns the slab and the mutex; no block may be used after
     FixedAllocator(const FixedAllocator&) = delete;
     FixedAllocator& operator=(const FixedAllocator&) = delete;
     void* alloc();

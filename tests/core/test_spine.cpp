@@ -1,0 +1,162 @@
+// The engine spine: tasks and thread events, the clock, the singleton's
+// pools, the default game logic's frame timing, and the fatal exit.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "core/fail.h"
+#include "core/gamelogic.h"
+#include "core/renderer.h"
+#include "core/zinder.h"
+
+namespace {
+
+struct CountingTask : Task {
+    int inits = 0;
+    int steps = 0;
+    int steps_before_stop = 3;
+    void initializer() override { ++inits; }
+    bool step() override { return ++steps < steps_before_stop; }
+};
+
+TEST(Task, InitializeRunsInitializerOnceAndRunLoopsUntilStepFails) {
+    CountingTask t;
+    t.initialize();
+    t.initialize();
+    EXPECT_EQ(t.inits, 1);
+    t.run();
+    EXPECT_EQ(t.inits, 1);
+    EXPECT_EQ(t.steps, 3);
+    EXPECT_TRUE(t.stopped.has_fired());
+}
+
+TEST(Task, StartRunsOnAnotherThreadUntilStopRequested) {
+    struct Spinner : Task {
+        std::atomic<int> steps{0};
+        void initializer() override {}
+        bool step() override {
+            ++steps;
+            SDL_Delay(1);
+            return true;
+        }
+    } t;
+    t.start();
+    t.await_initialization();
+    while (t.steps < 3) SDL_Delay(1);
+    t.request_stop();
+    t.await_stop();
+    EXPECT_TRUE(t.stopped.has_fired());
+}
+
+TEST(ThreadEvent, WaitReturnsAfterNotifyAndBlocksAfterReset) {
+    ThreadEvent e;
+    e.notify();
+    e.wait();  // returns at once
+    EXPECT_TRUE(e.has_fired());
+    e.reset();
+    EXPECT_FALSE(e.has_fired());
+
+    // A waiter that started before a notify-then-reset is still released.
+    std::atomic<bool> released{false};
+    struct Arg {
+        ThreadEvent* e;
+        std::atomic<bool>* released;
+    } arg{&e, &released};
+    SDL_Thread* th = SDL_CreateThread(
+        [](void* p) -> int {
+            Arg* a = static_cast<Arg*>(p);
+            a->e->wait();
+            *a->released = true;
+            return 0;
+        },
+        "waiter", &arg);
+    SDL_Delay(50);
+    EXPECT_FALSE(released);
+    e.notify();
+    e.reset();
+    SDL_WaitThread(th, nullptr);
+    EXPECT_TRUE(released);
+}
+
+TEST(Clock, UpdateScalesAndCountsWholeMilliseconds) {
+    Clock c{0, 0.5f};
+    EXPECT_FLOAT_EQ(c.update(0.016f), 0.008f);
+    EXPECT_EQ(c.time(), 8);
+    EXPECT_FLOAT_EQ(Clock::cycles_to_seconds(1500), 1.5f);
+    EXPECT_EQ(Clock::seconds_to_cycles(0.0016f), 2);
+}
+
+TEST(Zinder, ClockPoolHoldsTwentyClocks) {
+    EXPECT_EXIT(
+        {
+            Zinder z;
+            for (int i = 0; i < 20; ++i) {
+                Clock* c = z.clock_make();
+                if (c->cycles != 0 || c->time_scale != 1.0f) exit(2);
+            }
+            z.clock_make();
+        },
+        ::testing::ExitedWithCode(1), "fixed_allocator clock failed");
+}
+
+TEST(FailExit, WritesTheFormattedMessageToStandardError) {
+    EXPECT_EXIT(fail_exit("bad thing %d in %s", 42, "file.dat"), ::testing::ExitedWithCode(1),
+                "^bad thing 42 in file.dat\n$");
+}
+
+// A renderer with a scripted clock that records the frames it sees.
+struct ScriptedRenderer : Renderer {
+    std::vector<long> times;
+    size_t next_time = 0;
+    int frames_begun = 0;
+    ScriptedRenderer() : Renderer(nullptr, 1, 4096) {}
+    long time_millis() override { return next_time < times.size() ? times[next_time++] : 0; }
+    void sleep_millis(long) override {}
+    void show_mouse(bool) override {}
+    void enqueue(CommandFn fn, void* arg) override { fn(arg); }
+    void renderer_begin_frame() override {
+        ++frames_begun;
+        Renderer::renderer_begin_frame();
+    }
+};
+
+std::vector<long> g_updates;
+int g_quit_after = 1 << 30;
+void record_update(long ms) { g_updates.push_back(ms); }
+bool quit_after_n() { return int(g_updates.size()) >= g_quit_after; }
+
+TEST(DefaultGameLogic, ClampsElapsedTimeAndStopsOnQuit) {
+    Zinder engine;
+    ScriptedRenderer renderer;
+    renderer.initialize();
+    engine.renderer = &renderer;
+    // Readings: initializer 1000, then frames at +0, +37, +150, +5000, +100, +1.
+    renderer.times = {1000, 1000, 1037, 1187, 6187, 6287, 6288, 6288};
+    GameHooks hooks;
+    hooks.update_game = record_update;
+    hooks.quit_requested = quit_after_n;
+    gamelogic_set_hooks(hooks);
+    g_updates.clear();
+    g_quit_after = 6;
+
+    struct Logic : DefaultGameLogic {
+        using DefaultGameLogic::DefaultGameLogic;
+    } logic(&engine);
+    EXPECT_FLOAT_EQ(logic.last_time, 16.666666f);
+    logic.run();
+    gamelogic_set_hooks(GameHooks{});
+
+    EXPECT_EQ(g_updates, (std::vector<long>{1, 37, 100, 100, 100, 1}));
+    // One start-up frame plus one per update; the quit test comes before begin_frame.
+    EXPECT_EQ(renderer.frames_begun, 7);
+    EXPECT_EQ(renderer.current_arena, nullptr);
+}
+
+TEST(DefaultGameLogic, ClampBoundsPassUnchanged) {
+    const float cases[][2] = {{0, 1}, {0.5f, 1}, {1, 1}, {37, 37}, {100, 100}, {100.5f, 100}, {-3, 1}};
+    for (auto& c : cases) EXPECT_EQ(DefaultGameLogic::clamp_elapsed(c[0]), c[1]) << c[0];
+}
+
+}  // namespace

@@ -20,6 +20,8 @@ public:
     virtual ~Object();
 
     virtual TypeInfo* typeinfo() const;
+    // A new metaclass object of this object's class, built by the factory
+    // its TypeInfo carries; null for classes without metaclass support.
     virtual MetaclassObject* metaclass_object(lua_State* L) const;
     // Called when the last owning reference goes; deletes by default.
     virtual void destroy();

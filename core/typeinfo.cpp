@@ -23,6 +23,7 @@ void TypeInfo::register_method(MethodInfo* m) { methods.emplace(m->name(), m); }
 void TypeInfo::register_property(PropertyInfo* p) { properties.emplace(p->name(), p); }
 
 MethodInfo* TypeInfo::method(const char* name) const {
+    TypeRegistry::instance().complete();
     for (const TypeInfo* t = this; t; t = t->parent_) {
         auto it = t->methods.find(name);
         if (it != t->methods.end()) return it->second;
@@ -31,6 +32,7 @@ MethodInfo* TypeInfo::method(const char* name) const {
 }
 
 PropertyInfo* TypeInfo::property(const char* name) const {
+    TypeRegistry::instance().complete();
     for (const TypeInfo* t = this; t; t = t->parent_) {
         auto it = t->properties.find(name);
         if (it != t->properties.end()) return it->second;
@@ -46,7 +48,13 @@ bool TypeInfo::isInstanceOf(const TypeInfo* t) const {
 
 Object* TypeInfo::makeInstance(void* arg) const { return factory_(arg); }
 
+TypeInfo::MetaclassFactory TypeInfo::metaclass_factory() const {
+    TypeRegistry::instance().complete();
+    return metaclass_factory_;
+}
+
 void TypeInfo::print() const {
+    TypeRegistry::instance().complete();
     fputs("methods:\n", stdout);
     for (auto& m : methods) printf("  %s\n", m.first);
     fputs("properties:\n", stdout);
@@ -61,7 +69,17 @@ TypeRegistry& TypeRegistry::instance() {
 
 void TypeRegistry::register_type(TypeInfo* t) { types_.emplace(t->name(), t); }
 
+void TypeRegistry::run_pending() {
+    // A registrar may queue another; take the list first so each runs once.
+    while (!pending_.empty()) {
+        std::vector<void (*)()> batch;
+        batch.swap(pending_);
+        for (auto registrar : batch) registrar();
+    }
+}
+
 TypeInfo* TypeRegistry::find_type(const char* name) const {
+    TypeRegistry::instance().complete();
     auto it = types_.find(name);
     return it == types_.end() ? nullptr : it->second;
 }

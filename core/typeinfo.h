@@ -5,14 +5,24 @@
 // parent chain; the first record registered under a name wins.
 // The property and method records are interfaces here; the script layer
 // (script/) supplies their implementations and the Lua side of TypeInfo.
+//
+// A surface may also be added to a class whose Type lives in another file
+// (core classes get theirs from script/). Static objects of different files
+// are built in no fixed order, so such a surface is not registered from a
+// static initialiser: it is handed to TypeRegistry::defer and runs on the
+// first lookup (method, property, print, find_type, metaclass_factory),
+// which only happens once every static record exists.
 #pragma once
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 struct lua_State;
 class Object;
 class TypeInfo;
+class MetaclassObject;
+class VoidFunction;
 
 struct cmp_str {
     bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
@@ -43,9 +53,11 @@ public:
     virtual ~MethodInfo() = default;
     // Call now with the script's arguments; returns the number of results.
     virtual int LCinvoke(lua_State* L, int first_arg) const = 0;
-    // Check the arguments now and defer the call into the render frame.
-    virtual int LCframebind(lua_State* L, int first_arg) const = 0;
-    // Overridable operations only: hook that makes the slot call a script.
+    // Check the arguments now and build the deferred call record (from the
+    // renderer's frame allocator); the caller queues it.
+    virtual VoidFunction* LCframebind(lua_State* L, int first_arg) const = 0;
+    // Raw methods refuse to be overridden; the others answer nullptr, since
+    // overrides are dispatched by the spawned subclass, not by a table entry.
     virtual void* vtable_lua_override() const { return nullptr; }
 
     const char* name() const { return name_; }
@@ -60,6 +72,9 @@ protected:
 class TypeInfo {
 public:
     using Factory = Object* (*)(void*);
+    // Builds a new metaclass object of the class (script/ supplies one for
+    // every class that declares a script surface and can be spawned).
+    using MetaclassFactory = MetaclassObject* (*)(lua_State*);
     std::map<const char*, PropertyInfo*, cmp_str> properties;
     std::map<const char*, MethodInfo*, cmp_str> methods;
 
@@ -82,11 +97,22 @@ public:
     // Pushes the script-side metatable of the class (defined by the script layer).
     void push_metatable(lua_State* L) const;
 
+    // Null for classes without metaclass support (Object, MetaclassObject).
+    MetaclassFactory metaclass_factory() const;
+    void set_metaclass_factory(MetaclassFactory f) { metaclass_factory_ = f; }
+    // False for classes that script collection must never destroy (worlds,
+    // components): their metatable gets the no-op "__gc", and so do the
+    // metatables of every class below them.
+    bool script_collected() const { return script_collected_; }
+    void set_script_collected(bool collected) { script_collected_ = collected; }
+
 private:
     const char* name_;
     Factory factory_;
     TypeInfo* parent_;
     unsigned size_;
+    MetaclassFactory metaclass_factory_ = nullptr;
+    bool script_collected_ = true;
 };
 
 class TypeRegistry {
@@ -96,6 +122,15 @@ public:
     TypeInfo* find_type(const char* name) const;
     const std::map<const char*, TypeInfo*, cmp_str>& types() const { return types_; }
 
+    // Queue a registration that must wait until all static records exist.
+    void defer(void (*registrar)()) { pending_.push_back(registrar); }
+    // Run the queued registrations, in the order they were queued.
+    void complete() {
+        if (!pending_.empty()) run_pending();
+    }
+
 private:
+    void run_pending();
     std::map<const char*, TypeInfo*, cmp_str> types_;
+    std::vector<void (*)()> pending_;
 };

@@ -1,0 +1,253 @@
+// Class metatables, member resolution, collection and the subclassing calls.
+#include "script/binding.h"
+
+#include "script/metaclass.h"
+#include "script/value.h"
+
+namespace {
+
+// Registry key of the table shared as the metatable of every class
+// metatable: {__index = Lobject_index}.
+const char resolver_key = 0;
+
+void push_resolver(lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &resolver_key);
+    if (lua_type(L, -1) == LUA_TTABLE) return;
+    lua_pop(L, 1);
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, Lobject_index);
+    lua_setfield(L, -2, "__index");
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &resolver_key);
+}
+
+void set_function(lua_State* L, const char* name, lua_CFunction f) {
+    lua_pushcfunction(L, f);
+    lua_setfield(L, -2, name);
+}
+
+void create_metatable(lua_State* L, const TypeInfo* type) {
+    TypeRegistry::instance().complete();
+
+    // The collection entry: the no-op one for classes scripts must not
+    // destroy, else the parent's (so a choice made for a class holds for all
+    // classes below it), else counted collection.
+    if (!type->script_collected()) {
+        lua_pushcfunction(L, Lobject_special_gc);
+    } else if (type->parent()) {
+        type->parent()->push_metatable(L);
+        lua_pushliteral(L, "__gc");
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushcfunction(L, Lobject_gc);
+        }
+    } else {
+        lua_pushcfunction(L, Lobject_gc);
+    }
+
+    luaL_newmetatable(L, type->name());
+    lua_insert(L, -2);
+    lua_setfield(L, -2, "__gc");
+    set_function(L, "__tostring", Lobject_tostring);
+    set_function(L, "__eq", Lobject_eq);
+    set_function(L, "key", Lobject_key);
+    set_function(L, "metaclass_object", Lobject_metaclass_object);
+    if (type == &MetaclassObject::Type) {
+        set_function(L, "override", Lmco_override);
+        set_function(L, "spawn", Lmco_spawn);
+    }
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -2, "__index");
+    push_resolver(L);
+    lua_setmetatable(L, -2);
+
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, type);
+}
+
+// Store `closure_fn` with the record as upvalue under the name (upvalue 1 of
+// the running Lobject_mutate) in the metatable of raw's class.
+void cache_member(lua_State* L, Object* raw, lua_CFunction closure_fn, const void* record) {
+    raw->typeinfo()->push_metatable(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushlightuserdata(L, const_cast<void*>(record));
+    lua_pushcclosure(L, closure_fn, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+// The object a member access works on: the object held at index 1,
+// dereferenced (a handle stands for its target).
+Object* member_target(lua_State* L, const char* no_object_message) {
+    Object* raw = LCcheck_object(L, 1);
+    if (!raw) luaL_argerror(L, 1, no_object_message);
+    Object* target = raw->dereference();
+    if (!target) luaL_argerror(L, 1, "object is no longer valid");
+    return target;
+}
+
+int read_or_write(lua_State* L, const PropertyInfo* p, Object* target) {
+    if (lua_gettop(L) == 1) {
+        p->LCpush_value(target, L);
+        return 1;
+    }
+    p->LCset_value(target, L, 2);
+    return 0;
+}
+
+}  // namespace
+
+void TypeInfo::push_metatable(lua_State* L) const {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, this);
+    if (lua_type(L, -1) == LUA_TTABLE) return;
+    lua_pop(L, 1);
+    create_metatable(L, this);
+}
+
+int Lobject_index(lua_State* L) {
+    if (lua_type(L, 2) != LUA_TSTRING) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, Lobject_mutate, 1);
+    return 1;
+}
+
+int Lobject_mutate(lua_State* L) {
+    const char* name = lua_tostring(L, lua_upvalueindex(1));
+    Object* raw = LCcheck_object(L, 1);
+    if (!raw)
+        luaL_argerror(L, 1,
+                      lua_pushfstring(L, "`%s' needs an engine object, got %s", name,
+                                      luaL_typename(L, 1)));
+    Object* target = raw->dereference();
+    if (!target) luaL_argerror(L, 1, "object is no longer valid");
+    TypeInfo* type = target->typeinfo();
+
+    if (MethodInfo* m = type->method(name)) {
+        cache_member(L, raw, Lobject_method, m);
+        return m->LCinvoke(L, 1);
+    }
+    if (PropertyInfo* p = type->property(name)) {
+        cache_member(L, raw, Lobject_property, p);
+        return read_or_write(L, p, target);
+    }
+    return luaL_error(L, "`%s' does not have property `%s'", type->name(), name);
+}
+
+int Lobject_method(lua_State* L) {
+    const MethodInfo* m = static_cast<const MethodInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return m->LCinvoke(L, 1);
+}
+
+int Lobject_property(lua_State* L) {
+    const PropertyInfo* p =
+        static_cast<const PropertyInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    Object* target = member_target(L, "setting property on null object");
+    // A closure fetched from one class can be called with another object.
+    if (!target->typeinfo()->isInstanceOf(p->owner()))
+        return luaL_error(L, "%s is not a kind of %s", target->typeinfo()->name(),
+                          p->owner()->name());
+    return read_or_write(L, p, target);
+}
+
+int Lobject_tostring(lua_State* L) {
+    Object* obj = LCcheck_object(L, 1);
+    lua_pushstring(L, obj ? obj->typeinfo()->name() : "null");
+    return 1;
+}
+
+int Lobject_eq(lua_State* L) {
+    Object* a = LCcheck_object(L, 1);
+    lua_pushboolean(L, a && a == LCcheck_object(L, 2));
+    return 1;
+}
+
+int Lobject_gc(lua_State* L) {
+    if (Object* obj = LCcheck_object(L, 1)) obj->release();
+    return 0;
+}
+
+int Lobject_special_gc(lua_State*) { return 0; }
+
+int Lobject_key(lua_State* L) {
+    if (Object* obj = LCcheck_object(L, 1))
+        lua_pushlightuserdata(L, obj);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int Lobject_metaclass_object(lua_State* L) {
+    Object* obj = LCcheck_object_kind(L, 1, &Object::Type);
+    if (!obj) return luaL_argerror(L, 1, "metaclass_object needs an engine object, got nil");
+    MetaclassObject* m = obj->metaclass_object(L);
+    if (!m)
+        return luaL_error(L, "`%s' has no metaclass support", obj->typeinfo()->name());
+    // The script's userdata becomes the only owner.
+    m->refcount = 0;
+    LCpush_lut(L, m);
+    return 1;
+}
+
+namespace {
+MetaclassObject* check_metaclass(lua_State* L) {
+    MetaclassObject* m = LCcheck_object_of<MetaclassObject>(L, 1);
+    if (!m) luaL_argerror(L, 1, "metaclass object expected, got nil");
+    return m;
+}
+}  // namespace
+
+int Lmco_override(lua_State* L) {
+    MetaclassObject* m = check_metaclass(L);
+    const char* name = luaL_checklstring(L, 2, nullptr);
+    if (!lua_isfunction(L, 3)) luaL_argerror(L, 3, "expected function");
+    lua_pushvalue(L, 3);
+    long ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    m->override(name, ref);
+    return 0;
+}
+
+int Lmco_spawn(lua_State* L) {
+    MetaclassObject* m = check_metaclass(L);
+    Object* arg = LCcheck_object_kind(L, 2, &Object::Type);
+    if (!arg) luaL_argerror(L, 2, "spawn needs an engine object, got nil");
+    Object* target = arg->dereference();
+    if (!target) luaL_argerror(L, 2, "object is no longer valid");
+    Object* instance = m->spawn(target);
+    instance->refcount = 0;
+    LCpush_lut(L, instance);
+    return 1;
+}
+
+void LCconfigure_object(lua_State* L, Object* obj, int index) {
+    index = lua_absindex(L, index);
+    luaL_checktype(L, index, LUA_TTABLE);
+    TypeInfo* type = obj->typeinfo();
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        // Converting a number key in place would break the traversal.
+        if (lua_type(L, -2) != LUA_TSTRING)
+            luaL_argerror(L, index,
+                          lua_pushfstring(L, "string key expected, got %s", luaL_typename(L, -2)));
+        const char* key = lua_tostring(L, -2);
+        PropertyInfo* p = type->property(key);
+        if (!p) luaL_error(L, "`%s' does not name a property of `%s'", key, type->name());
+        p->LCset_value(obj, L, lua_gettop(L));
+        lua_pop(L, 1);
+    }
+}
+
+void LClink_metatable(lua_State* L, const luaL_Reg* functions, const TypeInfo& type) {
+    type.push_metatable(L);
+    luaL_setfuncs(L, functions, 0);
+    lua_pop(L, 1);
+}
+
+void LCprepare_ooc(lua_State* L) {
+    MetaclassObject::Type.push_metatable(L);
+    lua_pop(L, 1);
+}

@@ -1,0 +1,50 @@
+// MetaclassObject: the base record every metaclass object shares, and the
+// override algorithm that MCO<C> runs against its class.
+#include "script/metaclass.h"
+
+#include "core/fail.h"
+
+TypeInfo MetaclassObject::Type("MetaclassObject", &Object::CreateInstance, sizeof(Object),
+                               &Object::Type);
+
+namespace {
+// One entry per virtual slot that the class chain declares.
+size_t slot_count(const TypeInfo* type) {
+    TypeRegistry::instance().complete();
+    int highest = -1;
+    for (const TypeInfo* t = type; t; t = t->parent())
+        for (const auto& entry : t->methods)
+            if (entry.second->slot > highest) highest = entry.second->slot;
+    return static_cast<size_t>(highest + 1);
+}
+
+lua_State* main_thread(lua_State* L) {
+    if (!L) return nullptr;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+    lua_State* main = lua_tothread(L, -1);
+    lua_pop(L, 1);
+    return main;
+}
+}  // namespace
+
+MetaclassObject::MetaclassObject(lua_State* L, const TypeInfo* type)
+    : state(main_thread(L)), overrides(type ? slot_count(type) : 0, 0) {}
+
+TypeInfo* MetaclassObject::typeinfo() const { return &MetaclassObject::Type; }
+
+void MetaclassObject::override(const char*, long) {
+    fail_exit("MetaclassObject::override not implemented");
+}
+
+Object* MetaclassObject::spawn(Object*) { fail_exit("MetaclassObject::spawn not implemented"); }
+
+void MetaclassObject::install_override(const TypeInfo& type, const char* name, long ref) {
+    MethodInfo* m = type.method(name);
+    if (!m) fail_exit("%s does not exist", name);
+    if (m->slot < 0) fail_exit("%s is not virtual", name);
+    m->vtable_lua_override();
+    if (static_cast<size_t>(m->slot) >= overrides.size()) overrides.resize(m->slot + 1, 0);
+    // A later override of the same name replaces this one; the reference
+    // itself is kept for the life of the state.
+    overrides[m->slot] = ref;
+}

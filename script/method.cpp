@@ -1,0 +1,28 @@
+// Deferred calls: frame memory for their records and their trip through the
+// renderer's command queue.
+#include "script/method.h"
+
+#include "core/zinder.h"
+
+namespace zs {
+
+namespace {
+Renderer* open_frame(lua_State* L) {
+    Renderer* r = ZINDER ? ZINDER->renderer : nullptr;
+    if (r && r->current_arena) return r;
+    // Frame memory exists only between begin_frame and end_frame.
+    if (L) luaL_error(L, "a deferred call needs an open render frame");
+    fail_exit("a deferred call needs an open render frame");
+}
+}  // namespace
+
+void* frame_memory(lua_State* L, unsigned size) { return open_frame(L)->alloc(size); }
+
+void enqueue_call(lua_State* L, VoidFunction* record) {
+    Renderer* r = open_frame(L);
+    VoidFunctionRenderable* carrier =
+        new (r->alloc(sizeof(VoidFunctionRenderable))) VoidFunctionRenderable(record);
+    r->enqueue(carrier, nullptr);
+}
+
+}  // namespace zs

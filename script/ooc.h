@@ -1,0 +1,135 @@
+// Declaring a class's script surface. In the class body (header):
+//
+//     class CTimer : public Component {
+//         ZREFLECTED                      // Type, CreateInstance, typeinfo();
+//         ...                             // leaves the access at public
+//     };
+//
+// and beside the class, in its .cpp, one line per member:
+//
+//     ZCLASS(CTimer, Component)           // class and parent
+//         ZPROPERTY(time_remaining)       // data member; type deduced
+//         ZGETSET(pos, get_pos, set_pos)  // getter and setter pair
+//         ZMETHOD(start)                  // immediate method
+//         ZFRAMEBOUND(clear)              // deferred into the render frame
+//         ZRAW(raycast)                   // int raycast(lua_State*, int)
+//     ZCLASS_END
+//
+// Value conversions are chosen by type (script/value.h); a method that one
+// of the class's ancestors lists as overridable (script/metaclass.h) gets
+// its slot automatically. Variants:
+//
+//     ZCLASS_OWN_FACTORY(C, P)     the class defines CreateInstance itself
+//     ZSURFACE(C)                  add a surface to a class whose Type is
+//                                  defined elsewhere (core classes); it is
+//                                  registered on the first lookup
+//     ZUNCOLLECTED                 script collection never destroys objects
+//                                  of this class or its descendants
+//     ZPROPERTY_NAMED("name", member)        script name differs from the member
+//     ZMETHOD_NAMED("name", member, KIND)    KIND: Immediate, Raw or FrameBound
+//     ZMETHOD_SIG(name, int(float) const)    pick one of overloaded members
+//
+// ZCLASS's factory builds the class from its `void*` context argument;
+// metaclass support needs that constructor too, and a class that is not
+// abstract.
+//
+// Surfaces register during static initialisation, in declaration order; the
+// first record registered under a name wins. Use the macros at global scope.
+#pragma once
+
+#include "core/object.h"
+#include "core/typeinfo.h"
+#include "script/binding.h"
+#include "script/lstring.h"
+#include "script/metaclass.h"
+#include "script/method.h"
+#include "script/property.h"
+#include "script/value.h"
+
+#define ZREFLECTED                              \
+public:                                         \
+    TypeInfo* typeinfo() const override;        \
+    static TypeInfo Type;                       \
+    static Object* CreateInstance(void* arg);
+
+namespace zs {
+
+// Metaclass support for C, when C can be spawned.
+template <class C>
+void declare_class() {
+    if constexpr (spawnable<C>) C::Type.set_metaclass_factory(&MCO<C>::make);
+}
+
+// Run a surface now, or once every static record exists.
+inline bool schedule_surface(void (*registrar)(), bool deferred) {
+    if (deferred)
+        TypeRegistry::instance().defer(registrar);
+    else
+        registrar();
+    return true;
+}
+
+template <class C, class F>
+using member_ptr = F C::*;
+
+}  // namespace zs
+
+#define ZS_CAT2(a, b) a##b
+#define ZS_CAT(a, b) ZS_CAT2(a, b)
+#define ZS_UNIQUE(prefix) ZS_CAT(prefix, __LINE__)
+
+#define ZS_SURFACE_OPEN(C, DEFERRED)                  \
+    namespace {                                       \
+    namespace zs_surface_##C {                        \
+    using Self = C;                                   \
+    constexpr bool zs_deferred = DEFERRED;            \
+    void zs_register() {                              \
+        ::zs::declare_class<C>();
+
+#define ZCLASS_END                                                                \
+    }                                                                             \
+    [[maybe_unused]] const bool zs_registered =                                   \
+        ::zs::schedule_surface(&zs_register, zs_deferred);                        \
+    }                                                                             \
+    }
+
+#define ZCLASS_OWN_FACTORY(C, P)                                          \
+    TypeInfo C::Type(#C, &C::CreateInstance, sizeof(C), &P::Type);        \
+    TypeInfo* C::typeinfo() const { return &C::Type; }                    \
+    ZS_SURFACE_OPEN(C, false)
+
+#define ZCLASS(C, P)                                                      \
+    TypeInfo C::Type(#C, &C::CreateInstance, sizeof(C), &P::Type);        \
+    TypeInfo* C::typeinfo() const { return &C::Type; }                    \
+    Object* C::CreateInstance(void* arg) { return new C(arg); }           \
+    ZS_SURFACE_OPEN(C, false)
+
+#define ZSURFACE(C) ZS_SURFACE_OPEN(C, true)
+
+#define ZUNCOLLECTED Self::Type.set_script_collected(false);
+
+#define ZPROPERTY_NAMED(NAME, MEMBER) \
+    static ::zs::PropertyTypeImpl<&Self::MEMBER> ZS_UNIQUE(zs_record_)(&Self::Type, NAME);
+#define ZPROPERTY(MEMBER) ZPROPERTY_NAMED(#MEMBER, MEMBER)
+
+#define ZGETSET(NAME, GETTER, SETTER)                                             \
+    static ::zs::PropertyMethodImpl<&Self::GETTER, &Self::SETTER> ZS_UNIQUE(zs_record_)( \
+        &Self::Type, #NAME);
+
+// The slot that the class's overridable-operation list gives NAME, or -1.
+#define ZS_SLOT_OF(NAME)                                                          \
+    ::zs::slot_of<Self>([](auto* zs_probe)                                        \
+                            -> decltype(std::remove_pointer_t<decltype(zs_probe)>::zslot_##NAME) { \
+        return std::remove_pointer_t<decltype(zs_probe)>::zslot_##NAME;           \
+    })
+
+#define ZS_METHOD(NAME_STR, SLOT_NAME, POINTER, KIND)                                   \
+    static ::zs::LCLASS<POINTER, ::zs::MethodKind::KIND> ZS_UNIQUE(zs_record_)(         \
+        &Self::Type, NAME_STR, ZS_SLOT_OF(SLOT_NAME));
+
+#define ZMETHOD(NAME) ZS_METHOD(#NAME, NAME, &Self::NAME, Immediate)
+#define ZFRAMEBOUND(NAME) ZS_METHOD(#NAME, NAME, &Self::NAME, FrameBound)
+#define ZRAW(NAME) ZS_METHOD(#NAME, NAME, &Self::NAME, Raw)
+#define ZMETHOD_NAMED(NAME_STR, MEMBER, KIND) ZS_METHOD(NAME_STR, MEMBER, &Self::MEMBER, KIND)
+#define ZMETHOD_SIG(NAME, SIGNATURE) \
+    ZS_METHOD(#NAME, NAME, (static_cast<::zs::member_ptr<Self, SIGNATURE>>(&Self::NAME)), Immediate)

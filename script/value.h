@@ -1,0 +1,225 @@
+// How engine values cross into scripts and back. One trait per engine type,
+// LuaValue<T>, does both directions and is used alike for method arguments,
+// method results, property reads and property writes:
+//
+//   static void check(lua_State* L, T* out, int index);  // script value -> *out
+//   static void push(lua_State* L, const T& value);      // engine value -> stack
+//
+// `check` converts in place: for a property store *out first holds the
+// current value, so a type whose values own something (LString*, coroutine
+// references) releases the old value there, and only once the new one is
+// known to be good. A check that fails raises a script error before it has
+// changed anything that outlives the conversion.
+//
+// A new value type gets its conversion with a specialisation beside the
+// type, in its own header (which includes this one):
+//
+//   template <> struct LuaValue<Fixture> {
+//       static void check(lua_State* L, Fixture* out, int index);
+//       static void push(lua_State* L, const Fixture& value);
+//   };
+//
+// A trait may leave out `push` (argument-only types such as char) or `check`
+// (result-only types such as bool); using the missing direction fails to
+// compile. Pointers to classes derived from Object get the generic object
+// conversion below; a full specialisation (LuaValue<GO*>) replaces it.
+//
+// Engine objects reach scripts as full userdata holding an ObjectBox: the
+// object pointer and a tag that tells engine userdata from other libraries'.
+// Every such userdata holds one counted reference on its object.
+#pragma once
+
+#include <type_traits>
+
+#include "core/color.h"
+#include "core/object.h"
+#include "core/rect.h"
+#include "core/typeinfo.h"
+#include "core/vector.h"
+#include "lua.hpp"
+#include "script/lstring.h"
+
+// ---- object userdata --------------------------------------------------------
+
+struct ObjectBox {
+    Object* object;
+    const void* tag;  // &object_box_tag for engine userdata
+};
+extern const char object_box_tag;
+
+// Push an object userdata (nil for null): a new userdata holding the pointer,
+// the class metatable of obj->typeinfo(), and one more counted reference.
+void LCpush_lut(lua_State* L, Object* obj);
+// The object held by the engine userdata at the index; null for nil or any
+// other value.
+Object* LCcheck_object(lua_State* L, int index);
+// The object checks: nil gives null; anything else must be an engine userdata
+// whose object is `kind` or a descendant, else a script error.
+Object* LCcheck_object_kind(lua_State* L, int index, const TypeInfo* kind);
+
+template <class T>
+T* LCcheck_object_of(lua_State* L, int index) {
+    using U = std::remove_cv_t<T>;
+    return static_cast<T*>(LCcheck_object_kind(L, index, &U::Type));
+}
+
+// ---- the trait ------------------------------------------------------------
+
+// No conversion is known for T (the marker lets templates ask).
+template <class T, class Enable = void>
+struct LuaValue {
+    using undefined_lua_value = void;
+};
+
+template <class T, class = void>
+struct has_lua_value : std::true_type {};
+template <class T>
+struct has_lua_value<T, typename LuaValue<T>::undefined_lua_value> : std::false_type {};
+
+template <class T>
+void LCcheck(lua_State* L, T* out, int index) {
+    LuaValue<T>::check(L, out, index);
+}
+template <class T>
+void LCpush(lua_State* L, const T& value) {
+    LuaValue<T>::push(L, value);
+}
+
+// Numbers read from a table entry, with the run time's own error for a
+// missing or non-numeric entry. `table` must be an absolute index.
+float LCtable_number(lua_State* L, int table, int key);
+
+void LCpush_vector(lua_State* L, const Vector_* v);
+void LCcheck_vector(lua_State* L, int index, Vector_* out);
+
+template <>
+struct LuaValue<float> {
+    static void check(lua_State* L, float* out, int index) {
+        *out = static_cast<float>(luaL_checknumber(L, index));
+    }
+    static void push(lua_State* L, float v) { lua_pushnumber(L, v); }
+};
+
+// A boolean gives 1 or 0; anything else must be an integer.
+template <>
+struct LuaValue<int> {
+    static void check(lua_State* L, int* out, int index) {
+        if (lua_type(L, index) == LUA_TBOOLEAN)
+            *out = lua_toboolean(L, index) ? 1 : 0;
+        else
+            *out = static_cast<int>(luaL_checkinteger(L, index));
+    }
+    static void push(lua_State* L, int v) { lua_pushinteger(L, v); }
+};
+
+// Integers only; booleans are rejected.
+template <>
+struct LuaValue<long> {
+    static void check(lua_State* L, long* out, int index) {
+        *out = static_cast<long>(luaL_checkinteger(L, index));
+    }
+    static void push(lua_State* L, long v) { lua_pushinteger(L, static_cast<lua_Integer>(v)); }
+};
+
+template <>
+struct LuaValue<bool> {
+    static void push(lua_State* L, bool v) { lua_pushboolean(L, v); }
+};
+
+template <>
+struct LuaValue<char> {
+    static void check(lua_State* L, char* out, int index);
+};
+
+// The pointer refers to the script's string: valid while that string lives.
+template <>
+struct LuaValue<const char*> {
+    static void check(lua_State* L, const char** out, int index) {
+        *out = luaL_checklstring(L, index, nullptr);
+    }
+    static void push(lua_State* L, const char* v) {
+        if (v)
+            lua_pushstring(L, v);
+        else
+            lua_pushnil(L);
+    }
+};
+
+// A string or a number; the previous string is released and replaced by a
+// heap copy. Anything else raises an error and keeps the previous string.
+template <>
+struct LuaValue<LString*> {
+    static void check(lua_State* L, LString** out, int index);
+    static void push(lua_State* L, const LString* v) {
+        if (v)
+            lua_pushlstring(L, v->chars(), v->length);
+        else
+            lua_pushnil(L);
+    }
+};
+
+template <>
+struct LuaValue<Vector_> {
+    static void check(lua_State* L, Vector_* out, int index) { LCcheck_vector(L, index, out); }
+    static void push(lua_State* L, const Vector_& v) { LCpush_vector(L, &v); }
+};
+
+template <>
+struct LuaValue<Rect_> {
+    static void check(lua_State* L, Rect_* out, int index);
+    static void push(lua_State* L, const Rect_& v);
+};
+
+template <>
+struct LuaValue<Color> {
+    static void check(lua_State* L, Color* out, int index);
+    static void push(lua_State* L, const Color& v);
+};
+
+// A class name; unknown names raise "`%s' does not name a registered type".
+template <>
+struct LuaValue<TypeInfo*> {
+    static void check(lua_State* L, TypeInfo** out, int index);
+};
+
+// Pointers to reflected classes.
+template <class T>
+struct LuaValue<T*, std::enable_if_t<std::is_base_of_v<Object, T>>> {
+    static void check(lua_State* L, T** out, int index) { *out = LCcheck_object_of<T>(L, index); }
+    static void push(lua_State* L, T* v) {
+        LCpush_lut(L, const_cast<std::remove_cv_t<T>*>(v));
+    }
+};
+
+// Light userdata for opaque engine records (Sound*, SpriteAtlas_*): a type
+// opts in with `template <> struct LuaValue<Sound*> : LuaLightUserdata<Sound> {};`.
+template <class T>
+struct LuaLightUserdata {
+    static void check(lua_State* L, T** out, int index) {
+        *out = static_cast<T*>(lua_touserdata(L, index));
+    }
+    static void push(lua_State* L, T* v) { lua_pushlightuserdata(L, v); }
+};
+
+// ---- method arguments ------------------------------------------------------
+
+// How a parameter of type A is held while a call is prepared (and inside a
+// deferred call record) and how it is passed. Values are held as values;
+// a pointer to a value type (const Vector_*) is held as the value and passed
+// by address.
+template <class A, class Enable = void>
+struct LuaArg {
+    using Storage = std::remove_cv_t<std::remove_reference_t<A>>;
+    static void check(lua_State* L, Storage* s, int index) { LuaValue<Storage>::check(L, s, index); }
+    static Storage& pass(Storage& s) { return s; }
+    static void store(Storage& s, const Storage& a) { s = a; }
+};
+
+template <class P>
+struct LuaArg<P*, std::enable_if_t<!has_lua_value<P*>::value && !std::is_same_v<std::remove_cv_t<P>, char> &&
+                                   has_lua_value<std::remove_cv_t<P>>::value>> {
+    using Storage = std::remove_cv_t<P>;
+    static void check(lua_State* L, Storage* s, int index) { LuaValue<Storage>::check(L, s, index); }
+    static P* pass(Storage& s) { return &s; }
+    static void store(Storage& s, const P* a) { s = *a; }
+};

@@ -1,0 +1,192 @@
+// Object userdata and class metatables: identity, counted references and
+// collection, member caching, handles, property tables, and how script
+// errors unwind through C++ frames.
+#include <gtest/gtest.h>
+
+#include "script_fixture.h"
+#include "test_classes.h"
+
+namespace {
+
+class ObjectsTest : public ScriptTest {};
+
+TEST_F(ObjectsTest, UserdataOfOneObjectAreEqualAndShareAKey) {
+    TestValues* a = new TestValues();
+    TestValues* b = new TestValues();
+    set_global("a1", a);
+    set_global("a2", a);
+    set_global("b", b);
+    EXPECT_EQ(a->refcount, 3) << "one reference per userdata on top of the creator's";
+    ok("assert(rawequal(a1, a2) == false, 'two userdata')"
+       "assert(a1 == a2) assert(a1 ~= b)"
+       "assert(a1:key() == a2:key()) assert(a1:key() ~= b:key())"
+       "assert(type(a1:key()) == 'userdata')"
+       "assert(a1.key(5) == nil)"
+       "assert(tostring(a1) == 'TestValues')");
+    lua_pushnil(L);
+    lua_setglobal(L, "a1");
+    collect();
+    EXPECT_EQ(a->refcount, 2);
+    a->release();
+    b->release();
+}
+
+TEST_F(ObjectsTest, CollectionDropsReferencesAndDestroysAtZero) {
+    const int before = TestValues::destroyed;
+    TestValues* kept = new TestValues();
+    set_global("kept", kept);
+    ok("kept = nil");
+    collect();
+    EXPECT_EQ(TestValues::destroyed, before) << "the engine still holds its reference";
+    EXPECT_EQ(kept->refcount, 1);
+    set_global("kept", kept);
+    kept->release();  // now only the script holds it
+    ok("kept = nil");
+    collect();
+    EXPECT_EQ(TestValues::destroyed, before + 1);
+}
+
+TEST_F(ObjectsTest, UncollectedClassesAndTheirDescendantsSurviveCollection) {
+    TestOwned::destroyed = 0;
+    ok("o = new('TestOwned') c = new('TestOwnedChild') v = new('TestValues')"
+       "assert(c:delete_me() == 2, 'made by its own factory')"
+       "assert(getmetatable(o).__gc == getmetatable(c).__gc)"
+       "assert(getmetatable(o).__gc ~= getmetatable(v).__gc)");
+    lua_getglobal(L, "o");
+    Object* o = LCcheck_object(L, -1);
+    lua_getglobal(L, "c");
+    Object* c = LCcheck_object(L, -1);
+    lua_pop(L, 2);
+    ok("o = nil c = nil v = nil");
+    collect();
+    EXPECT_EQ(TestOwned::destroyed, 0);
+    delete o;  // the owner deletes them
+    delete c;
+    EXPECT_EQ(TestOwned::destroyed, 2);
+}
+
+TEST_F(ObjectsTest, MembersAreResolvedOnceAndCached) {
+    TestValues* t = new TestValues();
+    set_global("t", t);
+    t->release();
+    ok("mt = getmetatable(t)"
+       "assert(rawget(mt, 'add') == nil and rawget(mt, 'f') == nil)"
+       "t:add(1, 2) t:f(3)"
+       "cached_add = rawget(mt, 'add') cached_f = rawget(mt, 'f')"
+       "assert(type(cached_add) == 'function' and type(cached_f) == 'function')"
+       "t:add(1, 2) t:f()"
+       "assert(rawget(mt, 'add') == cached_add and rawget(mt, 'f') == cached_f)"
+       "assert(t.add == cached_add)"
+       "assert(mt.__index == mt)");
+    EXPECT_EQ(t->calls, 2);
+    EXPECT_EQ(t->f, 3.0f);
+    // The cache lives in the class metatable, shared by all its objects.
+    ok("other = new('TestValues') assert(other.f == cached_f)");
+}
+
+TEST_F(ObjectsTest, FixedMetatableEntriesHideMembersOfTheSameName) {
+    TestOwned* o = new TestOwned();
+    o->delete_me = 4;
+    set_global("o", o);
+    ok("assert(type(o:key()) == 'userdata') assert(o:delete_me() == 4)");
+    delete o;  // uncollected: the engine owns it
+    ok("o = nil");
+    collect();
+}
+
+TEST_F(ObjectsTest, PropertyClosuresCheckTheirObject) {
+    TestValues* t = new TestValues();
+    set_global("t", t);
+    t->release();
+    ok("t:f(1) f = t.f actor = new('TestActor')");
+    struct Case {
+        const char* call;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"f(nil)", "setting property on null object"},
+        {"f(12, 3)", "setting property on null object"},
+        {"f(actor)", "TestActor is not a kind of TestValues"},
+    };
+    for (const Case& c : cases) {
+        std::string error = run(c.call);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.call << ": " << error;
+    }
+    EXPECT_EQ(t->f, 1.0f);
+}
+
+TEST_F(ObjectsTest, HandlesReachTheirTargetUntilItGoes) {
+    TestValues* target = new TestValues();
+    TestHandle* handle = new TestHandle(target);
+    set_global("h", handle);
+    handle->release();
+    ok("h:f(2.5) assert(h:f() == 2.5) assert(tostring(h) == 'TestHandle')");
+    EXPECT_EQ(target->f, 2.5f);
+    EXPECT_EQ(target->refcount, 1) << "a handle holds no reference on its target";
+    handle->target = nullptr;
+    delete target;
+    for (const char* call : {"h:f()", "h:f(1)", "h:v()"}) {
+        std::string error = run(call);
+        EXPECT_NE(error.find("object is no longer valid"), std::string::npos) << call << ": " << error;
+    }
+}
+
+TEST_F(ObjectsTest, ConfigureObjectAppliesAPropertyTable) {
+    TestValues* t = new TestValues();
+    set_global("t", t);
+    t->release();
+    lua_register(L, "configure", [](lua_State* L) {
+        LCconfigure_object(L, LCcheck_object(L, 1), 2);
+        return 0;
+    });
+    ok("configure(t, {f = 1.5, v = {3, 4}, name = 'n', i = true})");
+    EXPECT_EQ(t->f, 1.5f);
+    EXPECT_EQ(t->v.y, 4.0f);
+    EXPECT_EQ(t->name_, "n");
+    EXPECT_EQ(t->i, 1);
+    struct Case {
+        const char* call;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"configure(t, {nope = 1})", "`nope' does not name a property of `TestValues'"},
+        {"configure(t, {[1] = 5})", "string key expected, got number"},
+        {"configure(t, {v = 5})", "`vector table' expected"},
+        {"configure(t, 5)", "table expected, got number"},
+    };
+    for (const Case& c : cases) {
+        std::string error = run(c.call);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.call << ": " << error;
+    }
+    EXPECT_EQ(t->v.x, 3.0f);
+}
+
+TEST_F(ObjectsTest, LinkMetatableAddsFunctionsToAClass) {
+    static const luaL_Reg extra[] = {{"answer", [](lua_State* L) {
+                                          lua_pushinteger(L, 42);
+                                          return 1;
+                                      }},
+                                     {nullptr, nullptr}};
+    LClink_metatable(L, extra, TestActor::Type);
+    ok("a = new('TestActor') assert(a:answer() == 42)");
+}
+
+// Script errors are C++ exceptions here: a destructor between the error and
+// the protected call that catches it still runs.
+struct Guard {
+    int* counter;
+    ~Guard() { ++*counter; }
+};
+int guard_runs = 0;
+
+TEST_F(ObjectsTest, ScriptErrorsUnwindThroughCppFrames) {
+    guard_runs = 0;
+    lua_register(L, "fails", [](lua_State* L) -> int {
+        Guard g{&guard_runs};
+        return luaL_error(L, "deliberate");
+    });
+    EXPECT_NE(run("fails()").find("deliberate"), std::string::npos);
+    EXPECT_EQ(guard_runs, 1);
+}
+
+}  // namespace

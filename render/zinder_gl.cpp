@@ -17,6 +17,7 @@
 #include "core/fail.h"
 #include "core/renderer.h"
 #include "core/utils.h"
+#include "render/sprite_renderers.h"
 
 float gl_version = 0.0f;
 
@@ -314,10 +315,8 @@ void renderer_gl_initialize(Renderer* renderer) {
     glClearColor(240.0f / 255.0f, 240.0f / 255.0f, 225.0f / 255.0f, 1.0f);
     gl_check_("vertex arrays");
 
-    // The five stock renderers (base sprite list, sprite list, coloured
-    // sprite list, rectangle outline, filled rectangle) are created here,
-    // each without a program until its first draw. Until they exist the
-    // renderer's fields stay null.
+    // The five stock renderers, each without a program until its first draw.
+    renderer_make_stock_renderers(renderer);
     gl_check_("setup");
 
     glViewport(0, 0, GLsizei(renderer->width), GLsizei(renderer->height));

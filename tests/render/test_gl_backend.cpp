@@ -78,9 +78,9 @@ TEST_F(GLTest, InitializerSetsStateViewportTransformAndClearColour) {
     EXPECT_FLOAT_EQ(nx, 1.0f);
     EXPECT_FLOAT_EQ(ny, 1.0f);
 
-    // The stock renderers are not built yet.
-    EXPECT_EQ(r->base_sprite_list_renderer, nullptr);
-    EXPECT_EQ(r->filled_rect_renderer, nullptr);
+    // The stock renderers (their classes: test_sprites.cpp).
+    EXPECT_NE(r->base_sprite_list_renderer, nullptr);
+    EXPECT_NE(r->filled_rect_renderer, nullptr);
 
     r->begin_frame();  // clears
     expect_rgb(gl_read_pixel(0, 0), kClear, "bottom-left");

@@ -1,0 +1,73 @@
+// Sprite records, sprite lists and the two vertex builders the sprite-list
+// renderers use.
+//
+// A sprite is a textured quad cut out of one texture, built every frame in
+// the frame arena (Zinder::make_sprite) and chained into a list. Lists are
+// built by pushing at the front (spritelist_push): the head's `count` is the
+// length of the whole list, which is what the renderers size their vertex
+// buffers by. Lists never own their sprites; the arena does.
+#pragma once
+
+#include <cstdint>
+
+#include "core/color.h"
+#include "core/rect.h"
+
+class Texture;
+struct GLMemory;
+
+struct BaseSprite_ {
+    BaseSprite_* next;  // next sprite in the list; null at the end
+    Texture* texture;   // only the list head's texture is used for drawing
+    int count;          // sprites from this one to the end of the list
+    float u0;           // s at the left edge
+    float u1;           // s at the right edge
+    float v0;           // t at the bottom edge
+    float v1;           // t at the top edge
+    int16_t x;          // position in world pixels, y up (which point: see the builders)
+    int16_t y;
+    int16_t w;          // size in pixels
+    int16_t h;
+    float angle;        // radians, counter-clockwise
+    float origin_x;     // pivot as a fraction of w (0 = left edge, 0.5 = centre)
+    float origin_y;     // pivot as a fraction of h (0 = bottom edge)
+    Color color;        // tint; only the coloured renderer reads it
+};
+
+// A flat rectangle for the rectangle renderers; `next` chains records in a
+// camera layer, the renderers draw one record per call.
+struct ColoredRect_ {
+    Rect_ rect;
+    ColoredRect_* next;
+    Color color;
+};
+
+// Pushes `sprite` at the front of `*list`: its `next` is the old head and
+// its `count` the old head's count + 1 (1 for an empty list).
+inline void spritelist_push(BaseSprite_** list, BaseSprite_* sprite) {
+    sprite->next = *list;
+    sprite->count = *list ? (*list)->count + 1 : 1;
+    *list = sprite;
+}
+
+// Floats written per sprite by the builders: six vertices of two triangles.
+constexpr int SPRITE_VERTICES = 6;
+constexpr unsigned SPRITE_POSITION_BYTES = SPRITE_VERTICES * 3 * sizeof(float);  // 72
+constexpr unsigned SPRITE_TEXCOORD_BYTES = SPRITE_VERTICES * 2 * sizeof(float);  // 48
+
+// Axis-aligned builder: (x, y) is each sprite's bottom-left corner; angle
+// and origin are ignored. Claims the two buffers (already given ring names
+// with gl_bufinit), writes six vertices per sprite in list order, hands both
+// to GL and binds the head's texture. Returns the vertex count; 0 (and no
+// GL work) for a null list.
+int basespritelist_set(BaseSprite_* list, GLMemory* positions, GLMemory* texcoords);
+
+// Rotating builder: (x, y) is each sprite's pivot, at (origin_x, origin_y)
+// of its size, and the sprite turns about it by `angle`. Takes two streaming
+// buffers itself. Does not bind a texture. The list must not be empty.
+// Returns the vertex count.
+int spritelist_set_texs_and_verts(BaseSprite_* list);
+
+// Points attribute "vertex" (3 floats) at `positions` and "tex_coord0"
+// (2 floats) at `texcoords`, ending both claims. The arrays stay enabled.
+void spritelist_set_texs_and_verts_gl(int vertex_count, GLMemory* positions, GLMemory* texcoords);

@@ -1,0 +1,165 @@
+// The stock sprite-list and rectangle renderers and their script classes.
+// All drawing runs on the render side, inside renderer commands.
+#include "render/sprite_renderers.h"
+
+#include <GL/glew.h>
+
+#include "core/zinder.h"
+#include "render/sprite.h"
+#include "render/texture.h"
+#include "render/zinder_gl.h"
+
+ZCLASS(BaseSpriteListRenderer, Renderable)
+ZCLASS_END
+
+ZCLASS(SpriteListRenderer, Renderable)
+ZCLASS_END
+
+ZCLASS(ColoredSpriteListRenderer, Renderable)
+ZCLASS_END
+
+ZCLASS(RectRenderer, Renderable)
+ZCLASS_END
+
+ZCLASS(FilledRectRenderer, Renderable)
+ZCLASS_END
+
+namespace {
+
+Program* current_program(Program** field, ProgramLoader loader) {
+    if (!*field) *field = get_program(loader);
+    (*field)->use();
+    return *field;
+}
+
+// Attribute arrays stay enabled after a draw. One that the next program
+// does not read would still point at a buffer sized for an earlier draw,
+// and GL may fetch from it past its end; so each draw turns off the arrays
+// its program has no use for.
+void disable_unused_arrays(bool tex_coord0, bool color_coord0) {
+    if (!tex_coord0) glDisableVertexAttribArray(ATTRIB_TEX_COORD0);
+    if (!color_coord0) glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
+    glDisableVertexAttribArray(ATTRIB_COLOR);
+}
+
+// Slot 2 is read before slot 0, so a program missing both names slot 2.
+void set_sprite_uniforms(Program* program) {
+    const int texture_unit = program->uniform(UNIFORM_TEXTURE_UNIT0);
+    glUniform1i(texture_unit, 0);
+    glUniformMatrix4fv(program->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE,
+                       ZINDER->renderer->transform.m);
+}
+
+// Uploads `count` vertices of (x, y, 0) into the next ring buffer and
+// points attribute "vertex" at it.
+void upload_rect_vertices(const float (*corners)[2], int count) {
+    float data[8 * 3];
+    for (int i = 0; i < count; ++i) {
+        data[3 * i] = corners[i][0];
+        data[3 * i + 1] = corners[i][1];
+        data[3 * i + 2] = 0.0f;
+    }
+    glEnableVertexAttribArray(ATTRIB_VERTEX);
+    glBindBuffer(GL_ARRAY_BUFFER, next_buffer());
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(float) * 3 * size_t(count)), data,
+                 GL_STREAM_DRAW);
+    glVertexAttribPointer(ATTRIB_VERTEX, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+}
+
+void draw_rect(Program* program, const ColoredRect_* r, GLenum mode, const float (*corners)[2],
+               int count) {
+    glUniformMatrix4fv(program->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE,
+                       ZINDER->renderer->transform.m);
+    disable_unused_arrays(false, false);
+    upload_rect_vertices(corners, count);
+    const Color& c = r->color;
+    glUniform4f(program->uniform(UNIFORM_COLOR), c.r, c.g, c.b, c.a);
+    glDrawArrays(mode, 0, count);
+}
+
+}  // namespace
+
+void BaseSpriteListRenderer::render(void* data) {
+    BaseSprite_* list = static_cast<BaseSprite_*>(data);
+    Program* p = current_program(&program, standard_program_loader);
+    Renderer* r = ZINDER->renderer;
+    GLMemory positions, texcoords;
+    r->gl_bufinit(&positions);
+    r->gl_bufinit(&texcoords);
+    disable_unused_arrays(true, false);
+    const int vertices = basespritelist_set(list, &positions, &texcoords);
+    set_sprite_uniforms(p);
+    glDrawArrays(GL_TRIANGLES, 0, vertices);
+}
+
+void SpriteListRenderer::render(void* data) {
+    BaseSprite_* list = static_cast<BaseSprite_*>(data);
+    if (!list) return;
+    Program* p = current_program(&program, standard_program_loader);
+    disable_unused_arrays(true, false);
+    const int vertices = spritelist_set_texs_and_verts(list);
+    list->texture->bind();
+    set_sprite_uniforms(p);
+    glDrawArrays(GL_TRIANGLES, 0, vertices);
+}
+
+void ColoredSpriteListRenderer::render(void* data) {
+    BaseSprite_* list = static_cast<BaseSprite_*>(data);
+    if (!list) return;
+    Program* p = current_program(&program, standard_color_program_loader);
+    disable_unused_arrays(true, true);
+    const int vertices = spritelist_set_texs_and_verts(list);
+
+    // One colour per vertex: each sprite's tint six times.
+    Renderer* r = ZINDER->renderer;
+    GLMemory colors;
+    r->gl_bufinit(&colors);
+    float* out = static_cast<float*>(r->gl_claim(&colors, unsigned(vertices) * 4 * sizeof(float)));
+    for (const BaseSprite_* s = list; s; s = s->next) {
+        for (int i = 0; i < SPRITE_VERTICES; ++i) {
+            *out++ = s->color.r;
+            *out++ = s->color.g;
+            *out++ = s->color.b;
+            *out++ = s->color.a;
+        }
+    }
+    glEnableVertexAttribArray(ATTRIB_COLOR_COORD0);
+    glBindBuffer(GL_ARRAY_BUFFER, colors.buffer);
+    glVertexAttribPointer(ATTRIB_COLOR_COORD0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    r->gl_unclaim(&colors);
+
+    list->texture->bind();
+    set_sprite_uniforms(p);
+    glDrawArrays(GL_TRIANGLES, 0, vertices);
+}
+
+void RectRenderer::render(void* data) {
+    const ColoredRect_* rect = static_cast<const ColoredRect_*>(data);
+    Program* p = current_program(&program, solid_program_loader);
+    const Rect_& b = rect->rect;
+    // Four segments: left, top, right, bottom.
+    const float corners[8][2] = {{b.minx, b.miny}, {b.minx, b.maxy},  //
+                                 {b.minx, b.maxy}, {b.maxx, b.maxy},  //
+                                 {b.maxx, b.maxy}, {b.maxx, b.miny},  //
+                                 {b.maxx, b.miny}, {b.minx, b.miny}};
+    draw_rect(p, rect, GL_LINES, corners, 8);
+}
+
+void FilledRectRenderer::render(void* data) {
+    const ColoredRect_* rect = static_cast<const ColoredRect_*>(data);
+    Program* p = current_program(&program, solid_program_loader);
+    Texture::unbind();
+    const Rect_& b = rect->rect;
+    const float corners[6][2] = {{b.minx, b.miny}, {b.minx, b.maxy}, {b.maxx, b.maxy},
+                                 {b.maxx, b.maxy}, {b.maxx, b.miny}, {b.minx, b.miny}};
+    draw_rect(p, rect, GL_TRIANGLES, corners, 6);
+}
+
+void renderer_make_stock_renderers(Renderer* r) {
+    if (!r->base_sprite_list_renderer) r->base_sprite_list_renderer = new BaseSpriteListRenderer();
+    if (!r->sprite_list_renderer) r->sprite_list_renderer = new SpriteListRenderer();
+    if (!r->colored_sprite_list_renderer)
+        r->colored_sprite_list_renderer = new ColoredSpriteListRenderer();
+    if (!r->rect_renderer) r->rect_renderer = new RectRenderer();
+    if (!r->filled_rect_renderer) r->filled_rect_renderer = new FilledRectRenderer();
+}

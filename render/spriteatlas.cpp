@@ -1,0 +1,158 @@
+// Sprite atlases: loading the image and its table, entry look-up, filling
+// sprites, and the script forms of atlases and entries.
+#include "render/spriteatlas.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/fail.h"
+#include "core/filenumbers.h"
+#include "core/zinder.h"
+#include "render/sprite.h"
+
+namespace {
+
+const int kPathSize = 128;
+
+// The header and `count` entries in one block, the entries right after the
+// header (whose size keeps them aligned: both hold pointers).
+SpriteAtlas_* atlas_alloc(int count) {
+    static_assert(sizeof(SpriteAtlas_) % alignof(SpriteAtlasEntry_) == 0,
+                  "entries must start aligned after the header");
+    size_t size = sizeof(SpriteAtlas_) + sizeof(SpriteAtlasEntry_) * size_t(count);
+    void* block = malloc(size);
+    if (!block) fail_exit("out of memory for an atlas of %d entries", count);
+    SpriteAtlas_* atlas = new (block) SpriteAtlas_();
+    atlas->count = count;
+    atlas->entries = reinterpret_cast<SpriteAtlasEntry_*>(atlas + 1);
+    for (int i = 0; i < count; ++i) new (&atlas->entries[i]) SpriteAtlasEntry_();
+    return atlas;
+}
+
+// One 44-byte record; false when the file ends inside it.
+bool read_entry(FILE* file, SpriteAtlasEntry_* e) {
+    bool ok = read_ushort(file, &e->w);
+    ok = ok && read_ushort(file, &e->h);
+    ok = ok && read_norm_fixed(file, &e->u0);
+    ok = ok && read_norm_fixed(file, &e->v0);
+    ok = ok && read_norm_fixed(file, &e->u1);
+    ok = ok && read_norm_fixed(file, &e->v1);
+    ok = ok && read_fstring(file, e->name);
+    return ok;
+}
+
+// The part of a path after its last '/'.
+const char* base_name(const char* path) {
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+}  // namespace
+
+SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension) {
+    char table_path[kPathSize];
+    char image_path[kPathSize];
+    snprintf(table_path, sizeof(table_path), "%s.dat", name);
+    snprintf(image_path, sizeof(image_path), "%s.%s", name, image_extension);
+
+    SpriteAtlas_* atlas;
+    FILE* table = fopen(table_path, "rb");
+    if (table) {
+        uint16_t count = 0;
+        if (!read_ushort(table, &count))
+            fail_exit("atlas table %s ends before its entry count", table_path);
+        atlas = atlas_alloc(count);
+        atlas->image = ZINDER->image_load(image_path);
+        for (int i = 0; i < atlas->count; ++i) {
+            SpriteAtlasEntry_* e = &atlas->entries[i];
+            e->atlas = atlas;
+            // A table shorter than its count would leave entries undefined.
+            if (!read_entry(table, e))
+                fail_exit("atlas table %s ends after %d of its %d entries", table_path, i,
+                          atlas->count);
+        }
+        fclose(table);
+    } else {
+        // No table: the whole image is one entry, named after the file.
+        atlas = atlas_alloc(1);
+        atlas->image = ZINDER->image_load(image_path);
+        SpriteAtlasEntry_* e = &atlas->entries[0];
+        e->atlas = atlas;
+        e->w = uint16_t(atlas->image->width);
+        e->h = uint16_t(atlas->image->height);
+        e->u0 = 0.0f;
+        e->v0 = 1.0f;
+        e->u1 = 1.0f;
+        e->v1 = 0.0f;
+        // At most 32 characters, zero-padded (the entry starts zeroed).
+        const char* file = base_name(name);
+        memcpy(e->name, file, std::min(strlen(file), sizeof(e->name)));
+    }
+    return atlas;
+}
+
+SpriteAtlasEntry_* spriteatlas_find(SpriteAtlas_* atlas, const char* wanted) {
+    for (int i = 0; i < atlas->count; ++i) {
+        SpriteAtlasEntry_* e = &atlas->entries[i];
+        if (strncmp(e->name, wanted, SPRITEATLAS_NAME_COMPARED) == 0) return e;
+    }
+    fail_exit("couldn't find %s in atlas", wanted);
+}
+
+int spriteatlas_index(const SpriteAtlasEntry_* entry) {
+    return int(entry - entry->atlas->entries);
+}
+
+void spriteatlas_free(SpriteAtlas_* atlas) {
+    ZINDER->image_free(atlas->image);
+    // Entries and header are trivially destructible: the block just goes.
+    free(atlas);
+}
+
+void sprite_fillfromentry(BaseSprite_* sprite, const SpriteAtlasEntry_* entry) {
+    sprite->texture = entry->atlas->image->texture;
+    sprite->u0 = entry->u0;
+    sprite->u1 = entry->u1;
+    sprite->v0 = entry->v0;
+    sprite->v1 = entry->v1;
+    sprite->w = int16_t(entry->w);
+    sprite->h = int16_t(entry->h);
+}
+
+// ---- script forms ------------------------------------------------------------
+
+void LuaValue<SpriteAtlasEntry_*>::check(lua_State* L, SpriteAtlasEntry_** out, int index) {
+    index = lua_absindex(L, index);
+    if (!lua_istable(L, index)) luaL_error(L, "position %d does not contain a table", index);
+    lua_getfield(L, index, "entry");
+    if (!lua_islightuserdata(L, -1))
+        luaL_error(L, "table at position %d does not have lightuserdata at `entry'", index);
+    *out = static_cast<SpriteAtlasEntry_*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+}
+
+void LuaValue<SpriteAtlasEntry_*>::push(lua_State* L, const SpriteAtlasEntry_* e) {
+    if (!e) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_createtable(L, 0, 7);
+    lua_pushlightuserdata(L, const_cast<SpriteAtlasEntry_*>(e));
+    lua_setfield(L, -2, "entry");
+    lua_pushinteger(L, e->w);
+    lua_setfield(L, -2, "w");
+    lua_pushinteger(L, e->h);
+    lua_setfield(L, -2, "h");
+    // Coordinates go out as integers, truncated toward zero.
+    const struct {
+        const char* key;
+        float value;
+    } coords[4] = {{"u0", e->u0}, {"u1", e->u1}, {"v0", e->v0}, {"v1", e->v1}};
+    for (const auto& c : coords) {
+        lua_pushinteger(L, lua_Integer(c.value));
+        lua_setfield(L, -2, c.key);
+    }
+}

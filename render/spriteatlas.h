@@ -1,0 +1,73 @@
+// Sprite atlases: one texture and a table of named rectangles on it. Games
+// name pictures as (atlas, entry name); sprites filled from one atlas share
+// its texture and so can share one draw call.
+//
+// On disk an atlas is an image ("<name>.<ext>") and an optional table
+// ("<name>.dat"), big-endian:
+//   u16 N, then N records of 44 bytes:
+//   u16 w, u16 h, s16 u0, s16 v0, s16 u1, s16 v1 (1.15 fixed point), char name[32]
+// Texture coordinates are fractions of the texture, whose first pixel row is
+// at t = 0; so a picture the right way up has v0 (bottom) > v1 (top).
+// Without a table the whole image is one entry named after the file.
+// tools/atlas_packer writes both files from a folder of PNG images.
+#pragma once
+
+#include <cstdint>
+
+#include "script/value.h"
+
+struct ImageResource_;
+struct BaseSprite_;
+struct SpriteAtlas_;
+
+// Entry names: 32 bytes, zero-padded; look-ups compare the first 31.
+constexpr int SPRITEATLAS_NAME_SIZE = 32;
+constexpr int SPRITEATLAS_NAME_COMPARED = 31;
+
+struct SpriteAtlasEntry_ {
+    SpriteAtlas_* atlas;  // the atlas that holds this entry
+    uint16_t w;           // size in pixels
+    uint16_t h;
+    float u0;  // s at the left edge
+    float v0;  // t at the bottom edge
+    float u1;  // s at the right edge
+    float v1;  // t at the top edge
+    char name[SPRITEATLAS_NAME_SIZE];
+};
+
+// One heap block: this header, then `count` entries in file order.
+struct SpriteAtlas_ {
+    ImageResource_* image;       // the decoded image and its texture
+    int count;                   // number of entries
+    SpriteAtlasEntry_* entries;  // right after the header, in the same block
+};
+
+// Loads "<name>.<image_extension>" and, when it opens, the table
+// "<name>.dat" (either path is cut at 127 characters). The image's upload is
+// queued on the renderer. Fatal when the image cannot be loaded ("failed to
+// load ...") or the table ends before its last entry.
+SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension);
+// The first entry whose name equals `wanted` in its first 31 characters;
+// fatal ("couldn't find %s in atlas") when there is none.
+SpriteAtlasEntry_* spriteatlas_find(SpriteAtlas_* atlas, const char* wanted);
+// The entry's position in its atlas, from 0.
+int spriteatlas_index(const SpriteAtlasEntry_* entry);
+// Releases the image (its texture's release is queued on the renderer) and
+// the atlas block with its entries.
+void spriteatlas_free(SpriteAtlas_* atlas);
+// Sets the sprite's texture, texture window and size from the entry; the
+// rest of the sprite is the caller's.
+void sprite_fillfromentry(BaseSprite_* sprite, const SpriteAtlasEntry_* entry);
+
+// Script forms. An atlas is a light userdata. An entry is a table built anew
+// on every push: "entry" (light userdata of the entry), "w", "h" (pixels)
+// and "u0", "u1", "v0", "v1" (the coordinates truncated to integers);
+// reading one takes the "entry" field back.
+template <>
+struct LuaValue<SpriteAtlas_*> : LuaLightUserdata<SpriteAtlas_> {};
+
+template <>
+struct LuaValue<SpriteAtlasEntry_*> {
+    static void check(lua_State* L, SpriteAtlasEntry_** out, int index);
+    static void push(lua_State* L, const SpriteAtlasEntry_* entry);
+};

@@ -8,6 +8,7 @@
 #include "core/zinder.h"
 #include "platform/input.h"
 #include "platform/zinder_sdl.h"
+#include "world/game.h"
 
 // The frame loop stops at the start of the frame after the event pump saw a
 // quit event.
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     GameHooks hooks = gamelogic_hooks();
     hooks.quit_requested = &quit_requested;
     gamelogic_set_hooks(hooks);
+    // The game logic builds the Game (which runs the start-up script) and
+    // updates it once per frame.
+    game_install_hooks();
 
     // Window, GL context and GL state, on this thread: the non-threaded
     // renderer is never started as a thread.

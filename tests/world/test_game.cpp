@@ -1,0 +1,302 @@
+// The game: start-up and its fatal messages, the command queue, key and
+// pointer bindings (the road of a key press, rebinding, argument checks),
+// protected calls into scripts, and the rest of the script surface.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "test_parts.h"
+#include "world_fixture.h"
+
+namespace {
+
+using GameStartTest = GameTest;
+
+TEST_F(GameStartTest, StartUpSetsTheGlobalsAndCallsGameInit) {
+    start("at_load = tostring(game) .. tostring(world) .. tostring(stage) .. tostring(camera)\n"
+          "function game_init() init_path = package.path end\n");
+    EXPECT_EQ(global("at_load"), "GameWorldGOHandleCamera");
+    EXPECT_EQ(global("init_path"), kTestPackagePath);
+    World* w = first_world();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(g->worlds.count(), 1);
+    ok("assert(world:stage() == stage)\n"
+       "assert(stage:find_component('Camera', nil) == camera)\n"
+       "assert(game:lua_path() == package.path)\n"
+       "assert(game:stash() == nil)\n"
+       "game:stash('kept') assert(game:stash() == 'kept')\n");
+    EXPECT_EQ(std::string(g->stash->chars(), g->stash->length), "kept");
+}
+
+TEST_F(GameStartTest, StartUpFailuresStopTheProgramWithTheirMessages) {
+    struct Case {
+        const char* name;
+        const char* init;  // null: no resources/init.lua at all
+        const char* message;
+    };
+    const Case cases[] = {
+        {"syntax error", "function game_init(\n", "script loading failed: resources/init.lua:2: .*near <eof>"},
+        {"top-level error", "x = 1\nerror('at the top')\n",
+         "script loading failed: resources/init.lua:2: at the top\nstack traceback:"},
+        {"missing file", nullptr, "script loading failed: cannot open resources/init.lua"},
+        {"no game_init", "function game_start() end\n",
+         "`game_init' was not defined after loading resources/init.lua"},
+        {"game_init fails", "local function deep() error('init went wrong') end\n"
+                            "function game_init() deep() end\n",
+         "resources/init.lua:1: init went wrong\nstack traceback:\n.*"
+         "resources/init.lua:1: in function 'deep'\n.*resources/init.lua:2: in function"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "resources" / "init.lua");
+        EXPECT_EXIT(
+            {
+                if (c.init) write_init(c.init);
+                FrameScope f;
+                new Game(const_cast<char*>(kTestPackagePath));
+            },
+            ::testing::ExitedWithCode(1), c.message);
+    }
+}
+
+// ---- bindings -------------------------------------------------------------------
+
+class BindingTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        start("calls = {}\n"
+              "function recorder(tag)\n"
+              "  return function(...) calls[#calls + 1] = tag .. '(' .. table.concat({...}, ',') .. ')' end\n"
+              "end\n"
+              "function game_init() end\n");
+    }
+    std::string calls() {
+        FrameScope f;
+        run("calls_text = table.concat(calls, ' ')");
+        return global("calls_text");
+    }
+};
+
+// Events reach the bindings while they are pumped; the script function runs
+// at the start of the next update, once per event, in order.
+TEST_F(BindingTest, KeyPressedAndReleasedInOneFrameReachesTheScriptTwice) {
+    ok("assert(game:set_keybinding('a', recorder('a')) == true)\n"
+       "assert(game:set_keybinding('K_LEFTRIGHT', function(v) lr = lr or {} lr[#lr + 1] = 1 / v end))\n");
+    handle_key(KeyNumber('a'), 1.0f);
+    handle_key(KeyNumber('a'), 0.0f);
+    handle_key(K_LEFTRIGHT, -1.0f);
+    handle_key(K_LEFTRIGHT, -0.0f);
+    EXPECT_EQ(calls(), "") << "nothing runs before the update";
+    frame();
+    EXPECT_EQ(calls(), "a(1) a(0)");
+    EXPECT_EQ(number("lr[1]"), -1);
+    EXPECT_TRUE(std::isinf(number("lr[2]")) && number("lr[2]") < 0) << "the release passes negative zero";
+    frame();
+    EXPECT_EQ(calls(), "a(1) a(0)");
+}
+
+TEST_F(BindingTest, RebindingKeepsQueuedActivationsOnTheOldFunction) {
+    ok("game:set_keybinding('b', recorder('first'))");
+    Binding* first = keys['b'].binding;
+    handle_key(KeyNumber('b'), 1.0f);
+    ok("game:set_keybinding('b', recorder('second'))");
+    Binding* second = keys['b'].binding;
+    handle_key(KeyNumber('b'), 0.0f);
+    frame();
+    EXPECT_EQ(calls(), "first(1) second(0)");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(g->key_bindings.count(), 1);
+}
+
+// The removal of a replaced binding waits in the command queue. A binding
+// made meanwhile (for another key) may get the freed binding's address; it
+// usually does, being of the same size and freed just before. Its function
+// must survive the old binding's removal.
+TEST_F(BindingTest, ANewBindingAtAFreedAddressKeepsItsFunction) {
+    ok("game:set_keybinding('x', recorder('old x'))\n"
+       "fx, fy = recorder('x'), recorder('y')\n");
+    Binding* old_x = keys['x'].binding;
+    // Nothing else is allocated between the old binding's deletion and the
+    // new binding, so the allocator hands its block straight back.
+    ok("game:set_keybinding('x', fx) game:set_keybinding('y', fy)");
+    if (keys['y'].binding != old_x) std::printf("note: the new binding did not reuse the freed address\n");
+    frame();  // runs the queued removal of the old 'x' binding
+    handle_key(KeyNumber('y'), 1.0f);
+    handle_key(KeyNumber('x'), 1.0f);
+    frame();
+    EXPECT_EQ(calls(), "y(1) x(1)");
+}
+
+TEST_F(BindingTest, BadBindingArgumentsChangeNothing) {
+    ok("game:set_keybinding('c', recorder('c'))\n"
+       "game:set_sibinding('SI_MOUSE', recorder('m'))\n");
+    FrameScope f;
+    EXPECT_EQ(run("assert(game:set_keybinding('no such key', recorder('x')) == nil)\n"
+                  "assert(game:set_keybinding('k_tab', recorder('x')) == nil)\n"
+                  "assert(game:set_sibinding('SI_TOUCH9', recorder('x')) == nil)\n"),
+              "");
+    EXPECT_NE(run("game:set_keybinding('c', 'not a function')").find("function expected"), std::string::npos);
+    EXPECT_NE(run("game:set_keybinding('c')").find("function expected"), std::string::npos);
+    EXPECT_NE(run("game:set_sibinding('SI_MOUSE', 12)").find("function expected"), std::string::npos);
+    EXPECT_EQ(g->key_bindings.count(), 1);
+    EXPECT_EQ(g->si_bindings.count(), 1);
+    handle_key(KeyNumber('c'), 1.0f);
+    SpatialInput s{10, 20, 1.5f, -2};
+    handle_spatialinput(SI_MOUSE, &s);
+    g->update(16);
+    run("calls_text = table.concat(calls, ' ')");
+    EXPECT_EQ(global("calls_text"), "c(1) m(10,20,1.5,-2)");
+}
+
+TEST_F(BindingTest, DestroyingTheGameRemovesItsBindings) {
+    ok("game:set_keybinding('d', recorder('d')) game:set_sibinding('SI_TOUCH1', recorder('t'))");
+    EXPECT_NE(keys['d'].binding, nullptr);
+    delete g;
+    g = nullptr;
+    game = nullptr;
+    EXPECT_EQ(keys['d'].binding, nullptr);
+    EXPECT_EQ(sikeys[SI_TOUCH1].binding, nullptr);
+}
+
+TEST_F(BindingTest, ABindingFunctionThatFailsStopsTheProgramWithItsTraceback) {
+    ok("game:set_keybinding('e', function(v) local t = nil; return t.field end)");
+    handle_key(KeyNumber('e'), 1.0f);
+    EXPECT_EXIT(frame(), ::testing::ExitedWithCode(1),
+                "attempt to index local 't' \\(a nil value\\)\nstack traceback:\n");
+}
+
+TEST_F(BindingTest, CommandsRunOldestFirstWhateverThreadQueuedThem) {
+    static std::vector<int> ran;
+    ran.clear();
+    std::thread producer([this] {
+        for (intptr_t i = 1; i <= 3; ++i)
+            g->enqueue_command([](void* arg) { ran.push_back(int(intptr_t(arg))); }, reinterpret_cast<void*>(i));
+    });
+    producer.join();
+    EXPECT_TRUE(ran.empty());
+    frame();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(g->cmd_alloc.in_use, 0);
+}
+
+// ---- protected calls into scripts ---------------------------------------------
+
+class OverrideTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        TestPart::journal.clear();
+    }
+};
+
+TEST_F(OverrideTest, AnOverrideFailingInEngineCodeStopsTheProgramWithItsTraceback) {
+    start("function game_init()\n"
+          "  local mco = stage:add_component('TestPart'):metaclass_object()\n"
+          "  mco:override('update', function(dt) error(string.format('bad update %.3f', dt)) end)\n"
+          "  spawned = mco:spawn(stage)\n"
+          "end\n");
+    EXPECT_EXIT(frame(16), ::testing::ExitedWithCode(1),
+                "resources/init.lua:3: bad update 0.005\nstack traceback:\n.*resources/init.lua:3:");
+}
+
+TEST_F(OverrideTest, AnOverrideFailingWhileAScriptCallsTheEngineReachesThatScript) {
+    start("function game_init()\n"
+          "  local mco = stage:add_component('TestPart'):metaclass_object()\n"
+          "  mco:override('update', function(dt) error('bad update') end)\n"
+          "  spawned = mco:spawn(stage)\n"
+          "end\n");
+    ok("local ok, message = pcall(function() spawned:update(0.5) end)\n"
+       "assert(not ok and message:find('bad update'), message)\n");
+}
+
+// ---- the rest of the surface ---------------------------------------------------
+
+class FakeAudio : public GameAudio {
+public:
+    std::string log;
+    Sound* get_sound(const char* file, float gain) override {
+        log += std::string("get ") + file + " " + std::to_string(int(gain)) + ";";
+        return reinterpret_cast<Sound*>(this);
+    }
+    Object* play_sound(Sound* s, int flag) override {
+        log += std::string("play ") + (s == reinterpret_cast<Sound*>(this) ? "it" : "?") + " " +
+               std::to_string(flag) + ";";
+        return nullptr;
+    }
+    Object* stream_sound(const char* file, long position) override {
+        log += std::string("stream ") + file + " " + std::to_string(position) + ";";
+        return nullptr;
+    }
+    Object* sound_handle(long id) override {
+        log += "handle " + std::to_string(id) + ";";
+        return nullptr;
+    }
+    long current_sample() const override { return 4410; }
+};
+
+TEST_F(GameStartTest, SoundMethodsForwardToTheAudioSystemWhenThereIsOne) {
+    start();
+    ok("assert(game:play_sound(game:get_sound('x.ogg', 1), true) == nil)\n"
+       "assert(game:stream_sound('m.ogg', 0) == nil and game:sound_handle(3) == nil)\n"
+       "assert(game:current_sample() == 0)\n");
+    FakeAudio audio;
+    set_game_audio(&audio);
+    ok("local s = game:get_sound('boom.ogg', 2)\n"
+       "game:play_sound(s, true)\n"
+       "game:stream_sound('music.ogg', 100)\n"
+       "game:sound_handle(7)\n"
+       "assert(game:current_sample() == 4410)\n");
+    set_game_audio(nullptr);
+    EXPECT_EQ(audio.log, "get boom.ogg 2;play it 1;stream music.ogg 100;handle 7;");
+}
+
+TEST_F(GameStartTest, CreateObjectAndTheMouseCursor) {
+    start();
+    InlineRenderer* r = world_test_renderer();
+    ok("m = game:create_object('Matrix44') m:identity()\n"
+       "w2 = game:create_object('World')\n"
+       "game:show_mouse_cursor(false)\n");
+    EXPECT_FALSE(r->mouse_shown);
+    ok("game:show_mouse_cursor(1)");
+    EXPECT_TRUE(r->mouse_shown);
+    EXPECT_EQ(g->worlds.count(), 2) << "a world made by name is one of the game's worlds";
+    FrameScope f;
+    EXPECT_NE(run("game:create_object('Nothing')").find("`Nothing' does not name a registered type"),
+              std::string::npos);
+    for (const char* name : {"GO", "GOHandle", "CScripted", "Camera"})
+        EXPECT_NE(run(std::string("game:create_object('") + name + "')").find("cannot be created by the game"),
+                  std::string::npos)
+            << name;
+}
+
+TEST_F(GameStartTest, AtlasCacheLoadsEachNameOnce) {
+    start();
+    static int loads;
+    static int frees;
+    loads = frees = 0;
+    GameLoaders loaders;
+    loaders.load_atlas = [](const char*) {
+        ++loads;
+        return reinterpret_cast<SpriteAtlas_*>(new int(0));
+    };
+    loaders.free_atlas = [](SpriteAtlas_* a) {
+        ++frees;
+        delete reinterpret_cast<int*>(a);
+    };
+    set_game_loaders(loaders);
+    std::string name = "hero";
+    SpriteAtlas_* a = g->atlas(name.c_str());
+    name = "herx";  // the cache keeps its own copy of the name
+    EXPECT_EQ(g->atlas("hero"), a);
+    EXPECT_EQ(loads, 1);
+    EXPECT_NE(g->atlas("other"), a);
+    delete g;
+    g = nullptr;
+    game = nullptr;
+    EXPECT_EQ(frees, 2);
+    set_game_loaders(GameLoaders());
+}
+
+}  // namespace

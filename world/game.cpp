@@ -1,0 +1,421 @@
+// Game: script start-up, the frame update, the command queue, input
+// bindings, the caches, the sound seam and the script surface.
+#include "world/game.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/fail.h"
+#include "core/gamelogic.h"
+#include "core/renderer.h"
+#include "core/zinder.h"
+#include "world/camera.h"
+#include "world/gameobject.h"
+#include "world/script_call.h"
+#include "world/world.h"
+
+Game* game = nullptr;
+
+namespace {
+
+const char kInitScript[] = "resources/init.lua";
+
+// Carry arenas: messages left in inboxes at the end of a frame. Two, so the
+// copies made at the end of one frame can still be read while the next
+// frame's leftovers are copied.
+constexpr unsigned kCarryArenaSize = 256 * 1024;
+
+GameAudio* g_audio = nullptr;
+GameLoaders g_loaders;
+
+// Binding records, from lk_alloc. They name the script function by its
+// registry reference, never by the binding's address: a binding deleted
+// while its activations wait in the queue may be followed by a new binding
+// at the same address, whose function must not be touched by the old
+// binding's removal.
+struct KeyActivation_ {
+    int function_ref;
+    Game* game;
+    float value;
+};
+struct SIActivation_ {
+    int function_ref;
+    Game* game;
+    float x, y, dx, dy;
+};
+struct Unregistration_ {
+    int function_ref;
+    Game* game;
+};
+constexpr unsigned kBindingRecordSize = static_cast<unsigned>(
+    std::max({sizeof(KeyActivation_), sizeof(SIActivation_), sizeof(Unregistration_)}));
+
+void handle_lua_key(void* arg) {
+    KeyActivation_ r = *static_cast<KeyActivation_*>(arg);
+    r.game->lk_alloc.free(arg);
+    lua_State* L = r.game->lua;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, r.function_ref);
+    lua_pushnumber(L, r.value);
+    script_call(L, 1, 0);
+}
+
+void handle_si_key(void* arg) {
+    SIActivation_ r = *static_cast<SIActivation_*>(arg);
+    r.game->lk_alloc.free(arg);
+    lua_State* L = r.game->lua;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, r.function_ref);
+    lua_pushnumber(L, r.x);
+    lua_pushnumber(L, r.y);
+    lua_pushnumber(L, r.dx);
+    lua_pushnumber(L, r.dy);
+    script_call(L, 4, 0);
+}
+
+void unregister_lua_fn(void* arg) {
+    Unregistration_ r = *static_cast<Unregistration_*>(arg);
+    r.game->lk_alloc.free(arg);
+    luaL_unref(r.game->lua, LUA_REGISTRYINDEX, r.function_ref);
+}
+
+void enqueue_unregistration(Game* g, int function_ref) {
+    Unregistration_* r = static_cast<Unregistration_*>(g->lk_alloc.alloc());
+    r->function_ref = function_ref;
+    r->game = g;
+    g->enqueue_command(unregister_lua_fn, r);
+}
+
+// The function argument of a binding call: checked before anything changes.
+void check_binding_args(lua_State* L, int self) {
+    luaL_checklstring(L, self + 1, nullptr);
+    luaL_checktype(L, self + 2, LUA_TFUNCTION);
+}
+
+struct UpdateArgs {
+    Game* game;
+    long ms;
+};
+
+}  // namespace
+
+GameAudio* game_audio() { return g_audio; }
+void set_game_audio(GameAudio* audio) { g_audio = audio; }
+void set_game_loaders(const GameLoaders& loaders) { g_loaders = loaders; }
+
+// ---- bindings ---------------------------------------------------------------
+
+LuaKeyBinding::LuaKeyBinding(Game* g, KeyNumber k, int ref) : game(g), key(k), function_ref(ref) {
+    node.owner = this;
+    game->key_bindings.add_head_node(&node.node);
+}
+
+LuaKeyBinding::~LuaKeyBinding() {
+    enqueue_unregistration(game, function_ref);
+    game->key_bindings.remove_node(&node.node);
+}
+
+void LuaKeyBinding::activate(float value) {
+    KeyActivation_* r = static_cast<KeyActivation_*>(game->lk_alloc.alloc());
+    r->function_ref = function_ref;
+    r->game = game;
+    r->value = value;
+    game->enqueue_command(handle_lua_key, r);
+}
+
+LuaSIBinding::LuaSIBinding(Game* g, SpatialInputNumber n, int ref)
+    : game(g), number(n), function_ref(ref) {
+    node.owner = this;
+    game->si_bindings.add_head_node(&node.node);
+}
+
+LuaSIBinding::~LuaSIBinding() {
+    enqueue_unregistration(game, function_ref);
+    game->si_bindings.remove_node(&node.node);
+}
+
+void LuaSIBinding::activate(SpatialInput* s) {
+    SIActivation_* r = static_cast<SIActivation_*>(game->lk_alloc.alloc());
+    r->function_ref = function_ref;
+    r->game = game;
+    r->x = s->x;
+    r->y = s->y;
+    r->dx = s->dx;
+    r->dy = s->dy;
+    game->enqueue_command(handle_si_key, r);
+}
+
+int Game::set_keybinding(lua_State* L, int self) {
+    check_binding_args(L, self);
+    int key = find_keynumber(lua_tostring(L, self + 1));
+    if (key < 0) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushvalue(L, self + 2);
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    set_key_binding(static_cast<KeyNumber>(key),
+                    new LuaKeyBinding(this, static_cast<KeyNumber>(key), ref));
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+int Game::set_sibinding(lua_State* L, int self) {
+    check_binding_args(L, self);
+    int number = find_sinumber(lua_tostring(L, self + 1));
+    if (number < 0) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushvalue(L, self + 2);
+    int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    set_si_binding(static_cast<SpatialInputNumber>(number),
+                   new LuaSIBinding(this, static_cast<SpatialInputNumber>(number), ref));
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// ---- construction -----------------------------------------------------------
+
+Game::Game(void* path)
+    : lk_alloc(kBindingRecordSize, 512, "lk_alloc"),
+      cmd_alloc(sizeof(GameCommand_), 1024, "cmd_alloc"),
+      command_mutex(SDL_CreateMutex()),
+      command_cond(SDL_CreateCond()),
+      lua(nullptr) {
+    if (path) {
+        const char* text = static_cast<const char*>(path);
+        lua_path = malloc_lstring(text, static_cast<unsigned>(strlen(text)));
+    }
+    carry_[0] = stack_allocator_make(kCarryArenaSize, "message_carry0");
+    carry_[1] = stack_allocator_make(kCarryArenaSize, "message_carry1");
+    init_lua(this);
+    // Messages that game_init posted live in the start-up frame.
+    carry_messages();
+}
+
+void init_lua(Game* g) {
+    lua_State* L = luaL_newstate();
+    g->lua = L;
+    luaL_openlibs(L);
+    LCprepare_ooc(L);
+    if (g->lua_path) {
+        lua_getglobal(L, "package");
+        lua_pushlstring(L, g->lua_path->chars(), g->lua_path->length);
+        lua_setfield(L, -2, "path");
+        lua_pop(L, 1);
+    }
+    // Worlds and components (and every class below them) are owned by the
+    // engine; their metatables get the collection entry that does nothing.
+    static const luaL_Reg uncollected[] = {{"__gc", Lobject_special_gc}, {nullptr, nullptr}};
+    LClink_metatable(L, uncollected, World::Type);
+    LClink_metatable(L, uncollected, Component::Type);
+
+    LCpush_lut(L, g);
+    lua_setglobal(L, "game");
+    World* w = g->create_world();
+    LCpush_lut(L, w);
+    lua_setglobal(L, "world");
+    LuaValue<GO*>::push(L, w->stage);
+    lua_setglobal(L, "stage");
+    LCpush_lut(L, w->stage->find_component(&Camera::Type, nullptr));
+    lua_setglobal(L, "camera");
+
+    lua_pushcfunction(L, script_traceback);
+    int handler = lua_gettop(L);
+    if (luaL_loadfilex(L, kInitScript, nullptr) != LUA_OK ||
+        lua_pcall(L, 0, LUA_MULTRET, handler) != LUA_OK)
+        fail_exit("script loading failed: %s", script_error_text(L, -1));
+    lua_settop(L, 0);
+
+    lua_getglobal(L, "game_init");
+    if (lua_isnil(L, -1)) fail_exit("`game_init' was not defined after loading %s", kInitScript);
+    script_call(L, 0, 0);
+    lua_settop(L, 0);
+}
+
+Game::~Game() {
+    free_lstring(stash);
+    free_lstring(lua_path);
+    stash = lua_path = nullptr;
+    // Clearing a binding deletes it; its destructor unlinks it.
+    while (key_bindings.head) set_key_binding(Link_<LuaKeyBinding>::of(key_bindings.head)->key, nullptr);
+    while (si_bindings.head) set_si_binding(Link_<LuaSIBinding>::of(si_bindings.head)->number, nullptr);
+    // Worlds go before the script state: their components release the
+    // coroutines they hold through it.
+    while (worlds.head) delete Link_<World>::of(worlds.head);
+    lua_close(lua);
+    lua = nullptr;
+    for (auto& entry : atlases) {
+        if (g_loaders.free_atlas) g_loaders.free_atlas(entry.second);
+        free(const_cast<char*>(entry.first));
+    }
+    for (auto& entry : entities) {
+        if (g_loaders.free_entity) g_loaders.free_entity(entry.second);
+        free(const_cast<char*>(entry.first));
+    }
+    stack_allocator_release(carry_[0]);
+    stack_allocator_release(carry_[1]);
+    SDL_DestroyCond(command_cond);
+    SDL_DestroyMutex(command_mutex);
+}
+
+// ---- the frame ---------------------------------------------------------------
+
+void game_update_protected(void* arg) {
+    UpdateArgs* a = static_cast<UpdateArgs*>(arg);
+    a->game->update_frame(a->ms);
+}
+
+void Game::update(long ms) {
+    // Engine code below calls script overrides; an error in one stops the
+    // program with its traceback.
+    UpdateArgs args{this, ms};
+    script_protect(lua, game_update_protected, &args);
+}
+
+void Game::update_frame(long ms) {
+    evaluate_commands();
+    for (DLLNode_* n = worlds.head; n;) {
+        DLLNode_* next = n->next;
+        World* w = Link_<World>::of(n);
+        if (w->delete_me)
+            delete w;
+        else
+            w->update(ms);
+        n = next;
+    }
+    carry_messages();
+}
+
+void Game::enqueue_command(GameCommandFn fn, void* arg) {
+    GameCommand_* c = static_cast<GameCommand_*>(cmd_alloc.alloc());
+    c->node = DLLNode_();
+    c->fn = fn;
+    c->arg = arg;
+    SDL_LockMutex(command_mutex);
+    commands.add_head_node(&c->node);
+    SDL_CondSignal(command_cond);
+    SDL_UnlockMutex(command_mutex);
+}
+
+void Game::evaluate_commands() {
+    for (;;) {
+        SDL_LockMutex(command_mutex);
+        GameCommand_* c = reinterpret_cast<GameCommand_*>(commands.remove_tail_node());
+        SDL_UnlockMutex(command_mutex);
+        if (!c) return;
+        GameCommandFn fn = c->fn;
+        void* arg = c->arg;
+        cmd_alloc.free(c);
+        fn(arg);
+    }
+}
+
+void Game::carry_messages() {
+    StackAllocator_* arena = carry_[carry_turn_];
+    carry_turn_ ^= 1;
+    stack_allocator_freeall(arena);
+    for (DLLNode_* wn = worlds.head; wn; wn = wn->next) {
+        World* w = Link_<World>::of(wn);
+        for (DLLNode_* gn = w->messaging.head; gn; gn = gn->next) {
+            GO* g = Link_<GO>::of(gn);
+            SimpleDLL kept;
+            for (DLLNode_* mn = g->inbox.head; mn;) {
+                DLLNode_* next = mn->next;
+                Message* m = reinterpret_cast<Message*>(mn);
+                void* memory = stack_allocator_alloc(arena, Message::block_size(m->length));
+                Message* copy = message_init(memory, m->source, m->kind, m->content(), m->length);
+                copy->holder = g;
+                kept.add_tail_node(&copy->node);
+                mn = next;
+            }
+            g->inbox = kept;
+        }
+    }
+}
+
+// ---- the script surface --------------------------------------------------------
+
+World* Game::create_world() { return new World(this); }
+
+Object* Game::create_object(TypeInfo* type) {
+    Object* obj = type->makeInstance(this);
+    if (obj) obj->refcount = 0;
+    return obj;
+}
+
+int Game::script_create_object(lua_State* L, int self) {
+    TypeInfo* type = nullptr;
+    LCcheck(L, &type, self + 1);
+    // Game objects, their handles and component classes are built from a
+    // world or a game object, never from the game (plain Component itself
+    // stops the program in its constructor, as everywhere).
+    if (type->isInstanceOf(&GO::Type) || type->isInstanceOf(&GOHandle::Type) ||
+        (type != &Component::Type && type->isInstanceOf(&Component::Type)))
+        return luaL_error(L, "`%s' cannot be created by the game", type->name());
+    LCpush_lut(L, create_object(type));
+    return 1;
+}
+
+void Game::show_mouse_cursor(int flag) { ZINDER->renderer->show_mouse(flag != 0); }
+
+SpriteAtlas_* Game::atlas(const char* name) {
+    auto it = atlases.find(name);
+    if (it != atlases.end()) return it->second;
+    if (!g_loaders.load_atlas) fail_exit("no atlas loader to load %s", name);
+    SpriteAtlas_* a = g_loaders.load_atlas(name);
+    atlases.emplace(strdup(name), a);
+    return a;
+}
+
+Entity* Game::scml_entity(const char* file, SpriteAtlas_* a) {
+    auto it = entities.find(file);
+    if (it != entities.end()) return it->second;
+    if (!g_loaders.load_entity) fail_exit("no entity loader to load %s", file);
+    Entity* e = g_loaders.load_entity(file, a);
+    entities.emplace(strdup(file), e);
+    return e;
+}
+
+Sound* Game::get_sound(const char* file, float gain) {
+    return g_audio ? g_audio->get_sound(file, gain) : nullptr;
+}
+Object* Game::play_sound(Sound* sound, int flag) {
+    return g_audio ? g_audio->play_sound(sound, flag) : nullptr;
+}
+Object* Game::stream_sound(const char* file, long position) {
+    return g_audio ? g_audio->stream_sound(file, position) : nullptr;
+}
+Object* Game::sound_handle(long id) { return g_audio ? g_audio->sound_handle(id) : nullptr; }
+long Game::current_sample() { return g_audio ? g_audio->current_sample() : 0; }
+
+ZCLASS(Game, Object)
+    ZPROPERTY(stash)
+    ZPROPERTY(lua_path)
+    ZMETHOD(create_world)
+    ZMETHOD_NAMED("create_object", script_create_object, Raw)
+    ZMETHOD(show_mouse_cursor)
+    ZRAW(set_keybinding)
+    ZRAW(set_sibinding)
+    ZMETHOD(get_sound)
+    ZMETHOD(play_sound)
+    ZMETHOD(stream_sound)
+    ZMETHOD(sound_handle)
+    ZMETHOD(current_sample)
+ZCLASS_END
+
+// ---- the game logic's hooks ------------------------------------------------------
+
+namespace {
+void create_game(const char* package_path) {
+    game = new Game(const_cast<char*>(package_path));
+}
+void update_game(long ms) { game->update(ms); }
+}  // namespace
+
+void game_install_hooks() {
+    GameHooks hooks = gamelogic_hooks();
+    hooks.create_game = &create_game;
+    hooks.update_game = &update_game;
+    gamelogic_set_hooks(hooks);
+}

@@ -1,0 +1,159 @@
+// Game: built once by the game logic at start-up and updated once per
+// frame. It owns the script state and runs the start-up script, owns the
+// worlds, caches sprite atlases and skeletal-animation entities by name,
+// connects key and pointer input to script functions, and forwards sound
+// requests to the audio system. Scripts see it as the global `game`.
+//
+// Start-up (the constructor, inside the render frame the game logic opens
+// around it): a script state with the standard libraries and the given
+// package path; globals `game`, `world` (a first world), `stage` (that
+// world's stage game object) and `camera` (the stage's camera); then
+// "resources/init.lua" is run and its global function `game_init` called.
+//
+// Input reaches scripts through the command queue: a key or pointer
+// binding, called by the input layer while events are pumped (possibly on
+// another thread), copies its values into a pooled record and queues a
+// command; the next update runs the queued commands oldest first, on the
+// game thread, which calls the bound script functions. The queue is the
+// only structure shared between threads.
+//
+// Every call from the engine into scripts goes through script_call.h, so a
+// script error stops the program with its message and traceback.
+#pragma once
+
+#include <SDL.h>
+
+#include <map>
+
+#include "core/memlib.h"
+#include "platform/input.h"
+#include "script/ooc.h"
+#include "world/game_audio.h"
+#include "world/links.h"
+
+class World;
+class Game;
+struct SpriteAtlas_;
+struct SpriteAtlasEntry_;
+class Entity;
+class Animation;
+
+// A function bound to a key. The script function is held by a registry
+// reference of its own, which is released through the command queue when
+// the binding is destroyed, after every activation queued before that.
+class LuaKeyBinding : public Binding {
+public:
+    Game* game;
+    Link_<LuaKeyBinding> node;  // in the game's key_bindings
+    KeyNumber key;
+    int function_ref;
+
+    LuaKeyBinding(Game* game, KeyNumber key, int function_ref);
+    ~LuaKeyBinding() override;
+    void activate(float value) override;
+};
+
+// A function bound to a pointer source; called with x, y, dx, dy.
+class LuaSIBinding : public SpatialInputBinding {
+public:
+    Game* game;
+    Link_<LuaSIBinding> node;  // in the game's si_bindings
+    SpatialInputNumber number;
+    int function_ref;
+
+    LuaSIBinding(Game* game, SpatialInputNumber number, int function_ref);
+    ~LuaSIBinding() override;
+    void activate(SpatialInput* sample) override;
+};
+
+using GameCommandFn = void (*)(void*);
+
+struct GameCommand_ {
+    DLLNode_ node;  // first: a node pointer is the record pointer
+    GameCommandFn fn;
+    void* arg;
+};
+
+class Game : public Object {
+    ZREFLECTED
+    FixedAllocator lk_alloc;   // binding activation and removal records
+    FixedAllocator cmd_alloc;  // GameCommand_ records
+    SimpleDLL commands;        // newest at the head
+    SDL_mutex* command_mutex;
+    SDL_cond* command_cond;    // signalled after every enqueue
+    lua_State* lua;
+    LString* stash = nullptr;  // a string slot for scripts; never interpreted
+    LString* lua_path = nullptr;
+    std::map<const char*, SpriteAtlas_*, cmp_str> atlases;
+    std::map<const char*, Entity*, cmp_str> entities;
+    SimpleDLL worlds;        // creation order
+    SimpleDLL key_bindings;  // newest first
+    SimpleDLL si_bindings;   // newest first
+
+    // `path` is a NUL-terminated script search path, or null.
+    explicit Game(void* path);
+    ~Game() override;
+
+    // One frame: queued commands oldest first, then every world (deleting
+    // those marked), then messages left in inboxes move to the game's arena.
+    virtual void update(long ms);  // slot 6
+
+    World* create_world();
+    // An instance of the named class built with the game as its argument,
+    // owned only by the script that receives it (refcount 0).
+    Object* create_object(TypeInfo* type);
+    // Its script form: refuses classes that are not built from the game.
+    int script_create_object(lua_State* L, int self);
+    void show_mouse_cursor(int flag);
+
+    // Raw script methods: set_keybinding(key name, function) and
+    // set_sibinding(source name, function); true, or nil for an unknown name.
+    int set_keybinding(lua_State* L, int self);
+    int set_sibinding(lua_State* L, int self);
+
+    // Sprite atlases by name, loaded on first use and kept until the game
+    // is destroyed. The loader arrives with the atlas code; until then
+    // a miss stops the program.
+    SpriteAtlas_* atlas(const char* name);
+    // Skeletal-animation entities by file name, kept the same way.
+    Entity* scml_entity(const char* file, SpriteAtlas_* atlas);
+
+    Sound* get_sound(const char* file, float gain);
+    Object* play_sound(Sound* sound, int flag);
+    Object* stream_sound(const char* file, long position);
+    Object* sound_handle(long id);
+    long current_sample();
+
+    // Callable from any thread.
+    void enqueue_command(GameCommandFn fn, void* arg);
+    void evaluate_commands();
+
+    // Messages waiting in inboxes move from the frame arena into the game's
+    // own, to be delivered in the next frame.
+    void carry_messages();
+
+private:
+    StackAllocator_* carry_[2];  // alternate frames; the older one is reused
+    int carry_turn_ = 0;
+    void update_frame(long ms);
+    friend void game_update_protected(void* arg);
+};
+
+// The atlas and entity caches' loaders and releasers, installed by the code
+// that reads those files.
+struct GameLoaders {
+    SpriteAtlas_* (*load_atlas)(const char* name) = nullptr;
+    void (*free_atlas)(SpriteAtlas_* atlas) = nullptr;
+    Entity* (*load_entity)(const char* file, SpriteAtlas_* atlas) = nullptr;
+    void (*free_entity)(Entity* entity) = nullptr;
+};
+void set_game_loaders(const GameLoaders& loaders);
+
+// The script start-up; run by the constructor.
+void init_lua(Game* game);
+
+// The game the game logic built; scripts see it as `game`.
+extern Game* game;
+
+// Installs create_game and update_game in the game logic's hooks.
+void game_install_hooks();

@@ -1,0 +1,143 @@
+// GO, a game object: one body of the world's physics simulation carrying a
+// list of components. Scripts never hold a game object directly; they hold
+// its GOHandle, which dereferences to the game object and turns invalid
+// (null) when the game object is deleted, so a stale handle raises a script
+// error instead of reaching freed memory.
+//
+// Units: positions, velocities, forces and linear impulses cross between
+// scripts and the physics world through the factor 64 (pixels per metre);
+// angles, angular velocities, torques, angular impulses, mass and inertia
+// pass unchanged.
+//
+// A new game object's body is static at (0, 0), angle 0, with fixed
+// rotation on, sleeping allowed, awake, active, gravity scale 1, and no
+// velocity or damping.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include "core/vector.h"
+#include "script/ooc.h"
+#include "world/links.h"
+#include "world/message.h"
+
+class World;
+class Component;
+class GOHandle;
+
+constexpr float PIXELS_PER_METRE = 64.0f;
+constexpr float METRES_PER_PIXEL = 1.0f / 64.0f;
+
+// The script form of a body type: an integer that must be 0 (static),
+// 1 (kinematic) or 2 (dynamic); anything else raises a script error before
+// the physics library sees it.
+struct BodyType {
+    int value;
+};
+
+class GO : public Object {
+    ZREFLECTED
+    Link_<GO> message_node;  // in the world's messaging list while the inbox is not empty
+    Link_<GO> world_node;    // in the world's gos list
+    SimpleDLL components;      // initialised components, ascending priority
+    SimpleDLL new_components;  // attached, not yet initialised, newest first
+    SimpleDLL messages;        // messages being delivered now
+    SimpleDLL inbox;           // messages waiting for delivery
+    World* world;
+    b2Body* body;
+    int delete_me = 0;
+
+    explicit GO(void* world);
+    ~GO() override;
+
+    // Slot 6, overridable: initialises the components added since the last
+    // update (init, then into the priority-ordered lists), newest first.
+    virtual void update(float dt);
+
+    // The game object's handle, made on first request; the game object
+    // holds one reference on it until it is deleted.
+    GOHandle* handle();
+    GOHandle* existing_handle() const { return handle_; }
+
+    void pos(Vector_* out) const;
+    void vel(Vector_* out) const;
+    Vector_ slow_get_pos() const;
+    Vector_ slow_get_vel() const;
+    void set_pos(const Vector_* p);
+    void set_vel(const Vector_* v);
+    void slow_set_pos(Vector_ p) { set_pos(&p); }
+    void slow_set_vel(Vector_ v) { set_vel(&v); }
+    float angle() const;
+    void set_angle(float a);
+    float angle_rate() const;
+    void set_angle_rate(float w);
+    float get_gravity_scale() const;
+    void set_gravity_scale(float s);
+    int get_body_type() const;
+    void set_body_type(int type);  // values outside 0..2 are ignored
+    int get_active() const;
+    void set_active(int flag);
+    int fixed_rotation() const;
+    void set_fixed_rotation(int flag);
+    float mass() const;
+    float inertia() const;
+    void apply_impulse(Vector_ impulse);
+    void apply_angular_impulse(float impulse);
+    void apply_torque(float torque);
+    void apply_force(Vector_ force);
+
+    // The first component of class `type` (or a descendant) after
+    // `previous`, initialised ones first in priority order, then the new
+    // ones; null when none matches.
+    Component* find_component(TypeInfo* type, Component* previous);
+    // A new instance of `type` built with this game object as its argument.
+    Object* add_component(TypeInfo* type);
+
+    // Messages: see world/message.h.
+    Message* create_message(int kind, const char* content, unsigned length);
+    void send_message(Message* m);
+    void messages_received();
+
+    // Raw script methods: add_component(name [, properties]),
+    // create_message(kind, content), has_message(kind).
+    int script_add_component(lua_State* L, int self);
+    int script_create_message(lua_State* L, int self);
+    int has_message(lua_State* L, int self);
+
+    // The script forms of body_type.
+    BodyType script_body_type() const { return BodyType{get_body_type()}; }
+    void set_script_body_type(BodyType t) { set_body_type(t.value); }
+
+private:
+    GOHandle* handle_ = nullptr;
+};
+
+ZOVERRIDES(GO, Object)
+    ZOVERRIDE1(6, update, float)
+ZOVERRIDES_END
+
+// A script's reference to a game object; outlives it and then stands for
+// nothing.
+class GOHandle : public Object {
+    ZREFLECTED
+    GO* go;
+
+    explicit GOHandle(void* go) : go(static_cast<GO*>(go)) {}
+    Object* dereference() override { return go; }
+};
+
+// Game objects cross as their handles: pushing a GO* pushes the userdata of
+// its handle (nil for null). Checking accepts a handle, whose game object is
+// taken, or the userdata of a game object itself (a spawned one); a nil or
+// a handle whose game object is gone raises "is a GO that is already freed".
+template <>
+struct LuaValue<GO*> {
+    static void check(lua_State* L, GO** out, int index);
+    static void push(lua_State* L, GO* value);
+};
+
+template <>
+struct LuaValue<BodyType> {
+    static void check(lua_State* L, BodyType* out, int index);
+    static void push(lua_State* L, BodyType value) { lua_pushinteger(L, value.value); }
+};

@@ -1,0 +1,28 @@
+// Every call from engine code into script code goes through here: the
+// start-up script's game_init, the functions bound to keys and pointers,
+// and the whole of a game update, inside which the engine calls script
+// overrides. The call is protected with a traceback handler; an error stops
+// the program through fail_exit with the script's own message followed by
+// the traceback (file:line of each frame), instead of ending it through the
+// script run time's panic.
+//
+// Errors raised while a script is itself calling into the engine are not
+// caught here: they unwind to that script, whose pcall can catch them.
+#pragma once
+
+#include "lua.hpp"
+
+// Calls the function below `nargs` arguments on L's stack; leaves
+// `nresults` results. On error: fail_exit(prefix + message + traceback).
+void script_call(lua_State* L, int nargs, int nresults, const char* prefix = "");
+
+// Runs fn(arg) under the same protection, on L.
+void script_protect(lua_State* L, void (*fn)(void*), void* arg, const char* prefix = "");
+
+// The message handler: turns the error value into its text followed by
+// the traceback of the stack that raised it.
+int script_traceback(lua_State* L);
+
+// The error value at the top of L's stack as text (a non-string value is
+// described by its type).
+const char* script_error_text(lua_State* L, int index);

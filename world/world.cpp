@@ -1,0 +1,132 @@
+// World: creation and destruction, time stepping, the update passes, message
+// delivery, the render pass and the script surface.
+#include "world/world.h"
+
+#include "core/renderer.h"
+#include "world/camera.h"
+#include "world/component.h"
+#include "world/contact_listener.h"
+#include "world/game.h"
+#include "world/gameobject.h"
+
+World::World(void* owner)
+    : clock(nullptr),
+      physics(b2Vec2(0.0f, -50.0f)),
+      stage(nullptr),
+      game(static_cast<Game*>(owner)),
+      contact_listener(new GlobalContactListener()) {
+    node.owner = this;
+    physics.SetContactListener(contact_listener);
+    if (game) game->worlds.add_tail_node(&node.node);
+    clock = ZINDER->clock_make();
+    stage = new GO(this);
+    Camera* camera = static_cast<Camera*>(Camera::Type.makeInstance(stage));
+    Renderer* r = ZINDER->renderer;
+    camera->viewport = Rect_{0.0f, 0.0f, static_cast<float>(r ? r->width : 1280),
+                             static_cast<float>(r ? r->height : 720)};
+    random_init(&random, 1234);
+}
+
+World::~World() {
+    while (gos.head) delete Link_<GO>::of(gos.head);
+    free_thread(&pre_render);
+    free_thread(&post_render);
+    ZINDER->clock_free(clock);
+    physics.SetContactListener(nullptr);
+    delete contact_listener;
+    if (game) game->worlds.remove_node(&node.node);
+}
+
+void World::update(long ms) {
+    accumulator += ms;
+    while (accumulator > 0) {
+        long step = accumulator < max_step ? accumulator : max_step;
+        accumulator -= step;
+        update_step(step);
+    }
+    if (render_disabled) return;
+    render_pass();
+}
+
+void World::update_step(long ms) {
+    dt = clock->update(static_cast<float>(ms) / 1000.0f);
+    physics.Step(dt, 6, 2);
+
+    // Each pass reads the next link before visiting a node: the visit may
+    // delete the node itself.
+    for (DLLNode_* n = gos.head; n;) {
+        DLLNode_* next = n->next;
+        GO* go = Link_<GO>::of(n);
+        if (go->delete_me)
+            delete go;
+        else
+            go->update(dt);
+        n = next;
+    }
+    for (DLLNode_* n = components.head; n;) {
+        DLLNode_* next = n->next;
+        Component* c = Link_<Component>::of(n);
+        if (c->delete_me)
+            delete c;
+        else
+            c->update(dt);
+        n = next;
+    }
+    deliver_messages();
+}
+
+void World::deliver_messages() {
+    // A handler may post again, even to the game object being served; that
+    // puts its receiver back in the list for the next round.
+    while (messaging.head) {
+        for (DLLNode_* n = messaging.head; n;) {
+            DLLNode_* next = n->next;
+            GO* g = Link_<GO>::of(n);
+            g->messages = g->inbox;
+            g->inbox.zero();
+            messaging.remove_node(n);
+            g->messages_received();
+            n = next;
+        }
+    }
+}
+
+void World::render_pass() {
+    step_thread(&pre_render, nullptr, nullptr);
+    for (DLLNode_* cn = cameras.head; cn; cn = cn->next) {
+        Camera* camera = Link_<Camera>::of(cn);
+        for (DLLNode_* n = components.head; n; n = n->next) Link_<Component>::of(n)->render(camera);
+        camera->enqueue();
+    }
+    step_thread(&post_render, nullptr, nullptr);
+}
+
+GO* World::create_go() { return new GO(this); }
+
+float World::get_time_scale() const { return clock->time_scale; }
+void World::set_time_scale(float scale) { clock->time_scale = scale; }
+
+Vector_ World::get_gravity() const {
+    b2Vec2 g = physics.GetGravity();
+    return Vector_{g.x * PIXELS_PER_METRE, g.y * PIXELS_PER_METRE};
+}
+
+void World::set_gravity(Vector_ g) {
+    physics.SetGravity(b2Vec2(g.x * METRES_PER_PIXEL, g.y * METRES_PER_PIXEL));
+}
+
+float World::random_gaussian() { return random_next_gaussian(&random); }
+
+ZCLASS(World, Object)
+    ZUNCOLLECTED
+    ZPROPERTY(dt)
+    ZGETSET(time_scale, get_time_scale, set_time_scale)
+    ZGETSET(gravity, get_gravity, set_gravity)
+    ZPROPERTY(pre_render)
+    ZPROPERTY(post_render)
+    ZPROPERTY(delete_me)
+    ZPROPERTY(stage)
+    ZPROPERTY(render_disabled)
+    ZMETHOD(create_go)
+    ZMETHOD(random_gaussian)
+ZCLASS_END

@@ -1,0 +1,77 @@
+// World: one simulated scene. It owns a physics world (gravity (0, -50)
+// m/s^2, i.e. (0, -3200) px/s^2), its game objects and their components,
+// a scaled clock and the cameras that look at it.
+//
+// Time: the game hands a world whole milliseconds once per frame; the world
+// cuts them into update steps of at most `max_step` (5) ms and never carries
+// time over between frames (16 ms run as 5, 5, 5, 1). One update step:
+//   1. dt = the clock's scaled seconds for the step,
+//   2. physics step (6 velocity and 2 position iterations),
+//   3. game objects, newest first: delete those marked, update the others
+//      (which initialises their new components),
+//   4. initialised components in ascending priority: delete those marked,
+//      update the others,
+//   5. deliver messages until none are left.
+// After its steps the world runs its render pass, unless render_disabled:
+// step pre_render, let every component render into every camera (newest
+// camera first) and have the camera enqueue its lists, step post_render.
+//
+// Deletion of game objects and components happens only at steps 3 and 4;
+// the world itself is deleted by the game when it finds `delete_me` set.
+// The game owns its worlds: script collection never destroys one.
+#pragma once
+
+#include <box2d/box2d.h>
+
+#include "core/random.h"
+#include "core/vector.h"
+#include "core/zinder.h"
+#include "script/ooc.h"
+#include "world/links.h"
+#include "world/luathread.h"
+
+class Game;
+class GO;
+class GlobalContactListener;
+
+class World : public Object {
+    ZREFLECTED
+    Random_ random;  // seeded with 1234
+    Clock* clock;
+    b2World physics;
+    LuaThread pre_render;   // stepped before the render pass
+    LuaThread post_render;  // stepped after it
+    Link_<World> node;      // in the game's worlds
+    GO* stage;              // first game object; carries the default camera
+    Game* game;
+    GlobalContactListener* contact_listener;
+    float dt = 0;           // scaled seconds of the last update step
+    long accumulator = 0;   // milliseconds received, not yet stepped
+    long max_step = 5;      // longest update step, ms
+    int delete_me = 0;
+    int render_disabled = 0;
+    SimpleDLL gos;          // every game object, newest first
+    SimpleDLL messaging;    // game objects with undelivered messages
+    SimpleDLL components;   // initialised components, ascending priority
+    SimpleDLL cameras;      // newest first
+
+    // A world of `game` (appended to its worlds when given), with a stage
+    // game object carrying a camera whose viewport is the renderer's size.
+    explicit World(void* game);
+    ~World() override;
+
+    virtual void update(long ms);       // slot 6
+    virtual void update_step(long ms);  // slot 7
+
+    GO* create_go();
+    float get_time_scale() const;
+    void set_time_scale(float scale);
+    Vector_ get_gravity() const;
+    void set_gravity(Vector_ g);
+    float random_gaussian();
+
+    // The last phase of an update step.
+    void deliver_messages();
+    // The render pass (after the steps of World::update).
+    void render_pass();
+};

@@ -1,0 +1,173 @@
+// Cost of one world update step with 1,000 and 10,000 game objects, each a
+// moving dynamic body carrying a scripted component whose coroutine counts
+// and yields, split into the physics library's own step and the engine's
+// overhead beyond it (the game-object pass, the component pass with one
+// coroutine resume per component, message delivery, the clock).
+//
+// Each iteration times two things on the same world: the physics step
+// alone (b2World::Step with the engine's iterations, 6 and 2), and then a
+// whole World::update_step(5). Counters, per update step:
+//   box2d_us         the physics step alone
+//   engine_us        the whole update step minus box2d_us
+//   engine_ns_per_go engine_us per game object
+// The reported time is that of the whole update step. Absolute times depend
+// on the machine; compare the split, and the growth from 1,000 to 10,000.
+//
+// Against what: BM_BareResume resumes the same coroutines, one per game
+// object, straight from C with lua_resume and nothing else: the floor for
+// "one coroutine step per component" with this script run time. The Lua
+// here is built as C++, where every yield unwinds as a C++ exception (and
+// the exception object is allocated); that, not the engine's passes,
+// dominates the per-object cost.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/renderer.h"
+#include "core/zinder.h"
+#include "platform/input.h"
+#include "world/game.h"
+#include "world/gameobject.h"
+#include "world/world.h"
+
+namespace {
+
+// Runs commands inline; no window.
+class BenchRenderer : public Renderer {
+public:
+    explicit BenchRenderer(Zinder* engine) : Renderer(engine, 1, 0x100000) {}
+    using Renderer::enqueue;
+    void enqueue(CommandFn fn, void* arg) override { fn(arg); }
+    long time_millis() override { return 0; }
+    void sleep_millis(long) override {}
+    void show_mouse(bool) override {}
+};
+
+// A game started in a scratch folder whose start-up script does nothing.
+Game* bench_game() {
+    static Game* g = nullptr;
+    if (g) return g;
+    ZINDER = new Zinder();
+    input_init();
+    ZINDER->renderer = new BenchRenderer(ZINDER);
+    char tmpl[] = "/tmp/zinder-bench-XXXXXX";
+    std::filesystem::path dir = mkdtemp(tmpl);
+    std::filesystem::create_directories(dir / "resources");
+    std::ofstream(dir / "resources" / "init.lua") << "function game_init() end\n";
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    ZINDER->renderer->begin_frame();
+    g = new Game(nullptr);
+    ZINDER->renderer->end_frame();
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
+    return g;
+}
+
+// A world of `count` game objects with a scripted component each, settled
+// (components initialised) before timing.
+World* populated_world(Game* g, int count) {
+    lua_State* L = g->lua;
+    World* w = g->create_world();
+    LCpush_lut(L, w);
+    lua_setglobal(L, "bench_world");
+    std::string code =
+        "bench_world:gravity({0, 0})\n"
+        "for i = 1, " + std::to_string(count) + " do\n"
+        "  local go = bench_world:create_go()\n"
+        "  go:body_type(2)\n"
+        "  go:pos({(i * 37) % 1280, (i * 91) % 720})\n"
+        "  go:vel({(i % 200) - 100, (i % 150) - 75})\n"
+        "  go:add_component('CScripted', {update_thread = coroutine.create(function()\n"
+        "    local n = 0\n"
+        "    while true do n = n + 1 coroutine.yield() end\n"
+        "  end)})\n"
+        "end\n";
+    if (luaL_dostring(L, code.c_str()) != LUA_OK) {
+        fprintf(stderr, "bench setup failed: %s\n", lua_tostring(L, -1));
+        exit(1);
+    }
+    ZINDER->renderer->begin_frame();
+    w->update_step(5);
+    ZINDER->renderer->end_frame();
+    return w;
+}
+
+void BM_WorldUpdateStep(benchmark::State& state) {
+    Game* g = bench_game();
+    const int count = static_cast<int>(state.range(0));
+    World* w = populated_world(g, count);
+    using clock = std::chrono::steady_clock;
+    double box2d_s = 0;
+    double step_s = 0;
+    for (auto _ : state) {
+        ZINDER->renderer->begin_frame();
+        auto t0 = clock::now();
+        w->physics.Step(0.005f, 6, 2);
+        auto t1 = clock::now();
+        w->update_step(5);
+        auto t2 = clock::now();
+        ZINDER->renderer->end_frame();
+        double b = std::chrono::duration<double>(t1 - t0).count();
+        double s = std::chrono::duration<double>(t2 - t1).count();
+        box2d_s += b;
+        step_s += s;
+        state.SetIterationTime(s);
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double box2d_us = box2d_s / n * 1e6;
+    const double engine_us = (step_s - box2d_s) / n * 1e6;
+    state.counters["box2d_us"] = box2d_us;
+    state.counters["engine_us"] = engine_us;
+    state.counters["engine_ns_per_go"] = engine_us * 1000.0 / count;
+    w->delete_me = 1;
+    ZINDER->renderer->begin_frame();
+    g->update(0);  // deletes the world
+    ZINDER->renderer->end_frame();
+}
+
+void BM_BareResume(benchmark::State& state) {
+    lua_State* L = bench_game()->lua;
+    const int count = static_cast<int>(state.range(0));
+    luaL_dostring(L,
+                  "return function()\n"
+                  "  local n = 0\n"
+                  "  while true do n = n + 1 coroutine.yield() end\n"
+                  "end\n");
+    const int body = lua_gettop(L);
+    std::vector<lua_State*> threads;
+    std::vector<int> refs;
+    for (int i = 0; i < count; ++i) {
+        lua_State* co = lua_newthread(L);
+        refs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
+        lua_pushvalue(L, body);
+        lua_xmove(L, co, 1);
+        lua_resume(co, L, 0);
+        threads.push_back(co);
+    }
+    for (auto _ : state) {
+        for (lua_State* co : threads) {
+            lua_resume(co, L, 0);
+            lua_settop(co, 0);
+        }
+    }
+    state.counters["per_resume"] =
+        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+    for (int ref : refs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    lua_settop(L, 0);
+}
+
+BENCHMARK(BM_BareResume)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+BENCHMARK(BM_WorldUpdateStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

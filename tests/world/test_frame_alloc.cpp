@@ -2,7 +2,10 @@
 // a frame with game objects, scripted components stepping coroutines,
 // components exchanging messages every step, a key binding firing and a
 // world coroutine allocates nothing, neither through the C++ heap nor
-// through the script state's allocator.
+// through the script state's allocator. Not counted: the script run time
+// is built as C++, so each coroutine yield unwinds as a C++ exception whose
+// object the C++ runtime takes from malloc; that belongs to the run time,
+// not to the engine's frame loop.
 #include <gtest/gtest.h>
 
 #include <atomic>

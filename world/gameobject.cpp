@@ -276,6 +276,13 @@ void LuaValue<BodyType>::check(lua_State* L, BodyType* out, int index) {
     out->value = type;
 }
 
+void LuaValue<OwnWorld>::check(lua_State* L, OwnWorld* out, int index) {
+    World* w = LCcheck_object_of<World>(L, index);
+    if (w != out->world) luaL_argerror(L, index, "a game object cannot move to another world");
+}
+
+void LuaValue<OwnWorld>::push(lua_State* L, OwnWorld value) { LCpush_lut(L, value.world); }
+
 ZCLASS(GOHandle, Object)
 ZCLASS_END
 
@@ -289,7 +296,7 @@ ZCLASS(GO, Object)
     ZGETSET(active, get_active, set_active)
     ZGETSET(fixed_rotation, fixed_rotation, set_fixed_rotation)
     ZPROPERTY(delete_me)
-    ZPROPERTY(world)
+    ZGETSET(world, script_world, set_script_world)
     ZMETHOD(update)
     ZMETHOD(apply_impulse)
     ZMETHOD(apply_angular_impulse)

@@ -35,6 +35,13 @@ struct BodyType {
     int value;
 };
 
+// The script form of a game object's world: readable; a write must name the
+// world the game object is already in (moving between worlds is refused,
+// since the object, its body and its list links all belong to its world).
+struct OwnWorld {
+    World* world;
+};
+
 class GO : public Object {
     ZREFLECTED
     Link_<GO> message_node;  // in the world's messaging list while the inbox is not empty
@@ -107,6 +114,8 @@ class GO : public Object {
     // The script forms of body_type.
     BodyType script_body_type() const { return BodyType{get_body_type()}; }
     void set_script_body_type(BodyType t) { set_body_type(t.value); }
+    OwnWorld script_world() const { return OwnWorld{world}; }
+    void set_script_world(OwnWorld) {}
 
 private:
     GOHandle* handle_ = nullptr;
@@ -134,6 +143,12 @@ template <>
 struct LuaValue<GO*> {
     static void check(lua_State* L, GO** out, int index);
     static void push(lua_State* L, GO* value);
+};
+
+template <>
+struct LuaValue<OwnWorld> {
+    static void check(lua_State* L, OwnWorld* out, int index);
+    static void push(lua_State* L, OwnWorld value);
 };
 
 template <>

@@ -196,6 +196,9 @@ TEST_F(WorldScriptTest, HandlesOfDeletedGameObjectsRaiseScriptErrors) {
     EXPECT_NE(run("world:stage(g)").find("is a GO that is already freed"), std::string::npos);
     EXPECT_NE(run("world:stage(nil)").find("is a GO that is already freed"), std::string::npos);
     EXPECT_EQ(run("assert(tostring(g) == 'GOHandle') assert(other:world() == world)"), "");
+    EXPECT_EQ(run("other:world(world)"), "");
+    EXPECT_NE(run("other:world(game:create_world())").find("a game object cannot move to another world"),
+              std::string::npos);
 }
 
 TEST_F(WorldScriptTest, ComponentClassItselfCannotBeBuilt) {

@@ -27,6 +27,10 @@ public:
     virtual void destroy();
     // The object a reference stands for (a handle returns its target).
     virtual Object* dereference();
+    // The object a script should hold for this one: itself, or, for an
+    // object owned elsewhere and reached through a handle, that handle.
+    // Null means "itself".
+    virtual Object* script_handle() { return nullptr; }
 
     // Take and release an owning reference; release calls destroy() at zero.
     void reference() { ++refcount; }

@@ -106,6 +106,15 @@ void TypeInfo::push_metatable(lua_State* L) const {
     create_metatable(L, this);
 }
 
+static lua_State* g_calling_thread = nullptr;
+
+lua_State* zs_calling_thread() { return g_calling_thread; }
+
+ScriptCallScope::ScriptCallScope(lua_State* L) : saved_(g_calling_thread) { g_calling_thread = L; }
+
+// Restored on return and when a script error unwinds through the call.
+ScriptCallScope::~ScriptCallScope() { g_calling_thread = saved_; }
+
 int Lobject_index(lua_State* L) {
     if (lua_type(L, 2) != LUA_TSTRING) {
         lua_pushnil(L);
@@ -129,6 +138,7 @@ int Lobject_mutate(lua_State* L) {
 
     if (MethodInfo* m = type->method(name)) {
         cache_member(L, raw, Lobject_method, m);
+        ScriptCallScope scope(L);
         return m->LCinvoke(L, 1);
     }
     if (PropertyInfo* p = type->property(name)) {
@@ -140,6 +150,7 @@ int Lobject_mutate(lua_State* L) {
 
 int Lobject_method(lua_State* L) {
     const MethodInfo* m = static_cast<const MethodInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    ScriptCallScope scope(L);
     return m->LCinvoke(L, 1);
 }
 
@@ -184,6 +195,9 @@ int Lobject_key(lua_State* L) {
 int Lobject_metaclass_object(lua_State* L) {
     Object* obj = LCcheck_object_kind(L, 1, &Object::Type);
     if (!obj) return luaL_argerror(L, 1, "metaclass_object needs an engine object, got nil");
+    // Through a handle, the class is the class of the object it stands for.
+    obj = obj->dereference();
+    if (!obj) return luaL_argerror(L, 1, "object is no longer valid");
     MetaclassObject* m = obj->metaclass_object(L);
     if (!m)
         return luaL_error(L, "`%s' has no metaclass support", obj->typeinfo()->name());
@@ -218,8 +232,16 @@ int Lmco_spawn(lua_State* L) {
     Object* target = arg->dereference();
     if (!target) luaL_argerror(L, 2, "object is no longer valid");
     Object* instance = m->spawn(target);
-    instance->refcount = 0;
-    LCpush_lut(L, instance);
+    if (Object* handle = instance->script_handle()) {
+        // Owned by what it was spawned into (a game object by its world):
+        // the script holds a handle that turns invalid when the owner
+        // deletes the instance.
+        LCpush_lut(L, handle);
+    } else {
+        // The script's userdata is the instance's only owner.
+        instance->refcount = 0;
+        LCpush_lut(L, instance);
+    }
     return 1;
 }
 

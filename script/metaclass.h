@@ -92,14 +92,19 @@ struct ScriptLayerTag {
 // Overload resolution on a C* picks the most derived class with a layer.
 ScriptLayerTag<void, void> zs_layer_of(const Object*);
 
+lua_State* zs_calling_thread();
+
 // Run a script override if one is installed at `slot`: push the function
-// and the arguments, call it unprotected with no result. False when there
-// is none, so the caller runs the class's own operation.
+// and the arguments, call it unprotected with no result, on the thread of
+// the script call that led here (a coroutine's errors must stay inside its
+// own resume), or on the main thread when engine code runs on its own.
+// False when there is none, so the caller runs the class's own operation.
 template <class... A>
 bool zs_call_override(MetaclassObject* m, int slot, const A&... args) {
     long ref = m->override_ref(slot);
     if (!ref) return false;
-    lua_State* L = m->state;
+    lua_State* L = zs_calling_thread();
+    if (!L) L = m->state;
     lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<int>(ref));
     (LuaValue<std::remove_cv_t<A>>::push(L, args), ...);
     lua_callk(L, static_cast<int>(sizeof...(A)), 0, 0, nullptr);

@@ -93,6 +93,8 @@ GO::~GO() {
     world->physics.DestroyBody(body);
 }
 
+Object* GO::script_handle() { return handle(); }
+
 GOHandle* GO::handle() {
     if (!handle_) handle_ = new GOHandle(this);  // refcount 1: this game object's reference
     return handle_;

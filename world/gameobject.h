@@ -65,6 +65,8 @@ class GO : public Object {
     // holds one reference on it until it is deleted.
     GOHandle* handle();
     GOHandle* existing_handle() const { return handle_; }
+    // Scripts hold a game object through its handle: its world owns it.
+    Object* script_handle() override;
 
     void pos(Vector_* out) const;
     void vel(Vector_* out) const;

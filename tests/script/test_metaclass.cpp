@@ -121,6 +121,22 @@ TEST_F(MetaclassTest, ErrorsInOverridesReachTheCallingScript) {
     EXPECT_NE(error.find("override failed at 7"), std::string::npos) << error;
 }
 
+TEST_F(MetaclassTest, OverrideErrorsStayInsideTheCoroutineThatCalled) {
+    ok("mco = actor:metaclass_object()"
+       "mco:override('update', function(dt) error('boom ' .. dt) end)"
+       "a = mco:spawn(actor)"
+       // The first call resolves the method name, later ones use the cache.
+       "co = coroutine.create(function()"
+       "  local ok, err = pcall(function() a:update(2) end)"
+       "  coroutine.yield(ok, err)"
+       "  a:update(3)"
+       "end)"
+       "local r1, ok1, err1 = coroutine.resume(co)"
+       "assert(r1 and not ok1 and err1:find('boom 2'), tostring(err1))"
+       "local r2, err2 = coroutine.resume(co)"
+       "assert(not r2 and err2:find('boom 3'), tostring(err2))");
+}
+
 TEST_F(MetaclassTest, ScriptErrorsForUnsupportedUses) {
     TestValues* t = new TestValues();
     TestHandle* dead = new TestHandle(nullptr);

@@ -211,6 +211,24 @@ TEST_F(OverrideTest, AnOverrideFailingWhileAScriptCallsTheEngineReachesThatScrip
        "assert(not ok and message:find('bad update'), message)\n");
 }
 
+TEST_F(OverrideTest, ASpawnedGameObjectBelongsToItsWorldAndScriptsHoldItsHandle) {
+    start("function game_init()\n"
+          "  local mco = stage:metaclass_object()\n"
+          "  mco:override('update', function(dt) updates = (updates or 0) + 1 end)\n"
+          "  spawned = mco:spawn(world)\n"
+          "end\n");
+    frame(16);
+    ok("assert(updates == 4, tostring(updates))\n"
+       "assert(tostring(spawned) == 'GOHandle')\n"
+       "spawned:delete_me(1)\n");
+    frame(16);
+    // The world deleted it; the script's handle is now stale, and collecting
+    // it must not free the game object a second time.
+    ok("assert(not pcall(function() return spawned:pos() end))\n"
+       "spawned = nil collectgarbage() collectgarbage()\n");
+    frame(16);
+}
+
 // ---- the rest of the surface ---------------------------------------------------
 
 class FakeAudio : public GameAudio {

@@ -1,15 +1,90 @@
-// Camera placeholder: registration in its world and the script surface.
+// Camera: per-layer frame lists, handing them to the renderer, and the
+// render-side command that installs a camera's matrix and viewport.
 #include "world/camera.h"
 
+#include <GL/glew.h>
+
+#include <new>
+
+#include "core/zinder.h"
+#include "render/sprite.h"
 #include "world/gameobject.h"
 #include "world/world.h"
 
 Camera::Camera(void* owner) : Component(static_cast<GO*>(owner), PRIORITY_LATE) {
+    Renderer* r = ZINDER ? ZINDER->renderer : nullptr;
+    const float width = static_cast<float>(r ? r->width : 1280);
+    const float height = static_cast<float>(r ? r->height : 720);
+    // A camera made by a script starts over the whole drawable, like the
+    // stage's; a script moves it by writing its viewport.
+    viewport = Rect_{0.0f, 0.0f, width, height};
+    world2camera = new Matrix44();
+    world2camera->orthographic_proj(0.0f, width, 0.0f, height, -1.0f, 1.0f);
     node.owner = this;
     go->world->cameras.add_head_node(&node.node);
 }
 
-Camera::~Camera() { go->world->cameras.remove_node(&node.node); }
+Camera::~Camera() {
+    go->world->cameras.remove_node(&node.node);
+    free_thread(&pre_render);
+    free_thread(&post_render);
+    world2camera->release();
+}
+
+void Camera::set_world2camera(Matrix44* m) {
+    if (m && m != world2camera) *world2camera = *m;
+}
+
+RenderableCommand* Camera::addRenderable(int layer, Renderable* r, void* data) {
+    RenderableCommand* rc = ZINDER->renderer->alloc_record<RenderableCommand>();
+    rc->renderable = r;
+    rc->data = data;
+    rc->next = renderables[layer];
+    renderables[layer] = rc;
+    return rc;
+}
+
+void Camera::addSprite(BaseSprite_** list, BaseSprite_* s) { spritelist_push(list, s); }
+
+void Camera::addRect(ColoredRect_** list, ColoredRect_* r) {
+    r->next = *list;
+    *list = r;
+}
+
+void Camera::enqueue() {
+    step_thread(&pre_render, go, this);
+
+    Renderer* r = ZINDER->renderer;
+    void* memory = r->alloc(sizeof(SetCameraParams));
+    r->enqueue(new (memory) SetCameraParams(*world2camera, viewport), nullptr);
+
+    for (int layer = 0; layer < CAMERA_LAYERS; ++layer) {
+        if (renderables[layer]) {
+            r->enqueue(renderables[layer]);
+            renderables[layer] = nullptr;
+        }
+        if (base_sprites[layer]) r->enqueue(r->base_sprite_list_renderer, base_sprites[layer]);
+        if (sprites[layer]) r->enqueue(r->sprite_list_renderer, sprites[layer]);
+        if (colored_sprites[layer])
+            r->enqueue(r->colored_sprite_list_renderer, colored_sprites[layer]);
+        // One command per rectangle: the rectangle renderers draw one record.
+        for (ColoredRect_* rect = rects[layer]; rect;) {
+            ColoredRect_* next = rect->next;
+            r->enqueue(r->filled_rect_renderer, rect);
+            rect = next;
+        }
+        base_sprites[layer] = sprites[layer] = colored_sprites[layer] = nullptr;
+        rects[layer] = nullptr;
+    }
+
+    step_thread(&post_render, go, this);
+}
+
+void SetCameraParams::render(void*) {
+    ZINDER->renderer->transform = transform;
+    glViewport(GLint(viewport.minx), GLint(viewport.miny), GLsizei(viewport.maxx),
+               GLsizei(viewport.maxy));
+}
 
 void LuaValue<Camera*>::check(lua_State* L, Camera** out, int index) {
     *out = LCcheck_object_of<Camera>(L, index);
@@ -18,5 +93,8 @@ void LuaValue<Camera*>::check(lua_State* L, Camera** out, int index) {
 void LuaValue<Camera*>::push(lua_State* L, Camera* value) { LCpush_lut(L, value); }
 
 ZCLASS(Camera, Component)
+    ZPROPERTY(pre_render)
+    ZPROPERTY(post_render)
+    ZGETSET(world2camera, get_world2camera, set_world2camera)
     ZPROPERTY(viewport)
 ZCLASS_END

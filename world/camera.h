@@ -1,22 +1,84 @@
-// Camera: the component that collects what a world's components draw in a
-// frame and hands it to the renderer. This is the placeholder that worlds
-// and scripts can already rely on: it sits on every world's stage (the
-// script global `camera`), links itself into its world's cameras, keeps a
-// viewport, and is called once per frame by the render pass; it draws
-// nothing yet.
+// Camera: the component that collects what a world's components want drawn
+// in one frame and hands it to the renderer.
+//
+// Components draw only by filling a camera's lists from their
+// render(Camera*). A camera has seven layers, 0 (underneath) to 6 (on top),
+// and four kinds of list per layer: a chain of renderables with their data
+// (anything with its own renderer), a sprite list for each of the three
+// sprite-list renderers, and a chain of filled rectangles. Every entry is a
+// frame record from the renderer's arena; the camera never frees one.
+//
+// enqueue() hands the lists over, after a SetCameraParams command that
+// installs the camera's matrix and viewport: layer by layer, and within a
+// layer the renderables, the base sprites, the plain sprites, the coloured
+// sprites, then each rectangle on its own. Within a list the entry added
+// last is drawn first. The lists are empty again when enqueue returns, so
+// nothing carries over between frames.
+//
+// Every world is made with one camera on its stage; scripts may add more to
+// any game object. The world's render pass lets every component render into
+// each camera in turn, newest camera first, and has it enqueue.
 #pragma once
 
+#include "core/matrix.h"
 #include "core/rect.h"
+#include "core/renderer.h"
 #include "world/component.h"
+#include "world/luathread.h"
+
+struct BaseSprite_;
+struct ColoredRect_;
+
+constexpr int CAMERA_LAYERS = 7;
 
 class Camera : public Component {
     ZREFLECTED
-    Link_<Camera> node;  // in the world's cameras
-    Rect_ viewport{0, 0, 0, 0};  // x, y, width, height in pixels
+    RenderableCommand* renderables[CAMERA_LAYERS] = {};  // per layer, newest first
+    // GL viewport: minx, miny, maxx, maxy hold x, y, width and height in
+    // pixels. Set to the renderer's whole drawable at construction.
+    Rect_ viewport;
+    BaseSprite_* base_sprites[CAMERA_LAYERS] = {};     // for the axis-aligned sprite renderer
+    BaseSprite_* sprites[CAMERA_LAYERS] = {};          // for the rotating sprite renderer
+    BaseSprite_* colored_sprites[CAMERA_LAYERS] = {};  // for the tinted sprite renderer
+    ColoredRect_* rects[CAMERA_LAYERS] = {};           // filled, linked through `next`
+    Link_<Camera> node;                                // in the world's cameras
+    // The view-projection matrix of everything this camera draws. The
+    // camera holds one counted reference that it drops only when it goes;
+    // scripts reading the property share the same object, so one kept by a
+    // script outlives the camera instead of dangling.
+    Matrix44* world2camera;
+    LuaThread pre_render;   // stepped at the start of enqueue with (game object, camera)
+    LuaThread post_render;  // stepped at its end
 
+    // A camera on the game object `go`, linked at the head of its world's
+    // cameras, looking through orthographic_proj(0, width, 0, height, -1, 1)
+    // of the renderer's size.
     explicit Camera(void* go);
     ~Camera() override;
 
-    // Hands the frame's lists to the renderer (nothing yet).
-    void enqueue() {}
+    Matrix44* get_world2camera() { return world2camera; }
+    // Copies the 16 numbers; null changes nothing.
+    void set_world2camera(Matrix44* m);
+
+    // Pushes a frame record (renderable, data) at the front of the layer's chain.
+    RenderableCommand* addRenderable(int layer, Renderable* r, void* data);
+    // Pushes `s` at the front of `*list` keeping the head's running count.
+    void addSprite(BaseSprite_** list, BaseSprite_* s);
+    // Pushes `r` at the front of `*list`.
+    void addRect(ColoredRect_** list, ColoredRect_* r);
+
+    // Hands this frame's lists to the renderer and empties them.
+    void enqueue();
+};
+
+// The render-side command of one camera for one frame: installs a copy of
+// its matrix as the renderer's transform and its viewport as GL's. A frame
+// record; never destroyed.
+class SetCameraParams : public Renderable {
+public:
+    Matrix44 transform;
+    Rect_ viewport;
+
+    SetCameraParams(const Matrix44& t, const Rect_& v) : transform(t), viewport(v) {}
+    void render(void*) override;
 };

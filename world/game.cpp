@@ -10,6 +10,7 @@
 #include "core/gamelogic.h"
 #include "core/renderer.h"
 #include "core/zinder.h"
+#include "render/spriteatlas.h"
 #include "world/camera.h"
 #include "world/gameobject.h"
 #include "world/script_call.h"
@@ -246,7 +247,10 @@ Game::~Game() {
     lua_close(lua);
     lua = nullptr;
     for (auto& entry : atlases) {
-        if (g_loaders.free_atlas) g_loaders.free_atlas(entry.second);
+        if (g_loaders.free_atlas)
+            g_loaders.free_atlas(entry.second);
+        else
+            spriteatlas_free(entry.second);
         free(const_cast<char*>(entry.first));
     }
     for (auto& entry : entities) {
@@ -362,10 +366,31 @@ void Game::show_mouse_cursor(int flag) { ZINDER->renderer->show_mouse(flag != 0)
 SpriteAtlas_* Game::atlas(const char* name) {
     auto it = atlases.find(name);
     if (it != atlases.end()) return it->second;
-    if (!g_loaders.load_atlas) fail_exit("no atlas loader to load %s", name);
-    SpriteAtlas_* a = g_loaders.load_atlas(name);
+    SpriteAtlas_* a = g_loaders.load_atlas ? g_loaders.load_atlas(name) : spriteatlas_load(name, "png");
     atlases.emplace(strdup(name), a);
     return a;
+}
+
+SpriteAtlasEntry_* Game::atlas_entry(SpriteAtlas_* a, const char* entry) {
+    return spriteatlas_find(a, entry);
+}
+
+SpriteAtlasEntry_* Game::atlas_entry(const char* atlas_name, const char* entry) {
+    return spriteatlas_find(atlas(atlas_name), entry);
+}
+
+int Game::script_atlas_entry(lua_State* L, int self) {
+    const char* entry = luaL_checklstring(L, self + 2, nullptr);
+    SpriteAtlasEntry_* e;
+    if (lua_islightuserdata(L, self + 1)) {
+        SpriteAtlas_* a = nullptr;
+        LCcheck(L, &a, self + 1);
+        e = atlas_entry(a, entry);
+    } else {
+        e = atlas_entry(luaL_checklstring(L, self + 1, nullptr), entry);
+    }
+    LCpush(L, e);
+    return 1;
 }
 
 Entity* Game::scml_entity(const char* file, SpriteAtlas_* a) {
@@ -397,6 +422,8 @@ ZCLASS(Game, Object)
     ZMETHOD(show_mouse_cursor)
     ZRAW(set_keybinding)
     ZRAW(set_sibinding)
+    ZMETHOD(atlas)
+    ZMETHOD_NAMED("atlas_entry", script_atlas_entry, Raw)
     ZMETHOD(get_sound)
     ZMETHOD(play_sound)
     ZMETHOD(stream_sound)

@@ -111,10 +111,16 @@ class Game : public Object {
     int set_keybinding(lua_State* L, int self);
     int set_sibinding(lua_State* L, int self);
 
-    // Sprite atlases by name, loaded on first use and kept until the game
-    // is destroyed. The loader arrives with the atlas code; until then
-    // a miss stops the program.
+    // Sprite atlases by name: "<name>.png" and its table "<name>.dat",
+    // loaded on the first request and kept until the game is destroyed.
     SpriteAtlas_* atlas(const char* name);
+    // The first entry of that name; fatal ("couldn't find %s in atlas")
+    // when there is none.
+    SpriteAtlasEntry_* atlas_entry(SpriteAtlas_* atlas, const char* entry);
+    SpriteAtlasEntry_* atlas_entry(const char* atlas_name, const char* entry);
+    // Its script form: atlas_entry(atlas or atlas name, entry name) gives
+    // the entry table.
+    int script_atlas_entry(lua_State* L, int self);
     // Skeletal-animation entities by file name, kept the same way.
     Entity* scml_entity(const char* file, SpriteAtlas_* atlas);
 
@@ -140,7 +146,9 @@ private:
 };
 
 // The atlas and entity caches' loaders and releasers, installed by the code
-// that reads those files.
+// that reads those files. Null atlas functions mean the engine's own
+// (spriteatlas_load with "png", spriteatlas_free); tests replace them to
+// watch the cache without GL.
 struct GameLoaders {
     SpriteAtlas_* (*load_atlas)(const char* name) = nullptr;
     void (*free_atlas)(SpriteAtlas_* atlas) = nullptr;

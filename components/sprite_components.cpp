@@ -1,0 +1,54 @@
+// CStaticSprite and CColoredSprite: one frame sprite each per camera.
+#include "components/sprite_components.h"
+
+#include <cstdint>
+
+#include "core/zinder.h"
+#include "render/sprite.h"
+#include "world/camera.h"
+#include "world/gameobject.h"
+
+CStaticSprite::CStaticSprite(void* owner) : Component(static_cast<GO*>(owner), PRIORITY_LATE) {}
+
+BaseSprite_* CStaticSprite::build_sprite() const {
+    Vector_ p;
+    go->pos(&p);
+    BaseSprite_* s = ZINDER->make_sprite();
+    sprite_fillfromentry(s, entry);
+    // Conversion to an integer truncates toward zero: (10.9, -3.7) is (10, -3).
+    s->x = static_cast<int16_t>(p.x + offset.x);
+    s->y = static_cast<int16_t>(p.y + offset.y);
+    s->origin_x = 0.5f;
+    s->origin_y = 0.5f;
+    s->angle = go->angle() + angle_offset;
+    return s;
+}
+
+void CStaticSprite::render(Camera* camera) {
+    if (!entry) return;
+    camera->addSprite(&camera->sprites[layer], build_sprite());
+}
+
+CColoredSprite::CColoredSprite(void* owner) : CStaticSprite(owner) {}
+
+void CColoredSprite::render(Camera* camera) {
+    if (!entry) return;
+    BaseSprite_* s = build_sprite();
+    s->color = color;
+    s->w = static_cast<int16_t>(w);
+    s->h = static_cast<int16_t>(h);
+    camera->addSprite(&camera->colored_sprites[layer], s);
+}
+
+ZCLASS(CStaticSprite, Component)
+    ZPROPERTY(offset)
+    ZPROPERTY(entry)
+    ZPROPERTY(angle_offset)
+    ZPROPERTY(layer)
+ZCLASS_END
+
+ZCLASS(CColoredSprite, CStaticSprite)
+    ZPROPERTY(color)
+    ZPROPERTY(w)
+    ZPROPERTY(h)
+ZCLASS_END

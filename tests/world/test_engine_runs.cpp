@@ -22,91 +22,10 @@
 #include <string>
 #include <thread>
 
-namespace fs = std::filesystem;
+#include "tools/window_grab.h"
+#include "world/fixture_run.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// One run of the engine in a folder holding the fixture's resources and
-// the engine's resource folder.
-class FixtureRun {
-public:
-    fs::path dir;
-    pid_t pid = -1;
-    int status = 0;
-    bool exited = false;
-
-    explicit FixtureRun(const std::string& fixture) {
-        const char* source = getenv("ZINDER_SOURCE_DIR");
-        fs::path root = source ? fs::path(source) : fs::current_path();
-        char tmpl[] = "/tmp/zinder-fixture-XXXXXX";
-        dir = mkdtemp(tmpl);
-        fs::create_directory_symlink(root / "tests" / "fixtures" / fixture / "resources", dir / "resources");
-        fs::create_directories(dir / "zinder");
-        fs::create_directory_symlink(root / "zinder" / "engine_resources", dir / "zinder" / "engine_resources");
-    }
-    ~FixtureRun() {
-        if (pid > 0 && !exited) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    void launch() {
-        const char* exe = getenv("ZINDER_EXE");
-        ASSERT_TRUE(exe && *exe) << "ZINDER_EXE names the executable under test";
-        const std::string cwd = dir.string();
-        const std::string out = (dir / "stdout.txt").string();
-        const std::string err = (dir / "stderr.txt").string();
-        pid = fork();
-        if (pid == 0) {
-            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("ZINDER_NO_MESSAGE_BOX", "1", 1);
-            execl(exe, exe, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ASSERT_GT(pid, 0);
-    }
-    bool poll() {
-        if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
-        return exited;
-    }
-    bool wait_exit(std::chrono::seconds timeout) {
-        const auto deadline = Clock::now() + timeout;
-        while (!poll() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return exited;
-    }
-    int exit_code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-    std::string out() const { return slurp(dir / "stdout.txt"); }
-    std::string err() const { return slurp(dir / "stderr.txt"); }
-};
-
-bool have_display() {
-    const char* d = getenv("DISPLAY");
-    return d && *d;
-}
-
-// Runs a fixture to its end; returns false (with a failure) if it hangs.
-void run_to_end(FixtureRun& run) {
-    run.launch();
-    ASSERT_TRUE(run.wait_exit(std::chrono::seconds(60))) << "still running:\n" << run.err();
-}
-
-#define REQUIRE_DISPLAY() \
-    if (!have_display()) GTEST_SKIP() << "needs an X server (run under xvfb-run)"
 
 TEST(EngineRuns, StartUp) {
     REQUIRE_DISPLAY();
@@ -204,31 +123,6 @@ TEST(EngineRuns, FatalStartUpAndScriptErrorsStopWithTheirMessages) {
 
 // ---- the key road ------------------------------------------------------------
 
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-Window find_window_of(Display* d, pid_t pid) {
-    Atom net_wm_pid = XInternAtom(d, "_NET_WM_PID", False);
-    Window root_return, parent_return;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root_return, &parent_return, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, children[i], net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success &&
-            data && items == 1 && format == 32 &&
-            static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
-            found = children[i];
-        if (data) XFree(data);
-    }
-    if (children) XFree(children);
-    return found;
-}
-
 void send_key(Display* d, Window w, int type, KeySym sym, Time time) {
     XEvent e{};
     e.xkey.type = type;
@@ -268,8 +162,8 @@ TEST(EngineRuns, KeyAndPointerEventsReachTheirScriptFunctions) {
     run.launch();
 
     Window w = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (Clock::now() < deadline && !run.poll()) {
+    const auto deadline = RunClock::now() + std::chrono::seconds(60);
+    while (RunClock::now() < deadline && !run.poll()) {
         if (!w) w = find_window_of(d, run.pid);
         if (w && run.out().find("READY\n") != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,0 +1,105 @@
+// Runs of the real executable (ZINDER_EXE) in scratch folders made from the
+// fixtures in tests/fixtures/<name>: the fixture's resources folder and the
+// engine's resource folder are linked into the scratch folder, which is the
+// run's working directory; standard output and error go to files there.
+// Runs need an X server (xvfb-run); tests skip without one.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+using RunClock = std::chrono::steady_clock;
+
+inline std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One run of the engine in a folder holding the fixture's resources and
+// the engine's resource folder.
+class FixtureRun {
+public:
+    fs::path dir;
+    pid_t pid = -1;
+    int status = 0;
+    bool exited = false;
+
+    explicit FixtureRun(const std::string& fixture) {
+        const char* source = getenv("ZINDER_SOURCE_DIR");
+        fs::path root = source ? fs::path(source) : fs::current_path();
+        char tmpl[] = "/tmp/zinder-fixture-XXXXXX";
+        dir = mkdtemp(tmpl);
+        fs::create_directory_symlink(root / "tests" / "fixtures" / fixture / "resources", dir / "resources");
+        fs::create_directories(dir / "zinder");
+        fs::create_directory_symlink(root / "zinder" / "engine_resources", dir / "zinder" / "engine_resources");
+    }
+    ~FixtureRun() {
+        if (pid > 0 && !exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    void launch() {
+        const char* exe = getenv("ZINDER_EXE");
+        ASSERT_TRUE(exe && *exe) << "ZINDER_EXE names the executable under test";
+        const std::string cwd = dir.string();
+        const std::string out = (dir / "stdout.txt").string();
+        const std::string err = (dir / "stderr.txt").string();
+        pid = fork();
+        if (pid == 0) {
+            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("ZINDER_NO_MESSAGE_BOX", "1", 1);
+            execl(exe, exe, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+    }
+    bool poll() {
+        if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+        return exited;
+    }
+    bool wait_exit(std::chrono::seconds timeout) {
+        const auto deadline = RunClock::now() + timeout;
+        while (!poll() && RunClock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return exited;
+    }
+    int exit_code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+    std::string out() const { return slurp(dir / "stdout.txt"); }
+    std::string err() const { return slurp(dir / "stderr.txt"); }
+};
+
+inline bool have_display() {
+    const char* d = getenv("DISPLAY");
+    return d && *d;
+}
+
+// Runs a fixture to its end; returns false (with a failure) if it hangs.
+inline void run_to_end(FixtureRun& run) {
+    run.launch();
+    ASSERT_TRUE(run.wait_exit(std::chrono::seconds(60))) << "still running:\n" << run.err();
+}
+
+#define REQUIRE_DISPLAY() \
+    if (!have_display()) GTEST_SKIP() << "needs an X server (run under xvfb-run)"
+

@@ -1,12 +1,23 @@
--- The demo game: a small scene of moving game objects driven by coroutines
--- and keys. Eight markers circle the centre of the screen, each moved by its
--- own scripted component; the player is a dynamic body pushed with the
--- arrow keys, sent back to the centre with space, or to the mouse with the
--- left button. The markers greet the player with a message whenever it
--- comes close. A status line is printed every two seconds of game time.
+-- The demo game: a small scene of moving game objects driven by coroutines,
+-- keys and messages, drawn with sprites from the packed atlas
+-- resources/sprites (made from demo/art/ by tools/pack-demo-art.sh).
+--
+-- Eight rocks and coins circle the centre of the screen, spinning, each
+-- moved by its own scripted component; the player's ship is a dynamic body
+-- pushed with the arrow keys (it turns to face where it goes), sent back to
+-- the centre with space, or to the mouse with the left button. A marker that
+-- the ship comes close to sends it a greeting and flashes for a moment (a
+-- tinted spark that a timer takes away again). Stars sit on a layer below.
+-- The four beacons in the corners have no art yet: they are drawn as test
+-- rectangles. A status line is printed every two seconds of game time.
 local W, H = 1280, 720
 local CENTRE = {W / 2, H / 2}
 local GREETING = 1
+local FLASH_OFF = 2
+local ATLAS = "resources/sprites"
+
+-- Camera layers: stars underneath, then markers, the ship, flashes on top.
+local STARS, MARKERS, SHIP, FLASHES = 1, 3, 4, 5
 
 local push = {0, 0}
 local mouse = {W / 2, H / 2}
@@ -19,47 +30,103 @@ local function distance(a, b)
   return math.sqrt(dx * dx + dy * dy)
 end
 
--- A marker: a kinematic body that circles the centre; when the player is
--- near it sends the player a greeting, at most once a second.
+local function picture(name)
+  return game:atlas_entry(ATLAS, name)
+end
+
+-- A marker: a kinematic body that circles the centre and spins; when the
+-- player is near it sends the player a greeting, at most once a second, and
+-- flashes until its timer's message takes the flash away.
 local function add_marker(i)
   local marker = world:create_go()
   marker:body_type(1)
   local phase = i * math.pi / 4
   local radius = 160 + 20 * i
   marker:pos({CENTRE[1] + radius * math.cos(phase), CENTRE[2] + radius * math.sin(phase)})
-  marker:add_component("CScripted", {update_thread = coroutine.create(function(go, comp)
-    local speed = 0.4 + 0.1 * i
-    local since_greeting = 1
-    while true do
-      local dt = world:dt()
-      phase = phase + speed * dt
-      -- Velocity towards the next point of the circle.
-      local target = {CENTRE[1] + radius * math.cos(phase), CENTRE[2] + radius * math.sin(phase)}
-      local pos = go:pos()
-      if dt > 0 then go:vel({(target[1] - pos[1]) / dt, (target[2] - pos[2]) / dt}) end
-      since_greeting = since_greeting + dt
-      if since_greeting >= 1 and distance(pos, player:pos()) < 80 then
-        player:send_message(go:create_message(GREETING, "marker " .. i))
-        since_greeting = 0
+  marker:angle_rate((i % 2 == 0 and 1 or -1) * (0.5 + 0.2 * i))
+  marker:add_component("CStaticSprite", {entry = picture(i % 2 == 0 and "coin" or "rock"), layer = MARKERS})
+  local flash
+  marker:add_component("CScripted", {
+    update_thread = coroutine.create(function(go)
+      local speed = 0.4 + 0.1 * i
+      local since_greeting = 1
+      while true do
+        local dt = world:dt()
+        phase = phase + speed * dt
+        -- Velocity towards the next point of the circle.
+        local target = {CENTRE[1] + radius * math.cos(phase), CENTRE[2] + radius * math.sin(phase)}
+        local pos = go:pos()
+        if dt > 0 then go:vel({(target[1] - pos[1]) / dt, (target[2] - pos[2]) / dt}) end
+        since_greeting = since_greeting + dt
+        if since_greeting >= 1 and distance(pos, player:pos()) < 80 then
+          player:send_message(go:create_message(GREETING, "marker " .. i))
+          since_greeting = 0
+          if not flash then
+            flash = go:add_component("CColoredSprite", {entry = picture("spark"), w = 56, h = 56,
+                                                         color = {1, 0.55, 0.1, 0.8}, layer = FLASHES})
+            go:add_component("CTimer", {time_remaining = 0.4, kind = FLASH_OFF})
+          end
+        end
+        coroutine.yield()
       end
-      coroutine.yield()
-    end
-  end)})
+    end),
+    message_thread = coroutine.create(function(go)
+      while true do
+        coroutine.yield()
+        if go:has_message(FLASH_OFF) and flash then
+          flash:delete_me(1)
+          flash = nil
+        end
+      end
+    end)})
+end
+
+-- Background stars: tinted sparks and stars that never move.
+local function add_stars(count)
+  local seed = 7
+  local function random()
+    seed = (seed * 1103515245 + 12345) % 2147483648
+    return seed / 2147483648
+  end
+  for _ = 1, count do
+    local star = world:create_go()
+    star:pos({random() * W, random() * H})
+    star:angle(random() * math.pi)
+    local size = 6 + random() * 12
+    local warm = random()
+    star:add_component("CColoredSprite", {entry = picture(warm > 0.5 and "star" or "spark"),
+                                          w = size, h = size, layer = STARS,
+                                          color = {0.55 + 0.3 * warm, 0.6, 0.95 - 0.4 * warm, 0.8}})
+  end
+end
+
+-- Beacons whose art does not exist yet: test rectangles in the corners.
+local function add_beacons()
+  for _, p in ipairs({{40, 40}, {W - 40, 40}, {40, H - 40}, {W - 40, H - 40}}) do
+    local beacon = world:create_go()
+    beacon:pos(p)
+    beacon:add_component("CTestDisplay", {w = 24, h = 24})
+  end
 end
 
 function game_init()
   world:gravity({0, 0})
+  add_stars(60)
+  add_beacons()
 
   player = world:create_go()
   player:body_type(2)
   player:pos(CENTRE)
+  player:add_component("CStaticSprite", {entry = picture("ship"), layer = SHIP})
   player:add_component("CScripted", {
-    -- Pushed by the keys, slowed by drag, wrapped around the screen edges.
+    -- Pushed by the keys, slowed by drag, turned to face where it goes,
+    -- wrapped around the screen edges.
     update_thread = coroutine.create(function(go)
       while true do
         game_time = game_time + world:dt()
         local v = go:vel()
         go:apply_force({push[1] * 600 - v[1] * 1.5, push[2] * 600 - v[2] * 1.5})
+        if v[1] * v[1] + v[2] * v[2] > 100 then go:angle(math.atan2(v[2], v[1])) end
         local p = go:pos()
         if p[1] < 0 or p[1] > W or p[2] < 0 or p[2] > H then
           go:pos({p[1] % W, p[2] % H})
@@ -102,5 +169,6 @@ function game_init()
       end
     end
   end))
-  print("demo: arrow keys push the player, space recentres it, the left button moves it to the mouse")
+  print("demo: arrow keys push the ship, space recentres it, the left button moves it to the mouse;"
+        .. " the magenta squares stand in for art not drawn yet")
 end

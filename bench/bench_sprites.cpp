@@ -1,0 +1,282 @@
+// Sprites in a real window: N game objects, each carrying a CStaticSprite
+// of one 16 x 16 atlas picture, all moved every frame by one script
+// coroutine (the world's pre_render, writing each game object's position),
+// drawn in the engine's 1280 x 720 window. Needs an X server: run under
+//   xvfb-run -a -s "-screen 0 1280x720x24" bench_sprites
+// (with Xvfb the GL is Mesa's software rasteriser, so the drawing share is
+// the CPU's too).
+//
+// What is measured, for N = 1,000, 10,000 and 50,000:
+//   BM_SpriteFrame      one whole frame as the entry runs it: begin_frame
+//                       (clear, event pump), Game::update(16) (four world
+//                       steps, the script moving every sprite, the render
+//                       pass with the sprite list drawn), end_frame (swap).
+//                       Counter ms_per_frame.
+//   BM_BuildAndSubmit   the CPU cost of building and submitting the lists
+//                       alone: every component's render(camera) (a frame
+//                       sprite filled from the atlas entry and pushed on the
+//                       camera's list) and camera->enqueue(), with a
+//                       renderer that queues the commands and never runs
+//                       them. Counter ns_per_sprite.
+//   BM_BareSpriteFill   against what: the same sprites written straight
+//                       into the frame arena from an array of positions and
+//                       pushed on a list, with no components, no game
+//                       objects and no virtual calls; the floor for
+//                       BM_BuildAndSubmit. Counter ns_per_sprite.
+//
+// The engine's window renderer has a 1 MiB frame arena, and a sprite takes
+// 72 bytes of it, so a shipping frame holds about 14,000 sprites; this
+// benchmark gives its renderer a 16 MiB arena so that 50,000 fit. Absolute
+// times depend on the machine; compare the growth with N and the split.
+#include <benchmark/benchmark.h>
+#include <stb/stb_image_write.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/renderer.h"
+#include "core/zinder.h"
+#include "platform/input.h"
+#include "platform/zinder_sdl.h"
+#include "render/sprite.h"
+#include "render/spriteatlas.h"
+#include "world/camera.h"
+#include "world/game.h"
+#include "world/gameobject.h"
+#include "world/world.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Seconds = std::chrono::duration<double>;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr unsigned kArenaSize = 16u << 20;
+
+// Queues commands and runs only the frame's own begin and end, so the
+// lists are built and submitted but never drawn.
+class QueueOnlyRenderer : public Renderer {
+public:
+    explicit QueueOnlyRenderer(Zinder* engine) : Renderer(engine, 1, kArenaSize) {}
+    using Renderer::enqueue;
+    void enqueue(CommandFn fn, void* arg) override {
+        if (fn == &Renderer::_renderer_renderables) {
+            ++submitted;
+            return;
+        }
+        fn(arg);
+    }
+    long time_millis() override { return 0; }
+    void sleep_millis(long) override {}
+    void show_mouse(bool) override {}
+    long submitted = 0;
+};
+
+const char kInit[] =
+    "function game_init() dot = game:atlas('dot') end\n"
+    // A world of n sprites on their own game objects, moved once a frame by
+    // the world's pre_render coroutine along ellipses about the centre.
+    "function make_scene(n)\n"
+    "  local w = game:create_world()\n"
+    "  w:gravity({0, 0})\n"
+    "  local entry = game:atlas_entry(dot, 'dot')\n"
+    "  local gos = {}\n"
+    "  for i = 1, n do\n"
+    "    local go = w:create_go()\n"
+    "    go:add_component('CStaticSprite', {entry = entry})\n"
+    "    gos[i] = go\n"
+    "  end\n"
+    "  local p = {0, 0}\n"
+    "  w:pre_render(coroutine.create(function()\n"
+    "    local t = 0\n"
+    "    while true do\n"
+    "      t = t + 0.016\n"
+    "      for i = 1, n do\n"
+    "        local a = i * 0.618 + t\n"
+    "        p[1] = 640 + (40 + i % 580) * math.cos(a)\n"
+    "        p[2] = 360 + (20 + i % 320) * math.sin(a)\n"
+    "        gos[i]:pos(p)\n"
+    "      end\n"
+    "      coroutine.yield()\n"
+    "    end\n"
+    "  end))\n"
+    "  return w\n"
+    "end\n";
+
+struct Bench {
+    Game* game = nullptr;
+    Renderer* window = nullptr;
+    QueueOnlyRenderer* queue_only = nullptr;
+};
+
+// The engine with its window and a game whose start-up script defines
+// make_scene, run from a scratch folder holding the picture and a link to
+// the engine's shaders. Null (with a message) without an X server.
+Bench* bench() {
+    static Bench b;
+    static bool tried = false;
+    if (tried) return b.game ? &b : nullptr;
+    tried = true;
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) {
+        fprintf(stderr, "bench_sprites: needs an X server (run under xvfb-run)\n");
+        return nullptr;
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+
+    const fs::path source = fs::path(__FILE__).parent_path().parent_path();
+    char tmpl[] = "/tmp/zinder-bench-sprites-XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    fs::create_directories(dir / "resources");
+    fs::create_directories(dir / "zinder");
+    fs::create_directory_symlink(source / "zinder" / "engine_resources", dir / "zinder" / "engine_resources");
+    std::ofstream(dir / "resources" / "init.lua") << kInit;
+    std::vector<unsigned char> pixels(16 * 16 * 4);
+    for (int i = 0; i < 16 * 16; ++i) {
+        const int x = i % 16, y = i / 16;
+        const bool edge = x == 0 || y == 0 || x == 15 || y == 15;
+        pixels[size_t(i * 4 + 0)] = edge ? 40 : 230;
+        pixels[size_t(i * 4 + 1)] = edge ? 60 : 120;
+        pixels[size_t(i * 4 + 2)] = edge ? 160 : 30;
+        pixels[size_t(i * 4 + 3)] = 255;
+    }
+    stbi_write_png((dir / "dot.png").c_str(), 16, 16, 4, pixels.data(), 16 * 4);
+    fs::current_path(dir);  // stays: shaders load on the first draw
+
+    ZINDER = new Zinder();
+    input_init();
+    SDLNTRenderer* r = new SDLNTRenderer(ZINDER, 1, kArenaSize);
+    ZINDER->renderer = r;
+    r->initialize();
+    r->begin_frame();
+    b.game = new Game(nullptr);
+    game = b.game;
+    r->end_frame();
+    b.window = r;
+    b.queue_only = new QueueOnlyRenderer(ZINDER);
+    return &b;
+}
+
+World* make_scene(Bench* b, int n) {
+    lua_State* L = b->game->lua;
+    b->window->begin_frame();
+    lua_getglobal(L, "make_scene");
+    lua_pushinteger(L, n);
+    if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+        fprintf(stderr, "make_scene failed: %s\n", lua_tostring(L, -1));
+        exit(1);
+    }
+    World* w = LCcheck_object_of<World>(L, -1);
+    lua_settop(L, 0);
+    b->window->end_frame();
+    // Settle: components initialised, first coroutine step taken.
+    for (int i = 0; i < 3; ++i) {
+        b->window->begin_frame();
+        b->game->update(16);
+        b->window->end_frame();
+    }
+    return w;
+}
+
+void drop_scene(Bench* b, World* w) {
+    w->delete_me = 1;
+    b->window->begin_frame();
+    b->game->update(0);
+    b->window->end_frame();
+    lua_gc(b->game->lua, LUA_GCCOLLECT, 0);
+}
+
+void BM_SpriteFrame(benchmark::State& state) {
+    Bench* b = bench();
+    if (!b) {
+        state.SkipWithError("needs an X server");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    World* w = make_scene(b, n);
+    Seconds total{0};
+    for (auto _ : state) {
+        auto t0 = SteadyClock::now();
+        b->window->begin_frame();
+        b->game->update(16);
+        b->window->end_frame();
+        total += SteadyClock::now() - t0;
+    }
+    state.counters["ms_per_frame"] = total.count() * 1e3 / double(state.iterations());
+    drop_scene(b, w);
+}
+
+void BM_BuildAndSubmit(benchmark::State& state) {
+    Bench* b = bench();
+    if (!b) {
+        state.SkipWithError("needs an X server");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    World* w = make_scene(b, n);
+    Camera* camera = list_first<Camera>(w->cameras);
+    ZINDER->renderer = b->queue_only;
+    Seconds total{0};
+    for (auto _ : state) {
+        b->queue_only->begin_frame();
+        auto t0 = SteadyClock::now();
+        for (DLLNode_* c = w->components.head; c; c = c->next) Link_<Component>::of(c)->render(camera);
+        camera->enqueue();
+        total += SteadyClock::now() - t0;
+        b->queue_only->end_frame();
+    }
+    ZINDER->renderer = b->window;
+    state.counters["ns_per_sprite"] = total.count() * 1e9 / double(state.iterations()) / n;
+    drop_scene(b, w);
+}
+
+void BM_BareSpriteFill(benchmark::State& state) {
+    Bench* b = bench();
+    if (!b) {
+        state.SkipWithError("needs an X server");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    SpriteAtlasEntry_* entry = spriteatlas_find(b->game->atlas("dot"), "dot");
+    std::vector<float> xy(size_t(n) * 2);
+    for (int i = 0; i < n; ++i) {
+        xy[size_t(2 * i)] = float((i * 37) % 1280);
+        xy[size_t(2 * i + 1)] = float((i * 91) % 720);
+    }
+    ZINDER->renderer = b->queue_only;
+    Seconds total{0};
+    for (auto _ : state) {
+        b->queue_only->begin_frame();
+        auto t0 = SteadyClock::now();
+        BaseSprite_* list = nullptr;
+        for (int i = 0; i < n; ++i) {
+            BaseSprite_* s = ZINDER->make_sprite();
+            sprite_fillfromentry(s, entry);
+            s->x = int16_t(xy[size_t(2 * i)]);
+            s->y = int16_t(xy[size_t(2 * i + 1)]);
+            s->origin_x = s->origin_y = 0.5f;
+            spritelist_push(&list, s);
+        }
+        b->queue_only->enqueue(b->window->sprite_list_renderer, list);
+        benchmark::DoNotOptimize(list);
+        total += SteadyClock::now() - t0;
+        b->queue_only->end_frame();
+    }
+    ZINDER->renderer = b->window;
+    state.counters["ns_per_sprite"] = total.count() * 1e9 / double(state.iterations()) / n;
+}
+
+BENCHMARK(BM_SpriteFrame)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildAndSubmit)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareSpriteFill)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -41,6 +41,9 @@ TEST_F(SpriteRecords, SpritesTakeTheirPlaceSizeAndListFromTheirProperties) {
     auto* tinted = global_object<CColoredSprite>("tinted");
     auto* unset = global_object<CStaticSprite>("unset");
     SpriteAtlas_* atlas = g->atlas("resources/dot");
+    // Both look-ups of the script, by name and by atlas, met one cached atlas.
+    ok("assert(game:atlas('resources/dot') == game:atlas('resources/dot'))");
+    EXPECT_EQ(g->atlases.size(), 1u);
 
     r->begin_frame();
     plain->render(cam);

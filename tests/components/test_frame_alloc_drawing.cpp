@@ -1,0 +1,108 @@
+// Drawing allocates nothing on the heap: once a scene has settled, a frame
+// in which sprites, tinted sprites and test rectangles are built, put on two
+// cameras' lists, handed over and drawn, while a script moves the sprites,
+// allocates nothing through the C++ heap or the script state's allocator.
+// Counted: operator new (engine and test code) and the script allocator.
+// Not counted: the GL driver's own C allocations, which belong to it.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "component_fixture.h"
+
+// The replacements below pair malloc with free, which the compiler cannot see.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> cxx_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (counting) ++cxx_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// The GL driver's code generator allocates with the nothrow forms and frees
+// with the plain ones: they must come from the same heap.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (counting) ++cxx_allocations;
+    return std::malloc(n ? n : 1);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept { return operator new(n, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+struct CountingLuaAlloc {
+    lua_Alloc inner;
+    void* inner_ud;
+    long allocations = 0;
+    static void* alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+        auto* self = static_cast<CountingLuaAlloc*>(ud);
+        if (counting && nsize > 0 && (!ptr || nsize > osize)) ++self->allocations;
+        return self->inner(self->inner_ud, ptr, osize, nsize);
+    }
+};
+
+using DrawingAllocTest = ComponentTest;
+
+TEST_F(DrawingAllocTest, ASettledDrawingFrameAllocatesNothing) {
+    write_png("dot", 8, 8, {200, 100, 50});
+    start("function game_init()\n"
+          "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
+          "  local gos = {}\n"
+          "  for i = 1, 100 do\n"
+          "    local go = world:create_go()\n"
+          "    go:add_component('CStaticSprite', {entry = dot, layer = i % 7})\n"
+          "    go:add_component('CColoredSprite', {entry = dot, w = 12, h = 6, color = {1, 0, 0, 1}})\n"
+          "    go:add_component('CTestDisplay', {layer = 6})\n"
+          "    gos[i] = go\n"
+          "  end\n"
+          "  local second = world:create_go():add_component('Camera')\n"
+          "  second:viewport({0, 0, 640, 360})\n"
+          "  local p = {0, 0}\n"
+          "  world:pre_render(coroutine.create(function()\n"
+          "    local t = 0\n"
+          "    while true do\n"
+          "      t = t + 1\n"
+          "      for i, go in ipairs(gos) do\n"
+          "        p[1] = (i * 13 + t) % 1280\n"
+          "        p[2] = (i * 7) % 720\n"
+          "        go:pos(p)\n"
+          "      end\n"
+          "      coroutine.yield()\n"
+          "    end\n"
+          "  end))\n"
+          "end\n");
+    CountingLuaAlloc lua_counter;
+    lua_counter.inner = lua_getallocf(L, &lua_counter.inner_ud);
+    lua_setallocf(L, &CountingLuaAlloc::alloc, &lua_counter);
+    // Settle: components initialised, programs built, member caches filled;
+    // a full collection, then settle again.
+    for (int i = 0; i < 5; ++i) frame(16);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    for (int i = 0; i < 3; ++i) frame(16);
+
+    counting = true;
+    for (int i = 0; i < 20; ++i) frame(16);
+    counting = false;
+    lua_setallocf(L, lua_counter.inner, lua_counter.inner_ud);
+    std::printf("heap allocations over 20 drawing frames: %ld C++, %ld script\n", cxx_allocations.load(),
+                lua_counter.allocations);
+    EXPECT_EQ(cxx_allocations.load(), 0);
+    EXPECT_EQ(lua_counter.allocations, 0);
+    // Something was drawn: a sprite of the last frame is on screen somewhere
+    // in the row of game object 1 (y = 7).
+    bool drawn = false;
+    for (int x = 0; x < 1280 && !drawn; ++x) drawn = rgb_at(x, 7) != kBackground;
+    EXPECT_TRUE(drawn);
+}
+
+}  // namespace

@@ -24,15 +24,16 @@ BaseSprite_* CStaticSprite::build_sprite() const {
     return s;
 }
 
+// A script may call render with nil for the camera: nothing to draw into.
 void CStaticSprite::render(Camera* camera) {
-    if (!entry) return;
+    if (!entry || !camera) return;
     camera->addSprite(&camera->sprites[layer], build_sprite());
 }
 
 CColoredSprite::CColoredSprite(void* owner) : CStaticSprite(owner) {}
 
 void CColoredSprite::render(Camera* camera) {
-    if (!entry) return;
+    if (!entry || !camera) return;
     BaseSprite_* s = build_sprite();
     s->color = color;
     s->w = static_cast<int16_t>(w);

@@ -9,6 +9,7 @@
 CTestDisplay::CTestDisplay(void* owner) : Component(static_cast<GO*>(owner), PRIORITY_LATE) {}
 
 void CTestDisplay::render(Camera* camera) {
+    if (!camera) return;  // a script's render(nil)
     Vector_ p;
     go->pos(&p);
     p.x += offset.x;

@@ -111,6 +111,26 @@ TEST_F(SpriteRecords, TestDisplayIsARectangleAroundItsGameObject) {
     r->end_frame();
 }
 
+// A script may call render with nil for the camera: the drawing components
+// then put nothing anywhere.
+TEST_F(SpriteRecords, RenderWithoutACameraDrawsNothing) {
+    write_png("dot", 6, 4, kRed);
+    start("function game_init()\n"
+          "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
+          "  local go = world:create_go()\n"
+          "  parts = {go:add_component('CStaticSprite', {entry = dot}),\n"
+          "           go:add_component('CColoredSprite', {entry = dot, w = 4, h = 4}),\n"
+          "           go:add_component('CTestDisplay')}\n"
+          "end\n");
+    ok("for _, p in ipairs(parts) do p:render(nil) end");
+    Camera* cam = stage_camera();
+    for (int k = 0; k < CAMERA_LAYERS; ++k) {
+        EXPECT_EQ(cam->sprites[k], nullptr) << k;
+        EXPECT_EQ(cam->colored_sprites[k], nullptr) << k;
+        EXPECT_EQ(cam->rects[k], nullptr) << k;
+    }
+}
+
 // ---- pictures --------------------------------------------------------------
 
 using Pictures = ComponentTest;

@@ -5,9 +5,7 @@
 // turns into a quit event.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "tools/window_grab.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,33 +28,6 @@ namespace {
 enum class CloseBy { DeleteWindowMessage, Sigterm };
 
 using Clock = std::chrono::steady_clock;
-
-int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
-
-// The top-level window that process `pid` created, or 0.
-Window find_window_of(Display* d, pid_t pid) {
-    Atom net_wm_pid = XInternAtom(d, "_NET_WM_PID", False);
-    Window root_return, parent_return;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root_return, &parent_return, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        Atom type;
-        int format;
-        unsigned long items, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, children[i], net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data) == Success &&
-            data && items == 1 && format == 32 &&
-            static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
-            found = children[i];
-        if (data) XFree(data);
-    }
-    if (children) XFree(children);
-    return found;
-}
 
 std::string window_title(Display* d, Window w) {
     char* name = nullptr;

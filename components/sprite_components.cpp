@@ -25,15 +25,16 @@ BaseSprite_* CStaticSprite::build_sprite() const {
 }
 
 // A script may call render with nil for the camera: nothing to draw into.
+// A layer outside 0..6 names no list of the camera: nothing is drawn.
 void CStaticSprite::render(Camera* camera) {
-    if (!entry || !camera) return;
+    if (!entry || !camera || layer < 0 || layer >= CAMERA_LAYERS) return;
     camera->addSprite(&camera->sprites[layer], build_sprite());
 }
 
 CColoredSprite::CColoredSprite(void* owner) : CStaticSprite(owner) {}
 
 void CColoredSprite::render(Camera* camera) {
-    if (!entry || !camera) return;
+    if (!entry || !camera || layer < 0 || layer >= CAMERA_LAYERS) return;
     BaseSprite_* s = build_sprite();
     s->color = color;
     s->w = static_cast<int16_t>(w);

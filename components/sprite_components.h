@@ -5,7 +5,8 @@
 // layer `layer`. They keep no GPU state and own nothing: the entry belongs
 // to its atlas, the sprite to the frame.
 //
-// A component whose `entry` is unset draws nothing.
+// A component whose `entry` is unset, or whose `layer` is outside 0..6,
+// draws nothing.
 #pragma once
 
 #include "core/color.h"

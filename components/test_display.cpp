@@ -9,7 +9,8 @@
 CTestDisplay::CTestDisplay(void* owner) : Component(static_cast<GO*>(owner), PRIORITY_LATE) {}
 
 void CTestDisplay::render(Camera* camera) {
-    if (!camera) return;  // a script's render(nil)
+    // A script's render(nil), or a layer outside 0..6: nothing to draw into.
+    if (!camera || layer < 0 || layer >= CAMERA_LAYERS) return;
     Vector_ p;
     go->pos(&p);
     p.x += offset.x;

@@ -1,6 +1,7 @@
 // CTestDisplay: a filled rectangle centred on its game object, for scenes
 // whose art does not exist yet. The rectangle is axis-aligned (the game
-// object's angle is not applied) and drawn on layer `layer`.
+// object's angle is not applied) and drawn on layer `layer` (one outside
+// 0..6 draws nothing).
 #pragma once
 
 #include "core/color.h"

@@ -111,9 +111,10 @@ TEST_F(SpriteRecords, TestDisplayIsARectangleAroundItsGameObject) {
     r->end_frame();
 }
 
-// A script may call render with nil for the camera: the drawing components
-// then put nothing anywhere.
-TEST_F(SpriteRecords, RenderWithoutACameraDrawsNothing) {
+// A script may call render with nil for the camera; a layer outside 0..6
+// names no list. Either way the drawing components put nothing anywhere
+// (a stray layer index would land in the camera's neighbouring lists).
+TEST_F(SpriteRecords, NoCameraOrALayerOutsideTheSevenDrawsNothing) {
     write_png("dot", 6, 4, kRed);
     start("function game_init()\n"
           "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
@@ -124,10 +125,26 @@ TEST_F(SpriteRecords, RenderWithoutACameraDrawsNothing) {
           "end\n");
     ok("for _, p in ipairs(parts) do p:render(nil) end");
     Camera* cam = stage_camera();
-    for (int k = 0; k < CAMERA_LAYERS; ++k) {
-        EXPECT_EQ(cam->sprites[k], nullptr) << k;
-        EXPECT_EQ(cam->colored_sprites[k], nullptr) << k;
-        EXPECT_EQ(cam->rects[k], nullptr) << k;
+    for (int layer : {-1, 7}) {
+        r->begin_frame();
+        lua_getglobal(L, "parts");
+        for (int i = 1; i <= 3; ++i) {
+            lua_rawgeti(L, -1, i);
+            auto* c = static_cast<Component*>(LCcheck_object(L, -1));
+            lua_pop(L, 1);
+            if (auto* s = dynamic_cast<CStaticSprite*>(c)) s->layer = layer;
+            if (auto* t = dynamic_cast<CTestDisplay*>(c)) t->layer = layer;
+            c->render(cam);
+        }
+        lua_pop(L, 1);
+        for (int k = 0; k < CAMERA_LAYERS; ++k) {
+            EXPECT_EQ(cam->base_sprites[k], nullptr) << "layer " << layer << " list " << k;
+            EXPECT_EQ(cam->sprites[k], nullptr) << "layer " << layer << " list " << k;
+            EXPECT_EQ(cam->colored_sprites[k], nullptr) << "layer " << layer << " list " << k;
+            EXPECT_EQ(cam->rects[k], nullptr) << "layer " << layer << " list " << k;
+        }
+        cam->enqueue();
+        r->end_frame();
     }
 }
 

@@ -4,52 +4,10 @@
 // allocates nothing through the C++ heap or the script state's allocator.
 // Counted: operator new (engine and test code) and the script allocator.
 // Not counted: the GL driver's own C allocations, which belong to it.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "component_fixture.h"
-
-// The replacements below pair malloc with free, which the compiler cannot see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "support/alloc_counting.h"
 
 namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> cxx_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-    if (counting) ++cxx_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-// The GL driver's code generator allocates with the nothrow forms and frees
-// with the plain ones: they must come from the same heap.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (counting) ++cxx_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept { return operator new(n, tag); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
-namespace {
-
-struct CountingLuaAlloc {
-    lua_Alloc inner;
-    void* inner_ud;
-    long allocations = 0;
-    static void* alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
-        auto* self = static_cast<CountingLuaAlloc*>(ud);
-        if (counting && nsize > 0 && (!ptr || nsize > osize)) ++self->allocations;
-        return self->inner(self->inner_ud, ptr, osize, nsize);
-    }
-};
 
 using DrawingAllocTest = ComponentTest;
 
@@ -81,19 +39,16 @@ TEST_F(DrawingAllocTest, ASettledDrawingFrameAllocatesNothing) {
           "    end\n"
           "  end))\n"
           "end\n");
-    CountingLuaAlloc lua_counter;
-    lua_counter.inner = lua_getallocf(L, &lua_counter.inner_ud);
-    lua_setallocf(L, &CountingLuaAlloc::alloc, &lua_counter);
+    CountingLuaAlloc lua_counter(L);
     // Settle: components initialised, programs built, member caches filled;
     // a full collection, then settle again.
     for (int i = 0; i < 5; ++i) frame(16);
     lua_gc(L, LUA_GCCOLLECT, 0);
     for (int i = 0; i < 3; ++i) frame(16);
 
-    counting = true;
+    alloc_counting = true;
     for (int i = 0; i < 20; ++i) frame(16);
-    counting = false;
-    lua_setallocf(L, lua_counter.inner, lua_counter.inner_ud);
+    alloc_counting = false;
     std::printf("heap allocations over 20 drawing frames: %ld C++, %ld script\n", cxx_allocations.load(),
                 lua_counter.allocations);
     EXPECT_EQ(cxx_allocations.load(), 0);

@@ -8,47 +8,11 @@
 // not to the engine's frame loop.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "test_parts.h"
+#include "support/alloc_counting.h"
 #include "world_fixture.h"
 
-// The replacements below pair malloc with free, which the compiler cannot see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> cxx_allocations{0};
-}  // namespace
-
-// Counting replacements of the global allocation functions (this test
-// binary only).
-void* operator new(std::size_t n) {
-    if (counting) ++cxx_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
-struct CountingLuaAlloc {
-    lua_Alloc inner;
-    void* inner_ud;
-    long allocations = 0;
-    static void* alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
-        auto* self = static_cast<CountingLuaAlloc*>(ud);
-        // A new block, or a block that grows.
-        if (counting && nsize > 0 && (!ptr || nsize > osize)) ++self->allocations;
-        return self->inner(self->inner_ud, ptr, osize, nsize);
-    }
-};
 
 using FrameAllocTest = GameTest;
 
@@ -74,9 +38,7 @@ TEST_F(FrameAllocTest, ASettledFrameAllocatesNothing) {
         part->post_to = previous ? previous : go;
         previous = go;
     }
-    CountingLuaAlloc lua_counter;
-    lua_counter.inner = lua_getallocf(L, &lua_counter.inner_ud);
-    lua_setallocf(L, &CountingLuaAlloc::alloc, &lua_counter);
+    CountingLuaAlloc lua_counter(L);
 
     auto one_frame = [&] {
         handle_key(KeyNumber('a'), 1.0f);
@@ -89,11 +51,10 @@ TEST_F(FrameAllocTest, ASettledFrameAllocatesNothing) {
     lua_gc(L, LUA_GCCOLLECT, 0);
     for (int i = 0; i < 3; ++i) one_frame();
 
-    counting = true;
+    alloc_counting = true;
     for (int i = 0; i < 20; ++i) one_frame();
-    counting = false;
+    alloc_counting = false;
 
-    lua_setallocf(L, lua_counter.inner, lua_counter.inner_ud);
     std::printf("heap allocations over 20 frames: %ld C++, %ld script\n", cxx_allocations.load(),
                 lua_counter.allocations);
     EXPECT_EQ(cxx_allocations.load(), 0);

@@ -231,6 +231,13 @@ int Lmco_spawn(lua_State* L) {
     if (!arg) luaL_argerror(L, 2, "spawn needs an engine object, got nil");
     Object* target = arg->dereference();
     if (!target) luaL_argerror(L, 2, "object is no longer valid");
+    // The constructor reads its argument as its owner: any other object
+    // would be taken for one.
+    const TypeInfo* context = m->spawn_context();
+    if (context && !target->typeinfo()->isInstanceOf(context))
+        luaL_argerror(L, 2,
+                      lua_pushfstring(L, "%s is not a kind of %s", target->typeinfo()->name(),
+                                      context->name()));
     Object* instance = m->spawn(target);
     if (Object* handle = instance->script_handle()) {
         // Owned by what it was spawned into (a game object by its world):

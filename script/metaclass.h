@@ -55,6 +55,11 @@ public:
     // A new instance of the class, built with its one-argument constructor.
     virtual Object* spawn(Object* arg);
 
+    // The class of the object that instances are built from (the owning
+    // world for a game object, the owning game object for a component);
+    // null when any object will do.
+    virtual const TypeInfo* spawn_context() const { return nullptr; }
+
     long override_ref(int slot) const {
         return slot >= 0 && static_cast<size_t>(slot) < overrides.size() ? overrides[slot] : 0;
     }
@@ -93,6 +98,14 @@ struct ScriptLayerTag {
 ScriptLayerTag<void, void> zs_layer_of(const Object*);
 
 lua_State* zs_calling_thread();
+
+// The class of the context object C's one-argument constructor takes, for
+// classes whose constructor reads its argument as a particular engine
+// object. A class says so beside itself, for it and its descendants:
+//     const TypeInfo* zs_spawn_context(const Component*);  // &GO::Type
+// Overload resolution on a C* picks the nearest ancestor that declares one;
+// this fallback (null) accepts any object.
+inline const TypeInfo* zs_spawn_context(const Object*) { return nullptr; }
 
 // Run a script override if one is installed at `slot`: push the function
 // and the arguments, call it unprotected with no result, on the thread of
@@ -181,6 +194,9 @@ class MCO final : public MetaclassObject {
 public:
     explicit MCO(lua_State* L) : MetaclassObject(L, &C::Type) {}
     void override(const char* name, long ref) override { install_override(C::Type, name, ref); }
+    const TypeInfo* spawn_context() const override {
+        return zs_spawn_context(static_cast<const C*>(nullptr));
+    }
     Object* spawn(Object* arg) override {
         return new zs::Spawned<C>(static_cast<void*>(arg), this);
     }

@@ -30,6 +30,8 @@ Component::~Component() {
     }
 }
 
+const TypeInfo* zs_spawn_context(const Component*) { return &GO::Type; }
+
 ZCLASS_OWN_FACTORY(Component, Object)
     ZUNCOLLECTED
     ZPROPERTY(delete_me)

@@ -61,6 +61,9 @@ private:
     bool initialized_ = false;
 };
 
+// Components are built from the game object that owns them.
+const TypeInfo* zs_spawn_context(const Component*);
+
 ZOVERRIDES(Component, Object)
     ZOVERRIDE0(6, init)
     ZOVERRIDE1(7, update, float)

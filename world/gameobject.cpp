@@ -285,6 +285,9 @@ void LuaValue<OwnWorld>::check(lua_State* L, OwnWorld* out, int index) {
 
 void LuaValue<OwnWorld>::push(lua_State* L, OwnWorld value) { LCpush_lut(L, value.world); }
 
+const TypeInfo* zs_spawn_context(const GO*) { return &World::Type; }
+const TypeInfo* zs_spawn_context(const GOHandle*) { return &GO::Type; }
+
 ZCLASS(GOHandle, Object)
 ZCLASS_END
 

@@ -123,6 +123,10 @@ private:
     GOHandle* handle_ = nullptr;
 };
 
+// Game objects are built from their world, handles from their game object.
+const TypeInfo* zs_spawn_context(const GO*);
+const TypeInfo* zs_spawn_context(const GOHandle*);
+
 ZOVERRIDES(GO, Object)
     ZOVERRIDE1(6, update, float)
 ZOVERRIDES_END

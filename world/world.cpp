@@ -117,6 +117,8 @@ void World::set_gravity(Vector_ g) {
 
 float World::random_gaussian() { return random_next_gaussian(&random); }
 
+const TypeInfo* zs_spawn_context(const World*) { return &Game::Type; }
+
 ZCLASS(World, Object)
     ZUNCOLLECTED
     ZPROPERTY(dt)

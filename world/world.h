@@ -75,3 +75,6 @@ class World : public Object {
     // The render pass (after the steps of World::update).
     void render_pass();
 };
+
+// Worlds are built from the game that owns them.
+const TypeInfo* zs_spawn_context(const World*);

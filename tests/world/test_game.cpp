@@ -229,6 +229,33 @@ TEST_F(OverrideTest, ASpawnedGameObjectBelongsToItsWorldAndScriptsHoldItsHandle)
     frame(16);
 }
 
+// A spawned instance is built from its owner: a component from a game
+// object, a game object from a world, a world from the game. Any other
+// object is refused before it could be taken for the owner.
+TEST_F(OverrideTest, ASpawnIsBuiltOnlyFromTheOwnerItsClassTakes) {
+    start();
+    const struct {
+        const char* spawn;
+        const char* error;  // "" when the spawn is valid
+    } cases[] = {
+        {"stage:metaclass_object():spawn(stage)", "GO is not a kind of World"},
+        {"stage:metaclass_object():spawn(game)", "Game is not a kind of World"},
+        {"camera:metaclass_object():spawn(world)", "World is not a kind of GO"},
+        {"world:metaclass_object():spawn(stage)", "GO is not a kind of Game"},
+        {"camera:metaclass_object():spawn(stage)", ""},
+        {"stage:metaclass_object():spawn(world)", ""},
+    };
+    for (const auto& c : cases) {
+        FrameScope f;
+        std::string message = run(std::string("return ") + c.spawn);
+        if (*c.error)
+            EXPECT_NE(message.find(c.error), std::string::npos) << c.spawn << ": " << message;
+        else
+            EXPECT_EQ(message, "") << c.spawn;
+    }
+    frame(16);
+}
+
 // ---- the rest of the surface ---------------------------------------------------
 
 class FakeAudio : public GameAudio {

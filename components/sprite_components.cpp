@@ -8,6 +8,18 @@
 #include "world/camera.h"
 #include "world/gameobject.h"
 
+namespace {
+// A sprite coordinate or size: truncated toward zero, (10.9, -3.7) is
+// (10, -3); values beyond the 16-bit field stop at its ends (a plain
+// conversion would be undefined there, and in practice wraps a far-away
+// position back onto the screen).
+int16_t sprite_field(float v) {
+    if (!(v > -32768.0f)) return INT16_MIN;  // NaN too
+    if (v >= 32767.0f) return INT16_MAX;
+    return static_cast<int16_t>(v);
+}
+}  // namespace
+
 CStaticSprite::CStaticSprite(void* owner) : Component(static_cast<GO*>(owner), PRIORITY_LATE) {}
 
 BaseSprite_* CStaticSprite::build_sprite() const {
@@ -15,9 +27,8 @@ BaseSprite_* CStaticSprite::build_sprite() const {
     go->pos(&p);
     BaseSprite_* s = ZINDER->make_sprite();
     sprite_fillfromentry(s, entry);
-    // Conversion to an integer truncates toward zero: (10.9, -3.7) is (10, -3).
-    s->x = static_cast<int16_t>(p.x + offset.x);
-    s->y = static_cast<int16_t>(p.y + offset.y);
+    s->x = sprite_field(p.x + offset.x);
+    s->y = sprite_field(p.y + offset.y);
     s->origin_x = 0.5f;
     s->origin_y = 0.5f;
     s->angle = go->angle() + angle_offset;
@@ -37,8 +48,8 @@ void CColoredSprite::render(Camera* camera) {
     if (!entry || !camera || layer < 0 || layer >= CAMERA_LAYERS) return;
     BaseSprite_* s = build_sprite();
     s->color = color;
-    s->w = static_cast<int16_t>(w);
-    s->h = static_cast<int16_t>(h);
+    s->w = sprite_field(w);
+    s->h = sprite_field(h);
     camera->addSprite(&camera->colored_sprites[layer], s);
 }
 

@@ -75,6 +75,19 @@ TEST_F(SpriteRecords, SpritesTakeTheirPlaceSizeAndListFromTheirProperties) {
     EXPECT_FLOAT_EQ(t->color.a, 0.75f);
     cam->enqueue();
     r->end_frame();
+
+    // Beyond the 16-bit sprite fields a coordinate or size stops at their
+    // ends: 65636 must not come back as 100, on screen.
+    ok("plain:offset({65636 - 10.9, -40000 + 3.7}) tinted:w(70000) tinted:h(-1e9)");
+    r->begin_frame();
+    plain->render(cam);
+    tinted->render(cam);
+    EXPECT_EQ(cam->sprites[2]->x, 32767);
+    EXPECT_EQ(cam->sprites[2]->y, -32768);
+    EXPECT_EQ(cam->colored_sprites[5]->w, 32767);
+    EXPECT_EQ(cam->colored_sprites[5]->h, -32768);
+    cam->enqueue();
+    r->end_frame();
 }
 
 TEST_F(SpriteRecords, TestDisplayIsARectangleAroundItsGameObject) {

@@ -353,8 +353,10 @@ int Game::script_create_object(lua_State* L, int self) {
     LCcheck(L, &type, self + 1);
     // Game objects, their handles and component classes are built from a
     // world or a game object, never from the game (plain Component itself
-    // stops the program in its constructor, as everywhere).
-    if (type->isInstanceOf(&GO::Type) || type->isInstanceOf(&GOHandle::Type) ||
+    // stops the program in its constructor, as everywhere); a game is built
+    // from a script path, and only once, by the game logic.
+    if (type->isInstanceOf(&Game::Type) || type->isInstanceOf(&GO::Type) ||
+        type->isInstanceOf(&GOHandle::Type) ||
         (type != &Component::Type && type->isInstanceOf(&Component::Type)))
         return luaL_error(L, "`%s' cannot be created by the game", type->name());
     LCpush_lut(L, create_object(type));

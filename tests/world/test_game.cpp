@@ -310,7 +310,7 @@ TEST_F(GameStartTest, CreateObjectAndTheMouseCursor) {
     FrameScope f;
     EXPECT_NE(run("game:create_object('Nothing')").find("`Nothing' does not name a registered type"),
               std::string::npos);
-    for (const char* name : {"GO", "GOHandle", "CScripted", "Camera"})
+    for (const char* name : {"Game", "GO", "GOHandle", "CScripted", "Camera"})
         EXPECT_NE(run(std::string("game:create_object('") + name + "')").find("cannot be created by the game"),
                   std::string::npos)
             << name;

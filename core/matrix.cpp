@@ -53,6 +53,7 @@ Matrix44 Matrix44::operator*(const Matrix44& b) const {
 }
 
 Matrix44* Matrix44::multiply(Matrix44* b) {
+    if (!b) return nullptr;  // a script passing nil gets nil back
     Matrix44* r = new Matrix44(*this * *b);
     r->refcount = 0;
     return r;

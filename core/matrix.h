@@ -20,7 +20,8 @@ public:
     void orthographic_proj(float left, float right, float bottom, float top, float near_,
                            float far_);
     Matrix44 operator*(const Matrix44& b) const;
-    // this x b as a new object with refcount 0, for a script reference to own.
+    // this x b as a new object with refcount 0, for a script reference to own;
+    // null when b is null (a script passed nil).
     Matrix44* multiply(Matrix44* b);
     // Upper-left 2x2 block times v (no translation).
     void vmult(Vector_* out, const Vector_* v) const;

@@ -270,6 +270,8 @@ TEST(Matrix44, MultiplyReturnsAThirdMatrixOwnedByNobody) {
         EXPECT_EQ(b.m[i], b0.m[i]) << i;
     }
     delete r;
+    // A script's m:multiply(nil) arrives as a null operand: no product, no crash.
+    EXPECT_EQ(a.multiply(nullptr), nullptr);
 }
 
 TEST(Matrix44, AssignmentCopiesOnlyTheFloats) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/fail.h"
 #include "core/filenumbers.h"
@@ -91,6 +92,7 @@ SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension) {
         const char* file = base_name(name);
         memcpy(e->name, file, std::min(strlen(file), sizeof(e->name)));
     }
+    spriteatlas_track(atlas);
     return atlas;
 }
 
@@ -102,11 +104,35 @@ SpriteAtlasEntry_* spriteatlas_find(SpriteAtlas_* atlas, const char* wanted) {
     fail_exit("couldn't find %s in atlas", wanted);
 }
 
+// Atlases that are alive. Scripts hand entries back as light userdata, which
+// could be anything; an entry is only trusted when it lies inside one of these.
+static std::vector<const SpriteAtlas_*> g_live_atlases;
+
+void spriteatlas_track(const SpriteAtlas_* atlas) { g_live_atlases.push_back(atlas); }
+
+void spriteatlas_untrack(const SpriteAtlas_* atlas) {
+    g_live_atlases.erase(std::remove(g_live_atlases.begin(), g_live_atlases.end(), atlas),
+                         g_live_atlases.end());
+}
+
+bool spriteatlas_holds_entry(const void* entry) {
+    const uintptr_t p = reinterpret_cast<uintptr_t>(entry);
+    for (const SpriteAtlas_* a : g_live_atlases) {
+        const uintptr_t first = reinterpret_cast<uintptr_t>(a->entries);
+        const uintptr_t offset = p - first;  // wraps for p < first
+        if (p >= first && offset < uintptr_t(a->count) * sizeof(SpriteAtlasEntry_) &&
+            offset % sizeof(SpriteAtlasEntry_) == 0)
+            return true;
+    }
+    return false;
+}
+
 int spriteatlas_index(const SpriteAtlasEntry_* entry) {
     return int(entry - entry->atlas->entries);
 }
 
 void spriteatlas_free(SpriteAtlas_* atlas) {
+    spriteatlas_untrack(atlas);
     ZINDER->image_free(atlas->image);
     // Entries and header are trivially destructible: the block just goes.
     free(atlas);
@@ -130,7 +156,10 @@ void LuaValue<SpriteAtlasEntry_*>::check(lua_State* L, SpriteAtlasEntry_** out, 
     lua_getfield(L, index, "entry");
     if (!lua_islightuserdata(L, -1))
         luaL_error(L, "table at position %d does not have lightuserdata at `entry'", index);
-    *out = static_cast<SpriteAtlasEntry_*>(lua_touserdata(L, -1));
+    void* entry = lua_touserdata(L, -1);
+    if (!spriteatlas_holds_entry(entry))
+        luaL_error(L, "table at position %d does not hold an entry of a loaded atlas", index);
+    *out = static_cast<SpriteAtlasEntry_*>(entry);
     lua_pop(L, 1);
 }
 

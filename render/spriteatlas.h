@@ -55,6 +55,12 @@ int spriteatlas_index(const SpriteAtlasEntry_* entry);
 // Releases the image (its texture's release is queued on the renderer) and
 // the atlas block with its entries.
 void spriteatlas_free(SpriteAtlas_* atlas);
+// The live-atlas list that script entry tables are checked against.
+// spriteatlas_load and spriteatlas_free keep it; an atlas built by other
+// means (a test, a tool) tracks itself.
+void spriteatlas_track(const SpriteAtlas_* atlas);
+void spriteatlas_untrack(const SpriteAtlas_* atlas);
+bool spriteatlas_holds_entry(const void* entry);
 // Sets the sprite's texture, texture window and size from the entry; the
 // rest of the sprite is the caller's.
 void sprite_fillfromentry(BaseSprite_* sprite, const SpriteAtlasEntry_* entry);

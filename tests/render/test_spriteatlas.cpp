@@ -229,6 +229,9 @@ std::string run_check(lua_State* L, void (*setup)(lua_State*), SpriteAtlasEntry_
 TEST(SpriteAtlasScriptForms, EntryTableRoundTripsAndRejectsOtherValues) {
     SpriteAtlas_ atlas = {};
     SpriteAtlasEntry_ entry = {&atlas, 16, 8, 0.25f, 1.0f, 0.75f, 0.0f, "walk"};
+    atlas.count = 1;
+    atlas.entries = &entry;
+    spriteatlas_track(&atlas);
     lua_State* L = luaL_newstate();
 
     LuaValue<SpriteAtlasEntry_*>::push(L, &entry);
@@ -266,6 +269,21 @@ TEST(SpriteAtlasScriptForms, EntryTableRoundTripsAndRejectsOtherValues) {
                         },
                         &got),
               "table at position 1 does not have lightuserdata at `entry'");
+    // Light userdata that is not an entry of a loaded atlas (an atlas passed
+    // as its own entry, a pointer into the middle of an entry) is refused.
+    static SpriteAtlas_* forged[] = {&atlas, reinterpret_cast<SpriteAtlas_*>(&entry.w)};
+    for (SpriteAtlas_* f : forged) {
+        lua_pushlightuserdata(L, f);
+        lua_setglobal(L, "forged");
+        EXPECT_EQ(run_check(L,
+                            [](lua_State* S) {
+                                lua_newtable(S);
+                                lua_getglobal(S, "forged");
+                                lua_setfield(S, -2, "entry");
+                            },
+                            &got),
+                  "table at position 1 does not hold an entry of a loaded atlas");
+    }
     EXPECT_EQ(lua_gettop(L), 0);
 
     // Atlases go to scripts as light userdata and come back the same.
@@ -275,4 +293,5 @@ TEST(SpriteAtlasScriptForms, EntryTableRoundTripsAndRejectsOtherValues) {
     LuaValue<SpriteAtlas_*>::check(L, &back, -1);
     EXPECT_EQ(back, &atlas);
     lua_close(L);
+    spriteatlas_untrack(&atlas);
 }

@@ -107,6 +107,13 @@ lua_State* zs_calling_thread();
 // this fallback (null) accepts any object.
 inline const TypeInfo* zs_spawn_context(const Object*) { return nullptr; }
 
+// Classes whose one-argument constructor takes no engine object at all
+// (the Game reads a script path) cannot be spawned. Such a class says so
+// beside itself:
+//     constexpr bool zs_spawn_refused(const Game*) { return true; }
+// and then has no metaclass support.
+constexpr bool zs_spawn_refused(const Object*) { return false; }
+
 // Run a script override if one is installed at `slot`: push the function
 // and the arguments, call it unprotected with no result, on the thread of
 // the script call that led here (a coroutine's errors must stay inside its
@@ -182,8 +189,9 @@ constexpr int slot_of(Probe probe) {
 }
 
 template <class C>
-constexpr bool spawnable =
-    !std::is_abstract_v<C> && std::is_constructible_v<C, void*> && std::has_virtual_destructor_v<C>;
+constexpr bool spawnable = !std::is_abstract_v<C> && std::is_constructible_v<C, void*> &&
+                           std::has_virtual_destructor_v<C> &&
+                           !zs_spawn_refused(static_cast<const C*>(nullptr));
 
 }  // namespace zs
 

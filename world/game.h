@@ -145,6 +145,9 @@ private:
     friend void game_update_protected(void* arg);
 };
 
+// The game is built by the engine from its script path; scripts cannot spawn one.
+constexpr bool zs_spawn_refused(const Game*) { return true; }
+
 // The atlas and entity caches' loaders and releasers, installed by the code
 // that reads those files. Null atlas functions mean the engine's own
 // (spriteatlas_load with "png", spriteatlas_free); tests replace them to

@@ -242,6 +242,7 @@ TEST_F(OverrideTest, ASpawnIsBuiltOnlyFromTheOwnerItsClassTakes) {
         {"stage:metaclass_object():spawn(game)", "Game is not a kind of World"},
         {"camera:metaclass_object():spawn(world)", "World is not a kind of GO"},
         {"world:metaclass_object():spawn(stage)", "GO is not a kind of Game"},
+        {"game:metaclass_object()", "`Game' has no metaclass support"},
         {"camera:metaclass_object():spawn(stage)", ""},
         {"stage:metaclass_object():spawn(world)", ""},
     };

@@ -32,6 +32,15 @@ class ScriptTest : public ::testing::Test {
 protected:
     lua_State* L = nullptr;
 
+    // The engine object a script global refers to (null for nil).
+    template <class T>
+    T* global(const char* name) {
+        lua_getglobal(L, name);
+        T* obj = static_cast<T*>(LCcheck_object(L, -1));
+        lua_pop(L, 1);
+        return obj;
+    }
+
     void SetUp() override {
         test_renderer();
         L = luaL_newstate();

@@ -19,14 +19,6 @@ protected:
         actor->release();
         ok("calls = {}");
     }
-
-    template <class T>
-    T* global(const char* name) {
-        lua_getglobal(L, name);
-        T* obj = static_cast<T*>(LCcheck_object(L, -1));
-        lua_pop(L, 1);
-        return obj;
-    }
 };
 
 TEST_F(MetaclassTest, OverridesReachEngineCallsWithTheirArguments) {

@@ -19,14 +19,6 @@ protected:
         set_global("t", t);
         t->release();
     }
-
-    template <class T>
-    T* global(const char* name) {
-        lua_getglobal(L, name);
-        T* obj = static_cast<T*>(LCcheck_object(L, -1));
-        lua_pop(L, 1);
-        return obj;
-    }
 };
 
 TEST_F(MethodsTest, Matrix44Surface) {

@@ -32,13 +32,7 @@ TEST(RunningWorld, DrawsAStaticSpriteTurnedAboutItsCentre) {
     ASSERT_NE(d, nullptr);
     XSetErrorHandler(&ignore_x_errors);
     run.launch();
-    Window w = 0;
-    const auto deadline = RunClock::now() + std::chrono::seconds(60);
-    while (RunClock::now() < deadline && !run.poll()) {
-        if (!w) w = find_window_of(d, run.pid);
-        if (w && run.out().find("READY\n") != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    Window w = wait_for_ready_window(d, run);
     ASSERT_FALSE(run.exited) << run.out() << run.err();
     ASSERT_NE(w, 0u) << "no window appeared";
     WindowPicture picture;

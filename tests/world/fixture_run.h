@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "tools/window_grab.h"
+
 namespace fs = std::filesystem;
 
 using RunClock = std::chrono::steady_clock;
@@ -103,3 +105,15 @@ inline void run_to_end(FixtureRun& run) {
 #define REQUIRE_DISPLAY() \
     if (!have_display()) GTEST_SKIP() << "needs an X server (run under xvfb-run)"
 
+// Waits until the launched engine shows its window and prints "READY";
+// 0 when it exits or a minute passes first.
+inline Window wait_for_ready_window(Display* d, FixtureRun& run) {
+    Window w = 0;
+    const auto deadline = RunClock::now() + std::chrono::seconds(60);
+    while (RunClock::now() < deadline && !run.poll()) {
+        if (!w) w = find_window_of(d, run.pid);
+        if (w && run.out().find("READY\n") != std::string::npos) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}

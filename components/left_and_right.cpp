@@ -3,7 +3,7 @@
 
 #include "world/gameobject.h"
 
-CLeftAndRight::CLeftAndRight(void* owner) : Component(static_cast<GO*>(owner), PRIORITY_NORMAL) {}
+CLeftAndRight::CLeftAndRight(GO* owner) : Component(owner, PRIORITY_NORMAL) {}
 
 void CLeftAndRight::update(float) {
     Vector_ p, v;

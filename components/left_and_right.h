@@ -10,6 +10,6 @@ class CLeftAndRight : public Component {
     float minx = 0.0f;
     float maxx = 0.0f;
 
-    explicit CLeftAndRight(void* go);
+    explicit CLeftAndRight(GO* go);
     void update(float dt) override;
 };

@@ -20,7 +20,7 @@ int16_t sprite_field(float v) {
 }
 }  // namespace
 
-CStaticSprite::CStaticSprite(void* owner) : Component(static_cast<GO*>(owner), PRIORITY_LATE) {}
+CStaticSprite::CStaticSprite(GO* owner) : Component(owner, PRIORITY_LATE) {}
 
 BaseSprite_* CStaticSprite::build_sprite() const {
     Vector_ p;
@@ -42,7 +42,7 @@ void CStaticSprite::render(Camera* camera) {
     camera->addSprite(&camera->sprites[layer], build_sprite());
 }
 
-CColoredSprite::CColoredSprite(void* owner) : CStaticSprite(owner) {}
+CColoredSprite::CColoredSprite(GO* owner) : CStaticSprite(owner) {}
 
 void CColoredSprite::render(Camera* camera) {
     if (!entry || !camera || layer < 0 || layer >= CAMERA_LAYERS) return;

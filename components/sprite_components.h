@@ -22,7 +22,7 @@ class CStaticSprite : public Component {
     float angle_offset = 0.0f;           // added to the game object's angle, radians
     int layer = 4;                       // camera layer, 0 to 6
 
-    explicit CStaticSprite(void* go);
+    explicit CStaticSprite(GO* go);
     void render(Camera* camera) override;
 
 protected:
@@ -42,6 +42,6 @@ class CColoredSprite : public CStaticSprite {
     float w = 0.0f;
     float h = 0.0f;
 
-    explicit CColoredSprite(void* go);
+    explicit CColoredSprite(GO* go);
     void render(Camera* camera) override;
 };

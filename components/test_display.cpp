@@ -6,7 +6,7 @@
 #include "world/camera.h"
 #include "world/gameobject.h"
 
-CTestDisplay::CTestDisplay(void* owner) : Component(static_cast<GO*>(owner), PRIORITY_LATE) {}
+CTestDisplay::CTestDisplay(GO* owner) : Component(owner, PRIORITY_LATE) {}
 
 void CTestDisplay::render(Camera* camera) {
     // A script's render(nil), or a layer outside 0..6: nothing to draw into.

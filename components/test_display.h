@@ -16,6 +16,6 @@ class CTestDisplay : public Component {
     float h = 10.0f;
     int layer = 4;                        // camera layer, 0 to 6
 
-    explicit CTestDisplay(void* go);
+    explicit CTestDisplay(GO* go);
     void render(Camera* camera) override;
 };

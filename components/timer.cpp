@@ -3,7 +3,7 @@
 
 #include "world/gameobject.h"
 
-CTimer::CTimer(void* owner) : Component(static_cast<GO*>(owner), PRIORITY_EARLY) {}
+CTimer::CTimer(GO* owner) : Component(owner, PRIORITY_EARLY) {}
 
 void CTimer::update(float dt) {
     time_remaining -= dt;

@@ -11,6 +11,6 @@ class CTimer : public Component {
     float time_remaining = 0.0f;  // seconds
     int kind = 1;                 // kind of the message sent
 
-    explicit CTimer(void* go);
+    explicit CTimer(GO* go);
     void update(float dt) override;
 };

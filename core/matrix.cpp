@@ -68,6 +68,7 @@ void Matrix44::vmult(Vector_* out, const Vector_* v) const {
 
 #include "core/typeinfo.h"
 
-TypeInfo Matrix44::Type("Matrix44", &Matrix44::CreateInstance, sizeof(Matrix44), &Object::Type);
+TypeInfo Matrix44::Type("Matrix44", &Matrix44::CreateInstance, sizeof(Matrix44), &Object::Type,
+                        &Object::Type);
 TypeInfo* Matrix44::typeinfo() const { return &Matrix44::Type; }
-Object* Matrix44::CreateInstance(void* arg) { return new Matrix44(arg); }
+Object* Matrix44::CreateInstance(Object*) { return new Matrix44(); }

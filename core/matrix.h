@@ -11,7 +11,6 @@ public:
     float m[16];
 
     Matrix44() {}
-    explicit Matrix44(void*) {}
     Matrix44(const Matrix44& other);
     Matrix44& operator=(const Matrix44& other);  // copies the 16 floats only
 
@@ -28,5 +27,5 @@ public:
 
     TypeInfo* typeinfo() const override;
     static TypeInfo Type;
-    static Object* CreateInstance(void* arg);
+    static Object* CreateInstance(Object* owner);
 };

@@ -1,8 +1,20 @@
 // Root of every class that scripts can see. An Object carries a count of
 // owning references (1 at construction) and a small set of virtual
-// operations that the reflection layer builds on; the reflection records
-// themselves (TypeInfo, properties, methods, metaclass objects) live in
-// script/.
+// operations that the reflection layer builds on.
+//
+// Script references never dangle. A script's reference holds the object's
+// anchor, not the object: the anchor is made on the first request, points
+// at the object while it lives and is cleared by the object's destructor,
+// so using a reference to a deleted object is a script error ("attempt to
+// use a deleted %s") whoever deleted it. The anchor itself goes with the
+// last of the object and the script references that hold it.
+//
+// Owners. Every class names the class of the object it is built from, once,
+// at the top of its family (`using Owner = GO;` in Component): its
+// constructor takes an Owner*, and creation by name (scripts' spawn,
+// create_object and add_component) checks the owner against it in one place,
+// TypeInfo::check_owner. `Object` accepts any object; `NoOwner` marks a
+// class that only engine code builds.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +22,30 @@
 struct lua_State;
 class TypeInfo;
 class MetaclassObject;
+class Object;
+
+// Owner of classes that scripts can never create (the game).
+struct NoOwner;
+
+// What script references hold: the object while it lives, null after.
+struct ObjectAnchor {
+    Object* object;
+    const TypeInfo* type;  // the object's class, for messages after its deletion
+    int32_t references;    // script references holding this anchor
+};
 
 class Object {
 public:
+    using Owner = Object;
     int32_t refcount = 1;
 
     Object() = default;
-    explicit Object(void*) {}
+    // A copy is a new object: no script reference holds it yet.
+    Object(const Object& other) : refcount(other.refcount) {}
+    Object& operator=(const Object& other) {
+        refcount = other.refcount;
+        return *this;
+    }
     virtual ~Object();
 
     virtual TypeInfo* typeinfo() const;
@@ -38,6 +67,12 @@ public:
         if (--refcount <= 0) destroy();
     }
 
+    // The anchor script references hold; made on the first request.
+    ObjectAnchor* anchor();
+
     static TypeInfo Type;
-    static Object* CreateInstance(void* arg);
+    static Object* CreateInstance(Object* owner);
+
+private:
+    ObjectAnchor* anchor_ = nullptr;
 };

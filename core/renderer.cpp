@@ -10,9 +10,9 @@
 #include "core/zinder.h"
 
 TypeInfo Renderable::Type("Renderable", &Renderable::CreateInstance, sizeof(Renderable),
-                          &Object::Type);
+                          &Object::Type, &Object::Type);
 TypeInfo* Renderable::typeinfo() const { return &Renderable::Type; }
-Object* Renderable::CreateInstance(void* arg) { return new Renderable(arg); }
+Object* Renderable::CreateInstance(Object*) { return new Renderable(); }
 void Renderable::render(void*) {}
 
 void Renderable::destroy() { ZINDER->renderer->enqueue(renderable_delete, this); }

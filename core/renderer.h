@@ -30,7 +30,6 @@ struct Command {
 class Renderable : public Object {
 public:
     Renderable() = default;
-    explicit Renderable(void*) {}
     TypeInfo* typeinfo() const override;
     // Deletion is queued so that every earlier command that may still draw
     // this object runs first.
@@ -38,7 +37,7 @@ public:
     virtual void render(void* data);
 
     static TypeInfo Type;
-    static Object* CreateInstance(void* arg);
+    static Object* CreateInstance(Object* owner);
 };
 
 // A chain of renderables drawn in chain order by one queued command.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/object.h"
+#include "core/script_error.h"
 
 PropertyInfo::PropertyInfo(TypeInfo* owner, const char* name, unsigned size)
     : owner_(owner), size_(size), name_(name) {
@@ -14,8 +15,9 @@ MethodInfo::MethodInfo(TypeInfo* owner, const char* name) : owner_(owner), name_
     if (owner) owner->register_method(this);
 }
 
-TypeInfo::TypeInfo(const char* name, Factory factory, unsigned size, TypeInfo* parent)
-    : name_(name), factory_(factory), parent_(parent), size_(size) {
+TypeInfo::TypeInfo(const char* name, Factory factory, unsigned size, TypeInfo* parent,
+                   const TypeInfo* owner)
+    : name_(name), factory_(factory), parent_(parent), owner_(owner), size_(size) {
     TypeRegistry::instance().register_type(this);
 }
 
@@ -46,7 +48,20 @@ bool TypeInfo::isInstanceOf(const TypeInfo* t) const {
     return false;
 }
 
-Object* TypeInfo::makeInstance(void* arg) const { return factory_(arg); }
+void TypeInfo::check_owner(const Object* owner) const {
+    if (!owner_) script_error("`%s' cannot be created by scripts", name_);
+    // Built from any object, or from none.
+    if (owner_ == &Object::Type) return;
+    const char* given = owner ? owner->typeinfo()->name() : "nil";
+    if (!owner || !owner->typeinfo()->isInstanceOf(owner_))
+        script_error("cannot build a %s from a %s: %s is not a kind of %s", name_, given, given,
+                     owner_->name());
+}
+
+Object* TypeInfo::makeInstance(Object* owner) const {
+    check_owner(owner);
+    return factory_(owner);
+}
 
 TypeInfo::MetaclassFactory TypeInfo::metaclass_factory() const {
     TypeRegistry::instance().complete();

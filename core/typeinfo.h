@@ -71,14 +71,18 @@ protected:
 
 class TypeInfo {
 public:
-    using Factory = Object* (*)(void*);
+    // Builds an instance from its owner, unchecked (see check_owner).
+    using Factory = Object* (*)(Object* owner);
     // Builds a new metaclass object of the class (script/ supplies one for
     // every class that declares a script surface and can be spawned).
     using MetaclassFactory = MetaclassObject* (*)(lua_State*);
     std::map<const char*, PropertyInfo*, cmp_str> properties;
     std::map<const char*, MethodInfo*, cmp_str> methods;
 
-    TypeInfo(const char* name, Factory factory, unsigned size, TypeInfo* parent);
+    // `owner`: the class instances are built from (see core/object.h); null
+    // for classes that only engine code builds.
+    TypeInfo(const char* name, Factory factory, unsigned size, TypeInfo* parent,
+             const TypeInfo* owner);
     TypeInfo(const TypeInfo&) = delete;
     TypeInfo& operator=(const TypeInfo&) = delete;
 
@@ -86,13 +90,17 @@ public:
     unsigned size() const { return size_; }
     TypeInfo* parent() const { return parent_; }
     Factory factory() const { return factory_; }
+    const TypeInfo* owner_type() const { return owner_; }
 
     void register_method(MethodInfo* m);
     void register_property(PropertyInfo* p);
     MethodInfo* method(const char* name) const;
     PropertyInfo* property(const char* name) const;
     bool isInstanceOf(const TypeInfo* t) const;
-    Object* makeInstance(void* arg) const;
+    // Throws a ScriptError unless an instance may be built from `owner`.
+    void check_owner(const Object* owner) const;
+    // A new instance built from `owner`, checked first.
+    Object* makeInstance(Object* owner) const;
     void print() const;
     // Pushes the script-side metatable of the class (defined by the script layer).
     void push_metatable(lua_State* L) const;
@@ -110,6 +118,7 @@ private:
     const char* name_;
     Factory factory_;
     TypeInfo* parent_;
+    const TypeInfo* owner_;
     unsigned size_;
     MetaclassFactory metaclass_factory_ = nullptr;
     bool script_collected_ = true;

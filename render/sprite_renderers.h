@@ -18,7 +18,7 @@ class BaseSpriteListRenderer : public Renderable {
     ZREFLECTED
 public:
     Program* program = nullptr;
-    explicit BaseSpriteListRenderer(void* = nullptr) {}
+    BaseSpriteListRenderer() = default;
     void render(void* list) override;
 };
 
@@ -28,7 +28,7 @@ class SpriteListRenderer : public Renderable {
     ZREFLECTED
 public:
     Program* program = nullptr;
-    explicit SpriteListRenderer(void* = nullptr) {}
+    SpriteListRenderer() = default;
     void render(void* list) override;
 };
 
@@ -37,7 +37,7 @@ class ColoredSpriteListRenderer : public Renderable {
     ZREFLECTED
 public:
     Program* program = nullptr;
-    explicit ColoredSpriteListRenderer(void* = nullptr) {}
+    ColoredSpriteListRenderer() = default;
     void render(void* list) override;
 };
 
@@ -46,7 +46,7 @@ class RectRenderer : public Renderable {
     ZREFLECTED
 public:
     Program* program = nullptr;
-    explicit RectRenderer(void* = nullptr) {}
+    RectRenderer() = default;
     void render(void* rect) override;
 };
 
@@ -55,7 +55,7 @@ class FilledRectRenderer : public Renderable {
     ZREFLECTED
 public:
     Program* program = nullptr;
-    explicit FilledRectRenderer(void* = nullptr) {}
+    FilledRectRenderer() = default;
     void render(void* rect) override;
 };
 

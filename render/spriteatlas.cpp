@@ -152,13 +152,15 @@ void sprite_fillfromentry(BaseSprite_* sprite, const SpriteAtlasEntry_* entry) {
 
 void LuaValue<SpriteAtlasEntry_*>::check(lua_State* L, SpriteAtlasEntry_** out, int index) {
     index = lua_absindex(L, index);
-    if (!lua_istable(L, index)) luaL_error(L, "position %d does not contain a table", index);
-    lua_getfield(L, index, "entry");
+    if (!lua_istable(L, index)) script_error("position %d does not contain a table", index);
+    // Raw: a metamethod of the script's table must not run inside engine code.
+    lua_pushliteral(L, "entry");
+    lua_rawget(L, index);
     if (!lua_islightuserdata(L, -1))
-        luaL_error(L, "table at position %d does not have lightuserdata at `entry'", index);
+        script_error("table at position %d does not have lightuserdata at `entry'", index);
     void* entry = lua_touserdata(L, -1);
     if (!spriteatlas_holds_entry(entry))
-        luaL_error(L, "table at position %d does not hold an entry of a loaded atlas", index);
+        script_error("table at position %d does not hold an entry of a loaded atlas", index);
     *out = static_cast<SpriteAtlasEntry_*>(entry);
     lua_pop(L, 1);
 }

@@ -1,6 +1,7 @@
 // Class metatables, member resolution, collection and the subclassing calls.
 #include "script/binding.h"
 
+#include "script/entry.h"
 #include "script/metaclass.h"
 #include "script/value.h"
 
@@ -15,7 +16,7 @@ void push_resolver(lua_State* L) {
     if (lua_type(L, -1) == LUA_TTABLE) return;
     lua_pop(L, 1);
     lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, Lobject_index);
+    lua_pushcfunction(L, zs::entry<Lobject_index>);
     lua_setfield(L, -2, "__index");
     lua_pushvalue(L, -1);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &resolver_key);
@@ -33,7 +34,7 @@ void create_metatable(lua_State* L, const TypeInfo* type) {
     // destroy, else the parent's (so a choice made for a class holds for all
     // classes below it), else counted collection.
     if (!type->script_collected()) {
-        lua_pushcfunction(L, Lobject_special_gc);
+        lua_pushcfunction(L, zs::entry<Lobject_special_gc>);
     } else if (type->parent()) {
         type->parent()->push_metatable(L);
         lua_pushliteral(L, "__gc");
@@ -41,22 +42,22 @@ void create_metatable(lua_State* L, const TypeInfo* type) {
         lua_remove(L, -2);
         if (lua_isnil(L, -1)) {
             lua_pop(L, 1);
-            lua_pushcfunction(L, Lobject_gc);
+            lua_pushcfunction(L, zs::entry<Lobject_gc>);
         }
     } else {
-        lua_pushcfunction(L, Lobject_gc);
+        lua_pushcfunction(L, zs::entry<Lobject_gc>);
     }
 
     luaL_newmetatable(L, type->name());
     lua_insert(L, -2);
     lua_setfield(L, -2, "__gc");
-    set_function(L, "__tostring", Lobject_tostring);
-    set_function(L, "__eq", Lobject_eq);
-    set_function(L, "key", Lobject_key);
-    set_function(L, "metaclass_object", Lobject_metaclass_object);
+    set_function(L, "__tostring", zs::entry<Lobject_tostring>);
+    set_function(L, "__eq", zs::entry<Lobject_eq>);
+    set_function(L, "key", zs::entry<Lobject_key>);
+    set_function(L, "metaclass_object", zs::entry<Lobject_metaclass_object>);
     if (type == &MetaclassObject::Type) {
-        set_function(L, "override", Lmco_override);
-        set_function(L, "spawn", Lmco_spawn);
+        set_function(L, "override", zs::entry<Lmco_override>);
+        set_function(L, "spawn", zs::entry<Lmco_spawn>);
     }
     lua_pushvalue(L, -1);
     lua_setfield(L, -2, "__index");
@@ -67,8 +68,9 @@ void create_metatable(lua_State* L, const TypeInfo* type) {
     lua_rawsetp(L, LUA_REGISTRYINDEX, type);
 }
 
-// Store `closure_fn` with the record as upvalue under the name (upvalue 1 of
-// the running Lobject_mutate) in the metatable of raw's class.
+// Store `closure_fn` (an entry<> trampoline) with the record as upvalue
+// under the name (upvalue 1 of the running Lobject_mutate) in the metatable
+// of raw's class.
 void cache_member(lua_State* L, Object* raw, lua_CFunction closure_fn, const void* record) {
     raw->typeinfo()->push_metatable(L);
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -82,9 +84,9 @@ void cache_member(lua_State* L, Object* raw, lua_CFunction closure_fn, const voi
 // dereferenced (a handle stands for its target).
 Object* member_target(lua_State* L, const char* no_object_message) {
     Object* raw = LCcheck_object(L, 1);
-    if (!raw) luaL_argerror(L, 1, no_object_message);
+    if (!raw) zs::arg_error(L, 1, no_object_message);
     Object* target = raw->dereference();
-    if (!target) luaL_argerror(L, 1, "object is no longer valid");
+    if (!target) zs::arg_error(L, 1, "object is no longer valid");
     return target;
 }
 
@@ -121,7 +123,7 @@ int Lobject_index(lua_State* L) {
         return 1;
     }
     lua_pushvalue(L, 2);
-    lua_pushcclosure(L, Lobject_mutate, 1);
+    lua_pushcclosure(L, zs::entry<Lobject_mutate>, 1);
     return 1;
 }
 
@@ -129,23 +131,23 @@ int Lobject_mutate(lua_State* L) {
     const char* name = lua_tostring(L, lua_upvalueindex(1));
     Object* raw = LCcheck_object(L, 1);
     if (!raw)
-        luaL_argerror(L, 1,
+        zs::arg_error(L, 1,
                       lua_pushfstring(L, "`%s' needs an engine object, got %s", name,
                                       luaL_typename(L, 1)));
     Object* target = raw->dereference();
-    if (!target) luaL_argerror(L, 1, "object is no longer valid");
+    if (!target) zs::arg_error(L, 1, "object is no longer valid");
     TypeInfo* type = target->typeinfo();
 
     if (MethodInfo* m = type->method(name)) {
-        cache_member(L, raw, Lobject_method, m);
+        cache_member(L, raw, zs::entry<Lobject_method>, m);
         ScriptCallScope scope(L);
         return m->LCinvoke(L, 1);
     }
     if (PropertyInfo* p = type->property(name)) {
-        cache_member(L, raw, Lobject_property, p);
+        cache_member(L, raw, zs::entry<Lobject_property>, p);
         return read_or_write(L, p, target);
     }
-    return luaL_error(L, "`%s' does not have property `%s'", type->name(), name);
+    script_error("`%s' does not have property `%s'", type->name(), name);
 }
 
 int Lobject_method(lua_State* L) {
@@ -160,29 +162,40 @@ int Lobject_property(lua_State* L) {
     Object* target = member_target(L, "setting property on null object");
     // A closure fetched from one class can be called with another object.
     if (!target->typeinfo()->isInstanceOf(p->owner()))
-        return luaL_error(L, "%s is not a kind of %s", target->typeinfo()->name(),
-                          p->owner()->name());
+        script_error("%s is not a kind of %s", target->typeinfo()->name(), p->owner()->name());
     return read_or_write(L, p, target);
 }
 
+// A deleted object still prints: its class, marked as deleted.
 int Lobject_tostring(lua_State* L) {
-    Object* obj = LCcheck_object(L, 1);
-    lua_pushstring(L, obj ? obj->typeinfo()->name() : "null");
+    ObjectAnchor* anchor = LCcheck_anchor(L, 1);
+    if (!anchor)
+        lua_pushstring(L, "null");
+    else if (anchor->object)
+        lua_pushstring(L, anchor->object->typeinfo()->name());
+    else
+        lua_pushfstring(L, "%s (deleted)", anchor->type->name());
     return 1;
 }
 
+// Two references are equal when they hold the same object, deleted or not.
 int Lobject_eq(lua_State* L) {
-    Object* a = LCcheck_object(L, 1);
-    lua_pushboolean(L, a && a == LCcheck_object(L, 2));
+    ObjectAnchor* a = LCcheck_anchor(L, 1);
+    lua_pushboolean(L, a && a == LCcheck_anchor(L, 2));
     return 1;
 }
 
 int Lobject_gc(lua_State* L) {
-    if (Object* obj = LCcheck_object(L, 1)) obj->release();
+    if (ObjectAnchor* anchor = LCcheck_anchor(L, 1)) LCrelease_anchor(anchor, true);
     return 0;
 }
 
-int Lobject_special_gc(lua_State*) { return 0; }
+// The owner deletes objects of uncollected classes; a collected reference
+// only lets go of the anchor.
+int Lobject_special_gc(lua_State* L) {
+    if (ObjectAnchor* anchor = LCcheck_anchor(L, 1)) LCrelease_anchor(anchor, false);
+    return 0;
+}
 
 int Lobject_key(lua_State* L) {
     if (Object* obj = LCcheck_object(L, 1))
@@ -194,13 +207,12 @@ int Lobject_key(lua_State* L) {
 
 int Lobject_metaclass_object(lua_State* L) {
     Object* obj = LCcheck_object_kind(L, 1, &Object::Type);
-    if (!obj) return luaL_argerror(L, 1, "metaclass_object needs an engine object, got nil");
+    if (!obj) zs::arg_error(L, 1, "metaclass_object needs an engine object, got nil");
     // Through a handle, the class is the class of the object it stands for.
     obj = obj->dereference();
-    if (!obj) return luaL_argerror(L, 1, "object is no longer valid");
+    if (!obj) zs::arg_error(L, 1, "object is no longer valid");
     MetaclassObject* m = obj->metaclass_object(L);
-    if (!m)
-        return luaL_error(L, "`%s' has no metaclass support", obj->typeinfo()->name());
+    if (!m) script_error("`%s' has no metaclass support", obj->typeinfo()->name());
     // The script's userdata becomes the only owner.
     m->refcount = 0;
     LCpush_lut(L, m);
@@ -210,15 +222,15 @@ int Lobject_metaclass_object(lua_State* L) {
 namespace {
 MetaclassObject* check_metaclass(lua_State* L) {
     MetaclassObject* m = LCcheck_object_of<MetaclassObject>(L, 1);
-    if (!m) luaL_argerror(L, 1, "metaclass object expected, got nil");
+    if (!m) zs::arg_error(L, 1, "metaclass object expected, got nil");
     return m;
 }
 }  // namespace
 
 int Lmco_override(lua_State* L) {
     MetaclassObject* m = check_metaclass(L);
-    const char* name = luaL_checklstring(L, 2, nullptr);
-    if (!lua_isfunction(L, 3)) luaL_argerror(L, 3, "expected function");
+    const char* name = zs::check_lstring(L, 2);
+    if (!lua_isfunction(L, 3)) zs::arg_error(L, 3, "expected function");
     lua_pushvalue(L, 3);
     long ref = luaL_ref(L, LUA_REGISTRYINDEX);
     m->override(name, ref);
@@ -228,16 +240,9 @@ int Lmco_override(lua_State* L) {
 int Lmco_spawn(lua_State* L) {
     MetaclassObject* m = check_metaclass(L);
     Object* arg = LCcheck_object_kind(L, 2, &Object::Type);
-    if (!arg) luaL_argerror(L, 2, "spawn needs an engine object, got nil");
+    if (!arg) zs::arg_error(L, 2, "spawn needs an engine object, got nil");
     Object* target = arg->dereference();
-    if (!target) luaL_argerror(L, 2, "object is no longer valid");
-    // The constructor reads its argument as its owner: any other object
-    // would be taken for one.
-    const TypeInfo* context = m->spawn_context();
-    if (context && !target->typeinfo()->isInstanceOf(context))
-        luaL_argerror(L, 2,
-                      lua_pushfstring(L, "%s is not a kind of %s", target->typeinfo()->name(),
-                                      context->name()));
+    if (!target) zs::arg_error(L, 2, "object is no longer valid");
     Object* instance = m->spawn(target);
     if (Object* handle = instance->script_handle()) {
         // Owned by what it was spawned into (a game object by its world):
@@ -254,17 +259,17 @@ int Lmco_spawn(lua_State* L) {
 
 void LCconfigure_object(lua_State* L, Object* obj, int index) {
     index = lua_absindex(L, index);
-    luaL_checktype(L, index, LUA_TTABLE);
+    zs::check_type(L, index, LUA_TTABLE);
     TypeInfo* type = obj->typeinfo();
     lua_pushnil(L);
     while (lua_next(L, index)) {
         // Converting a number key in place would break the traversal.
         if (lua_type(L, -2) != LUA_TSTRING)
-            luaL_argerror(L, index,
+            zs::arg_error(L, index,
                           lua_pushfstring(L, "string key expected, got %s", luaL_typename(L, -2)));
         const char* key = lua_tostring(L, -2);
         PropertyInfo* p = type->property(key);
-        if (!p) luaL_error(L, "`%s' does not name a property of `%s'", key, type->name());
+        if (!p) script_error("`%s' does not name a property of `%s'", key, type->name());
         p->LCset_value(obj, L, lua_gettop(L));
         lua_pop(L, 1);
     }

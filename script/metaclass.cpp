@@ -4,8 +4,9 @@
 
 #include "core/fail.h"
 
+// Metaclass objects are made by a class's metaclass_object(), never by name.
 TypeInfo MetaclassObject::Type("MetaclassObject", &Object::CreateInstance, sizeof(Object),
-                               &Object::Type);
+                               &Object::Type, nullptr);
 
 namespace {
 // One entry per virtual slot that the class chain declares.

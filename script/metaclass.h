@@ -52,13 +52,9 @@ public:
     TypeInfo* typeinfo() const override;
     // Install the script function `ref` for the virtual operation `name`.
     virtual void override(const char* name, long ref);
-    // A new instance of the class, built with its one-argument constructor.
+    // A new instance of the class, built from its owner `arg`; a script
+    // error when `arg` is not of the class's owner type.
     virtual Object* spawn(Object* arg);
-
-    // The class of the object that instances are built from (the owning
-    // world for a game object, the owning game object for a component);
-    // null when any object will do.
-    virtual const TypeInfo* spawn_context() const { return nullptr; }
 
     long override_ref(int slot) const {
         return slot >= 0 && static_cast<size_t>(slot) < overrides.size() ? overrides[slot] : 0;
@@ -75,12 +71,23 @@ protected:
 // counted reference on its metaclass object, dropped when the instance goes.
 template <class C>
 class SpawnBase : public C {
+    using OwnerPtr = typename C::Owner*;
+
 public:
-    SpawnBase(void* arg, MetaclassObject* m) : C(arg), zs_metaclass_(m) { m->reference(); }
+    // Built like C itself: from its owner, or from nothing for a class
+    // whose owner may be any object.
+    SpawnBase(OwnerPtr owner, MetaclassObject* m)
+        : SpawnBase(owner, m, std::is_constructible<C, OwnerPtr>{}) {}
     ~SpawnBase() override { zs_metaclass_->release(); }
     MetaclassObject* zs_metaclass() const { return zs_metaclass_; }
 
 private:
+    SpawnBase(OwnerPtr owner, MetaclassObject* m, std::true_type) : C(owner), zs_metaclass_(m) {
+        m->reference();
+    }
+    SpawnBase(OwnerPtr, MetaclassObject* m, std::false_type) : C(), zs_metaclass_(m) {
+        m->reference();
+    }
     MetaclassObject* zs_metaclass_;
 };
 
@@ -99,25 +106,12 @@ ScriptLayerTag<void, void> zs_layer_of(const Object*);
 
 lua_State* zs_calling_thread();
 
-// The class of the context object C's one-argument constructor takes, for
-// classes whose constructor reads its argument as a particular engine
-// object. A class says so beside itself, for it and its descendants:
-//     const TypeInfo* zs_spawn_context(const Component*);  // &GO::Type
-// Overload resolution on a C* picks the nearest ancestor that declares one;
-// this fallback (null) accepts any object.
-inline const TypeInfo* zs_spawn_context(const Object*) { return nullptr; }
-
-// Classes whose one-argument constructor takes no engine object at all
-// (the Game reads a script path) cannot be spawned. Such a class says so
-// beside itself:
-//     constexpr bool zs_spawn_refused(const Game*) { return true; }
-// and then has no metaclass support.
-constexpr bool zs_spawn_refused(const Object*) { return false; }
-
 // Run a script override if one is installed at `slot`: push the function
-// and the arguments, call it unprotected with no result, on the thread of
-// the script call that led here (a coroutine's errors must stay inside its
-// own resume), or on the main thread when engine code runs on its own.
+// and the arguments and call it, protected, with no result, on the thread
+// of the script call that led here (so that its error reaches that
+// script's pcall), or on the main thread when engine code runs on its own.
+// An error comes back as a ScriptError that unwinds the engine frames
+// between here and the script (or the game's protected update).
 // False when there is none, so the caller runs the class's own operation.
 template <class... A>
 bool zs_call_override(MetaclassObject* m, int slot, const A&... args) {
@@ -125,9 +119,10 @@ bool zs_call_override(MetaclassObject* m, int slot, const A&... args) {
     if (!ref) return false;
     lua_State* L = zs_calling_thread();
     if (!L) L = m->state;
+    lua_checkstack(L, static_cast<int>(sizeof...(A)) + 2);
     lua_rawgeti(L, LUA_REGISTRYINDEX, static_cast<int>(ref));
     (LuaValue<std::remove_cv_t<A>>::push(L, args), ...);
-    lua_callk(L, static_cast<int>(sizeof...(A)), 0, 0, nullptr);
+    zs::call_protected(L, static_cast<int>(sizeof...(A)), 0);
     return true;
 }
 
@@ -188,10 +183,13 @@ constexpr int slot_of(Probe probe) {
         return -1;
 }
 
+// Classes that only engine code builds, and abstract ones, cannot be spawned.
 template <class C>
-constexpr bool spawnable = !std::is_abstract_v<C> && std::is_constructible_v<C, void*> &&
-                           std::has_virtual_destructor_v<C> &&
-                           !zs_spawn_refused(static_cast<const C*>(nullptr));
+constexpr bool spawnable =
+    !std::is_abstract_v<C> && !std::is_same_v<typename C::Owner, NoOwner> &&
+    (std::is_constructible_v<C, typename C::Owner*> ||
+     (std::is_same_v<typename C::Owner, Object> && std::is_default_constructible_v<C>)) &&
+    std::has_virtual_destructor_v<C>;
 
 }  // namespace zs
 
@@ -202,11 +200,9 @@ class MCO final : public MetaclassObject {
 public:
     explicit MCO(lua_State* L) : MetaclassObject(L, &C::Type) {}
     void override(const char* name, long ref) override { install_override(C::Type, name, ref); }
-    const TypeInfo* spawn_context() const override {
-        return zs_spawn_context(static_cast<const C*>(nullptr));
-    }
     Object* spawn(Object* arg) override {
-        return new zs::Spawned<C>(static_cast<void*>(arg), this);
+        C::Type.check_owner(arg);
+        return new zs::Spawned<C>(static_cast<typename C::Owner*>(arg), this);
     }
     static MetaclassObject* make(lua_State* L) { return new MCO<C>(L); }
 };

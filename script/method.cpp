@@ -11,7 +11,7 @@ Renderer* open_frame(lua_State* L) {
     Renderer* r = ZINDER ? ZINDER->renderer : nullptr;
     if (r && r->current_arena) return r;
     // Frame memory exists only between begin_frame and end_frame.
-    if (L) luaL_error(L, "a deferred call needs an open render frame");
+    if (L) script_error("a deferred call needs an open render frame");
     fail_exit("a deferred call needs an open render frame");
 }
 }  // namespace

@@ -47,16 +47,18 @@ protected:
 // drawing it makes the call (the data pointer is ignored).
 class VoidFunctionRenderable : public Renderable {
 public:
-    VoidFunction* function;
+    VoidFunction* function = nullptr;
 
-    explicit VoidFunctionRenderable(void* f) : function(static_cast<VoidFunction*>(f)) {}
+    // Scripts may make an empty one, which draws nothing.
+    VoidFunctionRenderable() = default;
+    explicit VoidFunctionRenderable(VoidFunction* f) : function(f) {}
     void render(void*) override {
         if (function) function->invoke();
     }
 
     TypeInfo* typeinfo() const override;
     static TypeInfo Type;
-    static Object* CreateInstance(void* arg);
+    static Object* CreateInstance(Object* owner);
 };
 
 namespace zs {
@@ -95,7 +97,7 @@ C* check_self(lua_State* L, int index, const char* method) {
     C* self = nullptr;
     LuaValue<C*>::check(L, &self, index);
     if (!self)
-        luaL_argerror(L, index,
+        zs::arg_error(L, index,
                       lua_pushfstring(L, "method `%s' needs a `%s' object, got %s", method,
                                       C::Type.name(), luaL_typename(L, index)));
     return self;

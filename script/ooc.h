@@ -29,13 +29,18 @@
 //     ZMETHOD_NAMED("name", member, KIND)    KIND: Immediate, Raw or FrameBound
 //     ZMETHOD_SIG(name, int(float) const)    pick one of overloaded members
 //
-// ZCLASS's factory builds the class from its `void*` context argument;
-// metaclass support needs that constructor too, and a class that is not
+// Every class is built from its owner (core/object.h): the class, or the
+// nearest ancestor, says `using Owner = GO;` once, and its constructor
+// takes a GO*. ZCLASS's factory and metaclass support use that constructor
+// (a class whose owner is Object may take no argument instead); creation by
+// name checks the owner first. Metaclass support needs a class that is not
 // abstract.
 //
 // Surfaces register during static initialisation, in declaration order; the
 // first record registered under a name wins. Use the macros at global scope.
 #pragma once
+
+#include <type_traits>
 
 #include "core/object.h"
 #include "core/typeinfo.h"
@@ -50,7 +55,7 @@
 public:                                         \
     TypeInfo* typeinfo() const override;        \
     static TypeInfo Type;                       \
-    static Object* CreateInstance(void* arg);
+    static Object* CreateInstance(Object* owner);
 
 namespace zs {
 
@@ -58,6 +63,26 @@ namespace zs {
 template <class C>
 void declare_class() {
     if constexpr (spawnable<C>) C::Type.set_metaclass_factory(&MCO<C>::make);
+}
+
+// The record of C's owner class; null when only engine code builds C.
+template <class C>
+constexpr const TypeInfo* owner_type() {
+    using O = typename C::Owner;
+    if constexpr (std::is_same_v<O, NoOwner>)
+        return nullptr;
+    else
+        return &O::Type;
+}
+
+// A new C built from `owner`, which creation has checked against C's owner.
+template <class C>
+Object* construct(Object* owner) {
+    using O = typename C::Owner;
+    if constexpr (std::is_constructible_v<C, O*>)
+        return new C(static_cast<O*>(owner));
+    else
+        return new C();
 }
 
 // Run a surface now, or once every static record exists.
@@ -93,15 +118,15 @@ using member_ptr = F C::*;
     }                                                                             \
     }
 
-#define ZCLASS_OWN_FACTORY(C, P)                                          \
-    TypeInfo C::Type(#C, &C::CreateInstance, sizeof(C), &P::Type);        \
-    TypeInfo* C::typeinfo() const { return &C::Type; }                    \
+#define ZCLASS_OWN_FACTORY(C, P)                                                            \
+    TypeInfo C::Type(#C, &C::CreateInstance, sizeof(C), &P::Type, ::zs::owner_type<C>());   \
+    TypeInfo* C::typeinfo() const { return &C::Type; }                                      \
     ZS_SURFACE_OPEN(C, false)
 
-#define ZCLASS(C, P)                                                      \
-    TypeInfo C::Type(#C, &C::CreateInstance, sizeof(C), &P::Type);        \
-    TypeInfo* C::typeinfo() const { return &C::Type; }                    \
-    Object* C::CreateInstance(void* arg) { return new C(arg); }           \
+#define ZCLASS(C, P)                                                                        \
+    TypeInfo C::Type(#C, &C::CreateInstance, sizeof(C), &P::Type, ::zs::owner_type<C>());   \
+    TypeInfo* C::typeinfo() const { return &C::Type; }                                      \
+    Object* C::CreateInstance(Object* owner) { return ::zs::construct<C>(owner); }          \
     ZS_SURFACE_OPEN(C, false)
 
 #define ZSURFACE(C) ZS_SURFACE_OPEN(C, true)

@@ -25,8 +25,11 @@
 // conversion below; a full specialisation (LuaValue<GO*>) replaces it.
 //
 // Engine objects reach scripts as full userdata holding an ObjectBox: the
-// object pointer and a tag that tells engine userdata from other libraries'.
-// Every such userdata holds one counted reference on its object.
+// object's anchor (core/object.h) and a tag that tells engine userdata from
+// other libraries'. Every such userdata holds one counted reference on its
+// object while the object lives; once the object is deleted (by its owner,
+// whatever the count) the anchor reads null, and every use of the userdata
+// raises "attempt to use a deleted %s".
 #pragma once
 
 #include <type_traits>
@@ -37,25 +40,33 @@
 #include "core/typeinfo.h"
 #include "core/vector.h"
 #include "lua.hpp"
+#include "script/entry.h"
 #include "script/lstring.h"
 
 // ---- object userdata --------------------------------------------------------
 
 struct ObjectBox {
-    Object* object;
+    ObjectAnchor* anchor;
     const void* tag;  // &object_box_tag for engine userdata
 };
 extern const char object_box_tag;
 
-// Push an object userdata (nil for null): a new userdata holding the pointer,
-// the class metatable of obj->typeinfo(), and one more counted reference.
+// Push an object userdata (nil for null): a new userdata holding the
+// object's anchor, the class metatable of obj->typeinfo(), and one more
+// counted reference.
 void LCpush_lut(lua_State* L, Object* obj);
-// The object held by the engine userdata at the index; null for nil or any
+// The anchor held by the engine userdata at the index; null for nil or any
 // other value.
+ObjectAnchor* LCcheck_anchor(lua_State* L, int index);
+// The live object held by the engine userdata at the index; null for nil or
+// any other value; a deleted object raises "attempt to use a deleted %s".
 Object* LCcheck_object(lua_State* L, int index);
 // The object checks: nil gives null; anything else must be an engine userdata
-// whose object is `kind` or a descendant, else a script error.
+// whose live object is `kind` or a descendant, else a script error.
 Object* LCcheck_object_kind(lua_State* L, int index, const TypeInfo* kind);
+// Drop a script reference's hold on its anchor (its "__gc"): the counted
+// reference when `counted`, and the anchor itself when it was the last hold.
+void LCrelease_anchor(ObjectAnchor* anchor, bool counted);
 
 template <class T>
 T* LCcheck_object_of(lua_State* L, int index) {
@@ -95,7 +106,7 @@ void LCcheck_vector(lua_State* L, int index, Vector_* out);
 template <>
 struct LuaValue<float> {
     static void check(lua_State* L, float* out, int index) {
-        *out = static_cast<float>(luaL_checknumber(L, index));
+        *out = static_cast<float>(zs::check_number(L, index));
     }
     static void push(lua_State* L, float v) { lua_pushnumber(L, v); }
 };
@@ -107,7 +118,7 @@ struct LuaValue<int> {
         if (lua_type(L, index) == LUA_TBOOLEAN)
             *out = lua_toboolean(L, index) ? 1 : 0;
         else
-            *out = static_cast<int>(luaL_checkinteger(L, index));
+            *out = static_cast<int>(zs::check_integer(L, index));
     }
     static void push(lua_State* L, int v) { lua_pushinteger(L, v); }
 };
@@ -116,7 +127,7 @@ struct LuaValue<int> {
 template <>
 struct LuaValue<long> {
     static void check(lua_State* L, long* out, int index) {
-        *out = static_cast<long>(luaL_checkinteger(L, index));
+        *out = static_cast<long>(zs::check_integer(L, index));
     }
     static void push(lua_State* L, long v) { lua_pushinteger(L, static_cast<lua_Integer>(v)); }
 };
@@ -135,7 +146,7 @@ struct LuaValue<char> {
 template <>
 struct LuaValue<const char*> {
     static void check(lua_State* L, const char** out, int index) {
-        *out = luaL_checklstring(L, index, nullptr);
+        *out = zs::check_lstring(L, index);
     }
     static void push(lua_State* L, const char* v) {
         if (v)

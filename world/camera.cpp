@@ -11,7 +11,7 @@
 #include "world/gameobject.h"
 #include "world/world.h"
 
-Camera::Camera(void* owner) : Component(static_cast<GO*>(owner), PRIORITY_LATE) {
+Camera::Camera(GO* owner) : Component(owner, PRIORITY_LATE) {
     Renderer* r = ZINDER ? ZINDER->renderer : nullptr;
     const float width = static_cast<float>(r ? r->width : 1280);
     const float height = static_cast<float>(r ? r->height : 720);

@@ -53,7 +53,7 @@ class Camera : public Component {
     // A camera on the game object `go`, linked at the head of its world's
     // cameras, looking through orthographic_proj(0, width, 0, height, -1, 1)
     // of the renderer's size.
-    explicit Camera(void* go);
+    explicit Camera(GO* go);
     ~Camera() override;
 
     Matrix44* get_world2camera() { return world2camera; }

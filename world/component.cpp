@@ -13,11 +13,11 @@ Component::Component(GO* owner, ComponentPriority p) : go(owner), priority(p) {
     go->new_components.add_head_node(&go_node.node);
 }
 
-Component::Component(void*) : go(nullptr), priority(PRIORITY_EARLY) {
+Component::Component(GO*) : go(nullptr), priority(PRIORITY_EARLY) {
     fail_exit("default component constructor not valid");
 }
 
-Object* Component::CreateInstance(void*) {
+Object* Component::CreateInstance(Object*) {
     fail_exit("default component constructor not valid");
 }
 
@@ -29,8 +29,6 @@ Component::~Component() {
         go->new_components.remove_node(&go_node.node);
     }
 }
-
-const TypeInfo* zs_spawn_context(const Component*) { return &GO::Type; }
 
 ZCLASS_OWN_FACTORY(Component, Object)
     ZUNCOLLECTED

@@ -42,10 +42,12 @@ class Component : public Object {
     ComponentPriority priority;
     int delete_me = 0;
 
+    using Owner = GO;
+
     Component(GO* go, ComponentPriority priority);
     // Only component classes can be built: this stops the program with
     // "default component constructor not valid".
-    explicit Component(void* arg);
+    explicit Component(GO* go);
     ~Component() override;
 
     // Slots 6 to 9; each does nothing here and each may be overridden by scripts.
@@ -61,8 +63,6 @@ private:
     bool initialized_ = false;
 };
 
-// Components are built from the game object that owns them.
-const TypeInfo* zs_spawn_context(const Component*);
 
 ZOVERRIDES(Component, Object)
     ZOVERRIDE0(6, init)

@@ -88,8 +88,8 @@ void enqueue_unregistration(Game* g, int function_ref) {
 
 // The function argument of a binding call: checked before anything changes.
 void check_binding_args(lua_State* L, int self) {
-    luaL_checklstring(L, self + 1, nullptr);
-    luaL_checktype(L, self + 2, LUA_TFUNCTION);
+    zs::check_lstring(L, self + 1);
+    zs::check_type(L, self + 2, LUA_TFUNCTION);
 }
 
 struct UpdateArgs {
@@ -177,16 +177,13 @@ int Game::set_sibinding(lua_State* L, int self) {
 
 // ---- construction -----------------------------------------------------------
 
-Game::Game(void* path)
+Game::Game(const char* path)
     : lk_alloc(kBindingRecordSize, 512, "lk_alloc"),
       cmd_alloc(sizeof(GameCommand_), 1024, "cmd_alloc"),
       command_mutex(SDL_CreateMutex()),
       command_cond(SDL_CreateCond()),
       lua(nullptr) {
-    if (path) {
-        const char* text = static_cast<const char*>(path);
-        lua_path = malloc_lstring(text, static_cast<unsigned>(strlen(text)));
-    }
+    if (path) lua_path = malloc_lstring(path, static_cast<unsigned>(strlen(path)));
     carry_[0] = stack_allocator_make(kCarryArenaSize, "message_carry0");
     carry_[1] = stack_allocator_make(kCarryArenaSize, "message_carry1");
     init_lua(this);
@@ -195,7 +192,7 @@ Game::Game(void* path)
 }
 
 void init_lua(Game* g) {
-    lua_State* L = luaL_newstate();
+    lua_State* L = zs::new_state();
     g->lua = L;
     luaL_openlibs(L);
     LCprepare_ooc(L);
@@ -205,12 +202,6 @@ void init_lua(Game* g) {
         lua_setfield(L, -2, "path");
         lua_pop(L, 1);
     }
-    // Worlds and components (and every class below them) are owned by the
-    // engine; their metatables get the collection entry that does nothing.
-    static const luaL_Reg uncollected[] = {{"__gc", Lobject_special_gc}, {nullptr, nullptr}};
-    LClink_metatable(L, uncollected, World::Type);
-    LClink_metatable(L, uncollected, Component::Type);
-
     LCpush_lut(L, g);
     lua_setglobal(L, "game");
     World* w = g->create_world();
@@ -342,6 +333,9 @@ void Game::carry_messages() {
 
 World* Game::create_world() { return new World(this); }
 
+// Only the game logic builds the game.
+Object* Game::CreateInstance(Object*) { fail_exit("the game is built by the engine, not by name"); }
+
 Object* Game::create_object(TypeInfo* type) {
     Object* obj = type->makeInstance(this);
     if (obj) obj->refcount = 0;
@@ -351,14 +345,8 @@ Object* Game::create_object(TypeInfo* type) {
 int Game::script_create_object(lua_State* L, int self) {
     TypeInfo* type = nullptr;
     LCcheck(L, &type, self + 1);
-    // Game objects, their handles and component classes are built from a
-    // world or a game object, never from the game (plain Component itself
-    // stops the program in its constructor, as everywhere); a game is built
-    // from a script path, and only once, by the game logic.
-    if (type->isInstanceOf(&Game::Type) || type->isInstanceOf(&GO::Type) ||
-        type->isInstanceOf(&GOHandle::Type) ||
-        (type != &Component::Type && type->isInstanceOf(&Component::Type)))
-        return luaL_error(L, "`%s' cannot be created by the game", type->name());
+    // Classes built from a world or a game object are refused by the owner
+    // check, the game itself too: the game logic builds the one game.
     LCpush_lut(L, create_object(type));
     return 1;
 }
@@ -382,14 +370,14 @@ SpriteAtlasEntry_* Game::atlas_entry(const char* atlas_name, const char* entry) 
 }
 
 int Game::script_atlas_entry(lua_State* L, int self) {
-    const char* entry = luaL_checklstring(L, self + 2, nullptr);
+    const char* entry = zs::check_lstring(L, self + 2);
     SpriteAtlasEntry_* e;
     if (lua_islightuserdata(L, self + 1)) {
         SpriteAtlas_* a = nullptr;
         LCcheck(L, &a, self + 1);
         e = atlas_entry(a, entry);
     } else {
-        e = atlas_entry(luaL_checklstring(L, self + 1, nullptr), entry);
+        e = atlas_entry(zs::check_lstring(L, self + 1), entry);
     }
     LCpush(L, e);
     return 1;
@@ -416,7 +404,7 @@ Object* Game::stream_sound(const char* file, long position) {
 Object* Game::sound_handle(long id) { return g_audio ? g_audio->sound_handle(id) : nullptr; }
 long Game::current_sample() { return g_audio ? g_audio->current_sample() : 0; }
 
-ZCLASS(Game, Object)
+ZCLASS_OWN_FACTORY(Game, Object)
     ZPROPERTY(stash)
     ZPROPERTY(lua_path)
     ZMETHOD(create_world)
@@ -437,7 +425,7 @@ ZCLASS_END
 
 namespace {
 void create_game(const char* package_path) {
-    game = new Game(const_cast<char*>(package_path));
+    game = new Game(package_path);
 }
 void update_game(long ms) { game->update(ms); }
 }  // namespace

@@ -90,8 +90,11 @@ class Game : public Object {
     SimpleDLL key_bindings;  // newest first
     SimpleDLL si_bindings;   // newest first
 
+    // Only the engine builds the game, from its script search path.
+    using Owner = NoOwner;
+
     // `path` is a NUL-terminated script search path, or null.
-    explicit Game(void* path);
+    explicit Game(const char* path);
     ~Game() override;
 
     // One frame: queued commands oldest first, then every world (deleting
@@ -99,8 +102,9 @@ class Game : public Object {
     virtual void update(long ms);  // slot 6
 
     World* create_world();
-    // An instance of the named class built with the game as its argument,
-    // owned only by the script that receives it (refcount 0).
+    // An instance of a class built from the game (or from any object),
+    // owned only by the script that receives it (refcount 0); a script
+    // error for classes built from anything else.
     Object* create_object(TypeInfo* type);
     // Its script form: refuses classes that are not built from the game.
     int script_create_object(lua_State* L, int self);
@@ -145,8 +149,6 @@ private:
     friend void game_update_protected(void* arg);
 };
 
-// The game is built by the engine from its script path; scripts cannot spawn one.
-constexpr bool zs_spawn_refused(const Game*) { return true; }
 
 // The atlas and entity caches' loaders and releasers, installed by the code
 // that reads those files. Null atlas functions mean the engine's own

@@ -62,7 +62,7 @@ Message* frame_message(lua_State* L, GOHandle* source, int kind, const char* con
 
 }  // namespace
 
-GO::GO(void* owner) : world(static_cast<World*>(owner)) {
+GO::GO(World* owner) : world(owner) {
     message_node.owner = this;
     world_node.owner = this;
     b2BodyDef def;
@@ -205,9 +205,9 @@ int GO::script_add_component(lua_State* L, int self) {
     TypeInfo* type = nullptr;
     LCcheck(L, &type, self + 1);
     if (type != &Component::Type && !type->isInstanceOf(&Component::Type))
-        return luaL_error(L, "`%s' is not a component class", type->name());
+        script_error("`%s' is not a component class", type->name());
     bool configure = lua_gettop(L) == self + 2;
-    if (configure && !lua_istable(L, self + 2)) return luaL_error(L, "argument 3 should be a table");
+    if (configure && !lua_istable(L, self + 2)) script_error("argument 3 should be a table");
     Object* obj = add_component(type);
     if (configure && obj) {
         // A bad property table leaves the game object as it was.
@@ -257,9 +257,9 @@ void LuaValue<GO*>::check(lua_State* L, GO** out, int index) {
         else if (obj->typeinfo()->isInstanceOf(&GO::Type))
             go = static_cast<GO*>(obj);
         else
-            luaL_error(L, "%s is not a kind of %s", obj->typeinfo()->name(), GOHandle::Type.name());
+            script_error("%s is not a kind of %s", obj->typeinfo()->name(), GOHandle::Type.name());
     }
-    if (!go) luaL_argerror(L, index, "is a GO that is already freed");
+    if (!go) zs::arg_error(L, index, "is a GO that is already freed");
     *out = go;
 }
 
@@ -274,19 +274,16 @@ void LuaValue<BodyType>::check(lua_State* L, BodyType* out, int index) {
     int type = 0;
     LCcheck(L, &type, index);
     if (!b2compat::valid_body_type(type))
-        luaL_argerror(L, index, "body type must be 0 (static), 1 (kinematic) or 2 (dynamic)");
+        zs::arg_error(L, index, "body type must be 0 (static), 1 (kinematic) or 2 (dynamic)");
     out->value = type;
 }
 
 void LuaValue<OwnWorld>::check(lua_State* L, OwnWorld* out, int index) {
     World* w = LCcheck_object_of<World>(L, index);
-    if (w != out->world) luaL_argerror(L, index, "a game object cannot move to another world");
+    if (w != out->world) zs::arg_error(L, index, "a game object cannot move to another world");
 }
 
 void LuaValue<OwnWorld>::push(lua_State* L, OwnWorld value) { LCpush_lut(L, value.world); }
-
-const TypeInfo* zs_spawn_context(const GO*) { return &World::Type; }
-const TypeInfo* zs_spawn_context(const GOHandle*) { return &GO::Type; }
 
 ZCLASS(GOHandle, Object)
 ZCLASS_END

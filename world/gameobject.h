@@ -54,7 +54,9 @@ class GO : public Object {
     b2Body* body;
     int delete_me = 0;
 
-    explicit GO(void* world);
+    using Owner = World;
+
+    explicit GO(World* world);
     ~GO() override;
 
     // Slot 6, overridable: initialises the components added since the last
@@ -123,10 +125,6 @@ private:
     GOHandle* handle_ = nullptr;
 };
 
-// Game objects are built from their world, handles from their game object.
-const TypeInfo* zs_spawn_context(const GO*);
-const TypeInfo* zs_spawn_context(const GOHandle*);
-
 ZOVERRIDES(GO, Object)
     ZOVERRIDE1(6, update, float)
 ZOVERRIDES_END
@@ -137,7 +135,9 @@ class GOHandle : public Object {
     ZREFLECTED
     GO* go;
 
-    explicit GOHandle(void* go) : go(static_cast<GO*>(go)) {}
+    using Owner = GO;
+
+    explicit GOHandle(GO* go) : go(go) {}
     Object* dereference() override { return go; }
 };
 

@@ -91,7 +91,7 @@ void step_thread(LuaThread* t, GO* go, Component* component) {
 void LuaValue<LuaThread>::check(lua_State* L, LuaThread* out, int index) {
     index = lua_absindex(L, index);
     if (lua_type(L, index) != LUA_TTHREAD)
-        luaL_error(L, "position %d does not contain a thread", index);
+        script_error("position %d does not contain a thread", index);
     free_thread(out);
     lua_pushvalue(L, index);
     out->ref = luaL_ref(L, LUA_REGISTRYINDEX);

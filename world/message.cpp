@@ -22,10 +22,11 @@ Message* message_init(void* memory, GOHandle* source, int kind, const char* cont
 
 void LuaValue<Message*>::check(lua_State* L, Message** out, int index) {
     index = lua_absindex(L, index);
-    if (!lua_istable(L, index)) luaL_error(L, "expected message, got non-message-table");
-    lua_getfield(L, index, "message");
+    if (!lua_istable(L, index)) script_error("expected message, got non-message-table");
+    lua_pushliteral(L, "message");
+    lua_rawget(L, index);
     if (lua_type(L, -1) != LUA_TLIGHTUSERDATA)
-        luaL_error(L, "`message' field of message-table was not set");
+        script_error("`message' field of message-table was not set");
     *out = static_cast<Message*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
 }

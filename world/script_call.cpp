@@ -2,6 +2,7 @@
 #include "world/script_call.h"
 
 #include "core/fail.h"
+#include "core/script_error.h"
 
 const char* script_error_text(lua_State* L, int index) {
     index = lua_absindex(L, index);
@@ -27,23 +28,13 @@ void script_call(lua_State* L, int nargs, int nresults, const char* prefix) {
     lua_remove(L, handler);
 }
 
-namespace {
-struct Protected {
-    void (*fn)(void*);
-    void* arg;
-};
-
-int run_protected(lua_State* L) {
-    Protected* p = static_cast<Protected*>(lua_touserdata(L, 1));
-    lua_pop(L, 1);
-    p->fn(p->arg);
-    return 0;
-}
-}  // namespace
-
-void script_protect(lua_State* L, void (*fn)(void*), void* arg, const char* prefix) {
-    Protected p{fn, arg};
-    lua_pushcfunction(L, run_protected);
-    lua_pushlightuserdata(L, &p);
-    script_call(L, 1, 0, prefix);
+void script_protect(lua_State*, void (*fn)(void*), void* arg, const char* prefix) {
+    // Engine code below calls scripts only through protected calls, which
+    // turn a failure into a ScriptError carrying the script's message and
+    // traceback; it unwinds the engine's frames up to here.
+    try {
+        fn(arg);
+    } catch (const ScriptError& e) {
+        fail_exit("%s%s", prefix, e.traceback()[0] ? e.traceback() : e.what());
+    }
 }

@@ -16,7 +16,9 @@
 // `nresults` results. On error: fail_exit(prefix + message + traceback).
 void script_call(lua_State* L, int nargs, int nresults, const char* prefix = "");
 
-// Runs fn(arg) under the same protection, on L.
+// Runs fn(arg), engine code that calls scripts through protected calls
+// (script overrides); a script error that reaches here stops the program
+// the same way.
 void script_protect(lua_State* L, void (*fn)(void*), void* arg, const char* prefix = "");
 
 // The message handler: turns the error value into its text followed by

@@ -5,7 +5,7 @@
 
 #include "world/gameobject.h"
 
-CScripted::CScripted(void* owner) : Component(static_cast<GO*>(owner), PRIORITY_NORMAL) {}
+CScripted::CScripted(GO* owner) : Component(owner, PRIORITY_NORMAL) {}
 
 CScripted::~CScripted() {
     free_thread(&update_thread);

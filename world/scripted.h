@@ -16,7 +16,7 @@ class CScripted : public Component {
     int frame_skip = 1;        // at least 1 (smaller values are stored as 1)
     int current_frame = 0;     // update steps seen
 
-    explicit CScripted(void* go);
+    explicit CScripted(GO* go);
     ~CScripted() override;
 
     void init() override;

@@ -9,11 +9,11 @@
 #include "world/game.h"
 #include "world/gameobject.h"
 
-World::World(void* owner)
+World::World(Game* owner)
     : clock(nullptr),
       physics(b2Vec2(0.0f, -50.0f)),
       stage(nullptr),
-      game(static_cast<Game*>(owner)),
+      game(owner),
       contact_listener(new GlobalContactListener()) {
     node.owner = this;
     physics.SetContactListener(contact_listener);
@@ -117,7 +117,6 @@ void World::set_gravity(Vector_ g) {
 
 float World::random_gaussian() { return random_next_gaussian(&random); }
 
-const TypeInfo* zs_spawn_context(const World*) { return &Game::Type; }
 
 ZCLASS(World, Object)
     ZUNCOLLECTED

@@ -57,11 +57,13 @@ class World : public Object {
 
     // A world of `game` (appended to its worlds when given), with a stage
     // game object carrying a camera whose viewport is the renderer's size.
-    explicit World(void* game);
+    using Owner = Game;
+
+    explicit World(Game* game);
     ~World() override;
 
-    virtual void update(long ms);       // slot 6
-    virtual void update_step(long ms);  // slot 7
+    virtual void update(long ms);
+    virtual void update_step(long ms);
 
     GO* create_go();
     float get_time_scale() const;
@@ -76,5 +78,3 @@ class World : public Object {
     void render_pass();
 };
 
-// Worlds are built from the game that owns them.
-const TypeInfo* zs_spawn_context(const World*);

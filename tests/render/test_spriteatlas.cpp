@@ -212,7 +212,7 @@ int check_entry(lua_State* L) {
 // Calls check_entry on the value that `setup` pushes; the error text, or ""
 // when the conversion succeeded (its result is then left in *got).
 std::string run_check(lua_State* L, void (*setup)(lua_State*), SpriteAtlasEntry_** got) {
-    lua_pushcfunction(L, check_entry);
+    lua_pushcfunction(L, zs::entry<check_entry>);
     setup(L);
     if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
         std::string message = lua_tostring(L, -1);

@@ -46,7 +46,7 @@ protected:
         L = luaL_newstate();
         luaL_openlibs(L);
         LCprepare_ooc(L);
-        lua_register(L, "new", &ScriptTest::Lnew);
+        lua_register(L, "new", zs::entry<&ScriptTest::Lnew>);
     }
     void TearDown() override {
         EXPECT_EQ(lua_gettop(L), 0) << "a test left values on the stack";

@@ -91,7 +91,7 @@ ZCLASS(TestOwned, Object)
     ZPROPERTY_NAMED("key", delete_me)  // hidden by the metatable's own "key"
 ZCLASS_END
 
-Object* TestOwnedChild::CreateInstance(void* arg) {
+Object* TestOwnedChild::CreateInstance(Object* arg) {
     TestOwnedChild* c = new TestOwnedChild(arg);
     c->delete_me = 2;
     return c;

@@ -131,14 +131,16 @@ TEST_F(ObjectsTest, HandlesReachTheirTargetUntilItGoes) {
     }
 }
 
+int Lconfigure(lua_State* L) {
+    LCconfigure_object(L, LCcheck_object(L, 1), 2);
+    return 0;
+}
+
 TEST_F(ObjectsTest, ConfigureObjectAppliesAPropertyTable) {
     TestValues* t = new TestValues();
     set_global("t", t);
     t->release();
-    lua_register(L, "configure", [](lua_State* L) {
-        LCconfigure_object(L, LCcheck_object(L, 1), 2);
-        return 0;
-    });
+    lua_register(L, "configure", zs::entry<Lconfigure>);
     ok("configure(t, {f = 1.5, v = {3, 4}, name = 'n', i = true})");
     EXPECT_EQ(t->f, 1.5f);
     EXPECT_EQ(t->v.y, 4.0f);
@@ -171,21 +173,24 @@ TEST_F(ObjectsTest, LinkMetatableAddsFunctionsToAClass) {
     ok("a = new('TestActor') assert(a:answer() == 42)");
 }
 
-// Script errors are C++ exceptions here: a destructor between the error and
-// the protected call that catches it still runs.
+// Engine code reports a script error by throwing; the entry trampoline
+// raises it in the script only after the C++ frames of the call are gone,
+// so a destructor between the error and the script still runs.
 struct Guard {
     int* counter;
     ~Guard() { ++*counter; }
 };
 int guard_runs = 0;
 
+int Lfails(lua_State*) {
+    Guard g{&guard_runs};
+    script_error("deliberate %d", 7);
+}
+
 TEST_F(ObjectsTest, ScriptErrorsUnwindThroughCppFrames) {
     guard_runs = 0;
-    lua_register(L, "fails", [](lua_State* L) -> int {
-        Guard g{&guard_runs};
-        return luaL_error(L, "deliberate");
-    });
-    EXPECT_NE(run("fails()").find("deliberate"), std::string::npos);
+    lua_register(L, "fails", zs::entry<Lfails>);
+    EXPECT_NE(run("fails()").find("deliberate 7"), std::string::npos);
     EXPECT_EQ(guard_runs, 1);
 }
 

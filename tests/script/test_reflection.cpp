@@ -11,11 +11,11 @@ using ::testing::ExitedWithCode;
 namespace {
 // Records for the lookup tests: a small hierarchy outside the test classes.
 TypeInfo& lookup_base() {
-    static TypeInfo t("LookupBase", &Object::CreateInstance, sizeof(Object), &Object::Type);
+    static TypeInfo t("LookupBase", &Object::CreateInstance, sizeof(Object), &Object::Type, &Object::Type);
     return t;
 }
 TypeInfo& lookup_child() {
-    static TypeInfo t("LookupChild", &Object::CreateInstance, sizeof(Object), &lookup_base());
+    static TypeInfo t("LookupChild", &Object::CreateInstance, sizeof(Object), &lookup_base(), &Object::Type);
     return t;
 }
 }  // namespace
@@ -38,7 +38,7 @@ TEST(Reflection, LookupsWalkParentsAndOwnMembersHideInherited) {
 }
 
 TEST(Reflection, FirstRecordRegisteredUnderANameWins) {
-    static TypeInfo again("TestValues", &Object::CreateInstance, sizeof(Object), &Object::Type);
+    static TypeInfo again("TestValues", &Object::CreateInstance, sizeof(Object), &Object::Type, &Object::Type);
     EXPECT_EQ(TypeRegistry::instance().find_type("TestValues"), &TestValues::Type);
 
     MethodInfo* add = TestValues::Type.method("add");

@@ -311,10 +311,20 @@ TEST_F(GameStartTest, CreateObjectAndTheMouseCursor) {
     FrameScope f;
     EXPECT_NE(run("game:create_object('Nothing')").find("`Nothing' does not name a registered type"),
               std::string::npos);
-    for (const char* name : {"Game", "GO", "GOHandle", "CScripted", "Camera"})
-        EXPECT_NE(run(std::string("game:create_object('") + name + "')").find("cannot be created by the game"),
-                  std::string::npos)
-            << name;
+    // Each class is built from its owner; the game is built by the engine alone.
+    const struct {
+        const char* name;
+        const char* error;
+    } refused[] = {
+        {"Game", "`Game' cannot be created by scripts"},
+        {"GO", "cannot build a GO from a Game: Game is not a kind of World"},
+        {"GOHandle", "cannot build a GOHandle from a Game: Game is not a kind of GO"},
+        {"CScripted", "cannot build a CScripted from a Game: Game is not a kind of GO"},
+        {"Camera", "cannot build a Camera from a Game: Game is not a kind of GO"},
+    };
+    for (const auto& c : refused)
+        EXPECT_NE(run(std::string("game:create_object('") + c.name + "')").find(c.error), std::string::npos)
+            << c.name;
 }
 
 TEST_F(GameStartTest, AtlasCacheLoadsEachNameOnce) {

@@ -1,0 +1,158 @@
+// The trampoline's error store, the throwing argument checks and protected
+// calls into scripts.
+#include "script/entry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace zs {
+
+namespace {
+
+// The error caught by the innermost trampoline, waiting to be raised. Only
+// the script thread's own engine calls use it, and a caught error is raised
+// before anything else can run on that thread.
+struct Caught {
+    char text[ScriptError::kTextSize];
+    int value_ref;
+};
+thread_local Caught caught{{0}, ScriptError::kNoValue};
+
+void set_caught(const char* text, int value_ref) {
+    snprintf(caught.text, sizeof caught.text, "%s", text ? text : "");
+    caught.value_ref = value_ref;
+}
+
+// Registry slot of the traceback the protected-call handler saw last.
+const char traceback_key = 0;
+
+// Message handler of call_protected: keep the error value as it is (a
+// script's pcall further up must see what was raised) and put the
+// traceback aside for a fatal report.
+int keep_traceback(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    luaL_traceback(L, L, message ? message : luaL_typename(L, 1), 1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &traceback_key);
+    lua_settop(L, 1);
+    return 1;
+}
+
+void* state_alloc(void*, void* block, size_t, size_t size) {
+    if (size == 0) {
+        free(block);
+        return nullptr;
+    }
+    void* grown = realloc(block, size);
+    if (!grown) fail_exit("out of memory: the script state could not grow to hold %zu more bytes", size);
+    return grown;
+}
+
+int panic(lua_State* L) {
+    const char* message = lua_tostring(L, -1);
+    fail_exit("script run time error outside any protected call: %s",
+              message ? message : "(no message)");
+}
+
+}  // namespace
+
+void catch_current() noexcept {
+    try {
+        throw;
+    } catch (const ScriptError& e) {
+        set_caught(e.what(), e.value_ref);
+    } catch (const std::bad_alloc&) {
+        set_caught("not enough memory", ScriptError::kNoValue);
+    } catch (const std::exception& e) {
+        set_caught(e.what(), ScriptError::kNoValue);
+    } catch (...) {
+        set_caught("unknown engine error", ScriptError::kNoValue);
+    }
+}
+
+void raise_caught(lua_State* L) {
+    int ref = caught.value_ref;
+    caught.value_ref = ScriptError::kNoValue;
+    if (ref != ScriptError::kNoValue) {
+        // A script's own error value, raised again unchanged.
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        luaL_unref(L, LUA_REGISTRYINDEX, ref);
+    } else {
+        luaL_where(L, 1);
+        lua_pushstring(L, caught.text);
+        lua_concat(L, 2);
+    }
+    lua_error(L);
+    abort();  // lua_error does not return
+}
+
+void arg_error(lua_State* L, int index, const char* message) {
+    lua_Debug ar;
+    if (!lua_getstack(L, 0, &ar)) script_error("bad argument #%d (%s)", index, message);
+    lua_getinfo(L, "n", &ar);
+    if (ar.namewhat && strcmp(ar.namewhat, "method") == 0) {
+        --index;
+        if (index == 0) script_error("calling '%s' on bad self (%s)", ar.name ? ar.name : "?", message);
+    }
+    script_error("bad argument #%d to '%s' (%s)", index, ar.name ? ar.name : "?", message);
+}
+
+void type_error(lua_State* L, int index, const char* expected) {
+    char message[256];
+    snprintf(message, sizeof message, "%s expected, got %s", expected, luaL_typename(L, index));
+    arg_error(L, index, message);
+}
+
+lua_Number check_number(lua_State* L, int index) {
+    int is_number = 0;
+    lua_Number n = lua_tonumberx(L, index, &is_number);
+    if (!is_number) type_error(L, index, lua_typename(L, LUA_TNUMBER));
+    return n;
+}
+
+lua_Integer check_integer(lua_State* L, int index) {
+    int is_number = 0;
+    lua_Integer n = lua_tointegerx(L, index, &is_number);
+    if (!is_number) type_error(L, index, lua_typename(L, LUA_TNUMBER));
+    return n;
+}
+
+const char* check_lstring(lua_State* L, int index, size_t* length) {
+    const char* s = lua_tolstring(L, index, length);
+    if (!s) type_error(L, index, lua_typename(L, LUA_TSTRING));
+    return s;
+}
+
+void check_type(lua_State* L, int index, int type) {
+    if (lua_type(L, index) != type) type_error(L, index, lua_typename(L, type));
+}
+
+void call_protected(lua_State* L, int nargs, int nresults) {
+    int handler = lua_gettop(L) - nargs;
+    lua_pushcfunction(L, keep_traceback);
+    lua_insert(L, handler);
+    int status = lua_pcall(L, nargs, nresults, handler);
+    lua_remove(L, handler);
+    if (status == LUA_OK) return;
+
+    ScriptError e;
+    const char* message = lua_tostring(L, -1);
+    e.set_text(message ? message : luaL_typename(L, -1));
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &traceback_key);
+    if (status != LUA_ERRERR && lua_type(L, -1) == LUA_TSTRING) e.set_traceback(lua_tostring(L, -1));
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &traceback_key);
+    e.value_ref = luaL_ref(L, LUA_REGISTRYINDEX);  // pops the error value
+    throw e;
+}
+
+lua_State* new_state() {
+    lua_State* L = lua_newstate(state_alloc, nullptr);
+    if (!L) fail_exit("out of memory: could not create the script state");
+    lua_atpanic(L, panic);
+    return L;
+}
+
+}  // namespace zs

@@ -1,0 +1,68 @@
+// The one place where engine code meets a Lua error.
+//
+// Every native function the engine hands to the script run time is wrapped
+// in entry<F>: it runs F, and if F (or anything it calls) throws, it catches
+// the exception, lets every C++ object of the call be destroyed, and only
+// then raises the Lua error in the calling script. Lua errors unwind with
+// longjmp, which runs no destructors, so no engine frame that owns anything
+// may be jumped over; with this rule none is:
+//
+//   - engine code reports a script's mistake by throwing (script_error,
+//     arg_error, the check_* functions below), never with luaL_error,
+//     luaL_argerror or the luaL_check* family;
+//   - engine code calls into scripts only with lua_pcall (call_protected
+//     below, the override calls, script/script_call.h), turning a failure
+//     into a ScriptError that unwinds the C++ frames in between;
+//   - the engine's script state never raises a memory error: its allocator
+//     stops the program when the machine runs out of memory.
+//
+// A test scans the engine's sources for the raising Lua calls, so the rule
+// holds by construction rather than by care at each call.
+#pragma once
+
+#include <cstddef>
+
+#include "core/script_error.h"
+#include "lua.hpp"
+
+namespace zs {
+
+// Remember the exception being handled (call only inside a catch block).
+void catch_current() noexcept;
+// Raise the remembered error in L as a Lua error. Call with no C++ object
+// of the call alive.
+[[noreturn]] void raise_caught(lua_State* L);
+
+// The trampoline. F may throw; the script sees a Lua error.
+template <lua_CFunction F>
+int entry(lua_State* L) {
+    try {
+        return F(L);
+    } catch (...) {
+        catch_current();
+    }
+    raise_caught(L);
+}
+
+// Argument errors in the script run time's own words: "bad argument #%d to
+// '%s' (%s)", counting from the object for methods called with ':'.
+[[noreturn]] void arg_error(lua_State* L, int index, const char* message);
+// "%s expected, got %s" as an argument error.
+[[noreturn]] void type_error(lua_State* L, int index, const char* expected);
+
+// The checks of the luaL_check* family, throwing.
+lua_Number check_number(lua_State* L, int index);
+lua_Integer check_integer(lua_State* L, int index);
+const char* check_lstring(lua_State* L, int index, size_t* length = nullptr);
+void check_type(lua_State* L, int index, int type);
+
+// Call the function below `nargs` arguments, protected, with `nresults`
+// results. A failure throws a ScriptError that carries the error value and
+// the traceback of the failing script.
+void call_protected(lua_State* L, int nargs, int nresults);
+
+// A new script state whose allocator stops the program when memory runs
+// out, so that the state never raises a memory error through engine code.
+lua_State* new_state();
+
+}  // namespace zs

@@ -17,6 +17,7 @@
 #include "core/renderer.h"
 #include "core/zinder.h"
 #include "platform/input.h"
+#include "platform/lib_init.h"
 #include "platform/zinder_sdl.h"
 
 namespace {

@@ -257,7 +257,7 @@ void BM_BareSpriteFill(benchmark::State& state) {
         auto t0 = SteadyClock::now();
         BaseSprite_* list = nullptr;
         for (int i = 0; i < n; ++i) {
-            BaseSprite_* s = ZINDER->make_sprite();
+            BaseSprite_* s = make_sprite();
             sprite_fillfromentry(s, entry);
             s->x = int16_t(xy[size_t(2 * i)]);
             s->y = int16_t(xy[size_t(2 * i + 1)]);

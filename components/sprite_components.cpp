@@ -25,7 +25,7 @@ CStaticSprite::CStaticSprite(GO* owner) : Component(owner, PRIORITY_LATE) {}
 BaseSprite_* CStaticSprite::build_sprite() const {
     Vector_ p;
     go->pos(&p);
-    BaseSprite_* s = ZINDER->make_sprite();
+    BaseSprite_* s = make_sprite();
     sprite_fillfromentry(s, entry);
     s->x = sprite_field(p.x + offset.x);
     s->y = sprite_field(p.y + offset.y);
@@ -36,21 +36,21 @@ BaseSprite_* CStaticSprite::build_sprite() const {
 }
 
 // A script may call render with nil for the camera: nothing to draw into.
-// A layer outside 0..6 names no list of the camera: nothing is drawn.
+// The camera drops sprites for a layer it does not have.
 void CStaticSprite::render(Camera* camera) {
-    if (!entry || !camera || layer < 0 || layer >= CAMERA_LAYERS) return;
-    camera->addSprite(&camera->sprites[layer], build_sprite());
+    if (!entry || !camera) return;
+    camera->addSprite(layer, build_sprite());
 }
 
 CColoredSprite::CColoredSprite(GO* owner) : CStaticSprite(owner) {}
 
 void CColoredSprite::render(Camera* camera) {
-    if (!entry || !camera || layer < 0 || layer >= CAMERA_LAYERS) return;
+    if (!entry || !camera) return;
     BaseSprite_* s = build_sprite();
     s->color = color;
     s->w = sprite_field(w);
     s->h = sprite_field(h);
-    camera->addSprite(&camera->colored_sprites[layer], s);
+    camera->addColoredSprite(layer, s);
 }
 
 ZCLASS(CStaticSprite, Component)

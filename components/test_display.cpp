@@ -9,8 +9,9 @@
 CTestDisplay::CTestDisplay(GO* owner) : Component(owner, PRIORITY_LATE) {}
 
 void CTestDisplay::render(Camera* camera) {
-    // A script's render(nil), or a layer outside 0..6: nothing to draw into.
-    if (!camera || layer < 0 || layer >= CAMERA_LAYERS) return;
+    // A script's render(nil): nothing to draw into. The camera drops a
+    // rectangle for a layer it does not have.
+    if (!camera) return;
     Vector_ p;
     go->pos(&p);
     p.x += offset.x;
@@ -18,7 +19,7 @@ void CTestDisplay::render(Camera* camera) {
     ColoredRect_* r = ZINDER->renderer->alloc_record<ColoredRect_>();
     r->rect = Rect_{p.x - 0.5f * w, p.y - 0.5f * h, p.x + 0.5f * w, p.y + 0.5f * h};
     r->color = color;
-    camera->addRect(&camera->rects[layer], r);
+    camera->addRect(layer, r);
 }
 
 ZCLASS(CTestDisplay, Component)

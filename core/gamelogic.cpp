@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "core/renderer.h"
+#include "core/seam.h"
+#include "core/utils.h"
 #include "core/zinder.h"
 
+// The game's scripts first, then the engine scripts a game folder carries;
+// the engine's own resource folder, when one was found, comes last.
 static const char kPackagePath[] = "resources/?.lua;zinder/engine_resources/?.lua";
-
-static GameHooks g_hooks;
-
-void gamelogic_set_hooks(const GameHooks& hooks) { g_hooks = hooks; }
-const GameHooks& gamelogic_hooks() { return g_hooks; }
 
 DefaultGameLogic::DefaultGameLogic(Zinder* e) : GameLogic(e), last_time(16.666666f) {}
 
@@ -26,12 +25,16 @@ float DefaultGameLogic::clamp_elapsed(float elapsed) {
 
 void DefaultGameLogic::initializer() {
     char package_path[1024];
-    snprintf(package_path, sizeof(package_path), "%s", kPackagePath);
-    if (g_hooks.init_tables) g_hooks.init_tables();
+    if (const char* dir = engine_resource_dir())
+        snprintf(package_path, sizeof(package_path), "%s;%s/?.lua", kPackagePath, dir);
+    else
+        snprintf(package_path, sizeof(package_path), "%s", kPackagePath);
+    GameHooks& hooks = seam<GameHooks>();
+    hooks.init_tables();
     Renderer* renderer = engine->renderer;
     renderer->await_initialization();
     renderer->begin_frame();
-    if (g_hooks.create_game) g_hooks.create_game(package_path);
+    hooks.create_game(package_path);
     renderer->end_frame();
     last_time = static_cast<float>(static_cast<int>(renderer->time_millis()));
 }
@@ -43,10 +46,11 @@ bool DefaultGameLogic::step() {
     last_time = now;
 
     // The quit flag was set by the previous frame's event pump.
-    if (g_hooks.quit_requested && g_hooks.quit_requested()) return false;
+    GameHooks& hooks = seam<GameHooks>();
+    if (hooks.quit_requested()) return false;
 
     renderer->begin_frame();
-    if (g_hooks.update_game) g_hooks.update_game(static_cast<long>(elapsed));
+    hooks.update_game(static_cast<long>(elapsed));
     renderer->end_frame();
     if (engine->audio) engine->audio->step();
     return true;

@@ -2,28 +2,29 @@
 // logic measures elapsed time with the renderer's clock, clamps it to
 // 1..100 ms, and runs one frame per step: begin_frame, game update,
 // end_frame, audio step. The game itself, the quit flag and the colour
-// tables belong to higher layers; they plug in through GameHooks so that
-// the loop stays here and can be tested on its own.
+// tables belong to higher layers; they are reached through the GameHooks
+// seam (core/seam.h), so that the loop stays here and can be tested on its
+// own.
 #pragma once
 
 #include "core/task.h"
 
 class Zinder;
 
-struct GameHooks {
+// What the frame loop asks of the layers above it. The base versions are
+// what runs while nothing is installed: no game, never a quit.
+class GameHooks {
+public:
+    virtual ~GameHooks() = default;
     // Builds the game inside the start-up frame (runs the start-up script).
-    void (*create_game)(const char* package_path) = nullptr;
+    virtual void create_game(const char* /*package_path*/) {}
     // Advances the game by whole milliseconds.
-    void (*update_game)(long ms) = nullptr;
+    virtual void update_game(long /*ms*/) {}
     // True once the window system has asked to quit.
-    bool (*quit_requested)() = nullptr;
+    virtual bool quit_requested() { return false; }
     // One-time tables built before the game (colour temperatures).
-    void (*init_tables)() = nullptr;
+    virtual void init_tables() {}
 };
-
-// Installed by the entry (or a test) before the game logic runs.
-void gamelogic_set_hooks(const GameHooks& hooks);
-const GameHooks& gamelogic_hooks();
 
 class GameLogic : public Task {
 public:

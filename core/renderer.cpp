@@ -27,9 +27,7 @@ struct EndFrameRecord {
 }  // namespace
 
 Renderer::Renderer(Zinder* e, int frames, unsigned arena_size)
-    : commands_mutex(SDL_CreateMutex()),
-      commands_cond(SDL_CreateCond()),
-      arenas_mutex(SDL_CreateMutex()),
+    : arenas_mutex(SDL_CreateMutex()),
       arenas_cond(SDL_CreateCond()),
       engine(e) {
     render_arena = stack_allocator_make(arena_size, "frame_allocator0");
@@ -65,11 +63,7 @@ void Renderer::end_frame() {
 }
 
 void Renderer::enqueue(CommandFn fn, void* arg) {
-    Command* command = new (alloc(sizeof(Command))) Command(fn, arg);
-    SDL_LockMutex(commands_mutex);
-    commands.add_head_node(&command->node);
-    SDL_CondSignal(commands_cond);
-    SDL_UnlockMutex(commands_mutex);
+    commands.push(new (alloc(sizeof(Command))) Command(fn, arg));
 }
 
 void Renderer::enqueue(Renderable* r, void* data) {
@@ -89,10 +83,7 @@ void* Renderer::renderer_alloc(unsigned n) { return stack_allocator_alloc(render
 bool Renderer::step() {
     step_complete = false;
     while (!step_complete) {
-        SDL_LockMutex(commands_mutex);
-        while (commands.is_empty()) SDL_CondWait(commands_cond, commands_mutex);
-        Command* command = reinterpret_cast<Command*>(commands.remove_tail_node());
-        SDL_UnlockMutex(commands_mutex);
+        Command* command = commands.take();
         command->fn(command->arg);
     }
     return true;

@@ -6,6 +6,7 @@
 // frame); the non-threaded platform renderer runs every command at once.
 #pragma once
 
+#include "core/command_queue.h"
 #include "core/listlib.h"
 #include "core/matrix.h"
 #include "core/memlib.h"
@@ -16,15 +17,6 @@ struct SDL_mutex;
 struct SDL_cond;
 class Zinder;
 struct GLMemory;
-
-using CommandFn = void (*)(void*);
-
-struct Command {
-    DLLNode_ node;
-    CommandFn fn;
-    void* arg;
-    Command(CommandFn f, void* a) : node(), fn(f), arg(a) {}
-};
 
 // Something that draws when the renderer reaches it in command order.
 class Renderable : public Object {
@@ -51,9 +43,7 @@ class Renderer : public Task {
 public:
     StackAllocator_* current_arena = nullptr;  // frame being built; null between frames
     StackAllocator_* render_arena;             // render-side scratch, reset every frame
-    SimpleDLL commands;                        // added at the head, run from the tail
-    SDL_mutex* commands_mutex;
-    SDL_cond* commands_cond;
+    CommandQueue commands;                     // records from the frame arenas; step() runs them
     SimpleDLL free_arenas;  // frame arenas not in flight
     SDL_mutex* arenas_mutex;
     SDL_cond* arenas_cond;

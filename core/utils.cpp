@@ -8,11 +8,28 @@
 #include "core/fail.h"
 
 static char g_resolved[1024];
+static char g_engine_dir[1024];
+
+void set_engine_resource_dir(const char* dir) {
+    snprintf(g_engine_dir, sizeof(g_engine_dir), "%s", dir ? dir : "");
+}
+
+const char* engine_resource_dir() { return g_engine_dir[0] ? g_engine_dir : nullptr; }
+
+static bool opens(const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    fclose(f);
+    return true;
+}
 
 const char* filename_resolve(const char* path) {
-    if (FILE* f = fopen(path, "rb")) {
-        fclose(f);
-        return path;
+    if (opens(path)) return path;
+    if (g_engine_dir[0]) {
+        snprintf(g_resolved, sizeof(g_resolved), "zinder/engine_resources/%s", path);
+        if (opens(g_resolved)) return g_resolved;
+        snprintf(g_resolved, sizeof(g_resolved), "%s/%s", g_engine_dir, path);
+        if (opens(g_resolved)) return g_resolved;
     }
     snprintf(g_resolved, sizeof(g_resolved), "zinder/engine_resources/%s", path);
     return g_resolved;

@@ -6,11 +6,8 @@
 Zinder* ZINDER = nullptr;
 
 Zinder::Zinder()
-    // 12 and 28 bytes are the records' sizes with 32-bit pointers; a 64-bit
-    // build needs whatever its records really take.
-    : clock_pool(new FixedAllocator(sizeof(Clock) > 12 ? sizeof(Clock) : 12, 20, "clock")),
-      image_pool(new FixedAllocator(sizeof(ImageResource_) > 28 ? sizeof(ImageResource_) : 28, 40,
-                                    "image_resource")) {}
+    : clock_pool(new FixedAllocator(sizeof(Clock), 20, "clock")),
+      image_pool(new FixedAllocator(sizeof(ImageResource_), 40, "image_resource")) {}
 
 Clock* Zinder::clock_make() {
     Clock* c = static_cast<Clock*>(clock_pool->alloc());

@@ -10,7 +10,6 @@ class Renderer;
 class GameLogic;
 class Task;
 class Texture;
-struct BaseSprite_;
 
 // The audio system is a Task; its own header arrives with the audio code.
 using AudioSystem = Task;
@@ -26,7 +25,8 @@ struct Clock {
     static long seconds_to_cycles(float seconds);
 };
 
-// One decoded image and its texture; lives in Zinder::image_pool.
+// One decoded image and its texture, in Zinder::image_pool; loaded and
+// freed by render/image.h.
 struct ImageResource_ {
     DLLNode_ node;  // first: a node pointer is the record pointer
     int width;
@@ -51,19 +51,6 @@ public:
 
     Clock* clock_make();
     void clock_free(Clock* clock);
-    ImageResource_* image_load(const char* path);
-    void image_free(ImageResource_* image);
-    void images_free();
-    BaseSprite_* make_sprite();
 };
 
 extern Zinder* ZINDER;
-
-// Creates the singleton, stores it in ZINDER and sets up the input tables.
-Zinder* lib_init(int argc, char** argv);
-
-// Image loading's GL side, supplied by the GL backend: an empty texture
-// record (no GL name yet), and the render commands that upload and release.
-Texture* texture_make_empty();
-void renderer_finish_image_load(void* image_resource);
-void renderer_finish_image_free(void* texture);

@@ -1,5 +1,6 @@
 // lib_init: the singleton and the input tables, before anything else runs.
-#include "core/zinder.h"
+#include "platform/lib_init.h"
+
 #include "platform/input.h"
 
 Zinder* lib_init(int, char**) {

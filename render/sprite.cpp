@@ -11,8 +11,8 @@
 #include "render/texture.h"
 #include "render/zinder_gl.h"
 
-BaseSprite_* Zinder::make_sprite() {
-    BaseSprite_* s = renderer->alloc_record<BaseSprite_>();
+BaseSprite_* make_sprite() {
+    BaseSprite_* s = ZINDER->renderer->alloc_record<BaseSprite_>();
     // The whole texture, its first pixel row at the top edge.
     s->u0 = 0.0f;
     s->u1 = 1.0f;

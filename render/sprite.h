@@ -2,7 +2,7 @@
 // renderers use.
 //
 // A sprite is a textured quad cut out of one texture, built every frame in
-// the frame arena (Zinder::make_sprite) and chained into a list. Lists are
+// the frame arena (make_sprite) and chained into a list. Lists are
 // built by pushing at the front (spritelist_push): the head's `count` is the
 // length of the whole list, which is what the renderers size their vertex
 // buffers by. Lists never own their sprites; the arena does.
@@ -41,6 +41,11 @@ struct ColoredRect_ {
     ColoredRect_* next;
     Color color;
 };
+
+// A sprite record from the renderer's frame arena, showing the whole
+// texture the right way up at 100 x 100 pixels, unrotated, pivot at its
+// bottom-left corner. Only between begin_frame and end_frame.
+BaseSprite_* make_sprite();
 
 // Pushes `sprite` at the front of `*list`: its `next` is the old head and
 // its `count` the old head's count + 1 (1 for an empty list).

@@ -12,6 +12,7 @@
 #include "core/fail.h"
 #include "core/filenumbers.h"
 #include "core/zinder.h"
+#include "render/image.h"
 #include "render/sprite.h"
 
 namespace {
@@ -66,7 +67,7 @@ SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension) {
         if (!read_ushort(table, &count))
             fail_exit("atlas table %s ends before its entry count", table_path);
         atlas = atlas_alloc(count);
-        atlas->image = ZINDER->image_load(image_path);
+        atlas->image = image_load(image_path);
         for (int i = 0; i < atlas->count; ++i) {
             SpriteAtlasEntry_* e = &atlas->entries[i];
             e->atlas = atlas;
@@ -79,7 +80,7 @@ SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension) {
     } else {
         // No table: the whole image is one entry, named after the file.
         atlas = atlas_alloc(1);
-        atlas->image = ZINDER->image_load(image_path);
+        atlas->image = image_load(image_path);
         SpriteAtlasEntry_* e = &atlas->entries[0];
         e->atlas = atlas;
         e->w = uint16_t(atlas->image->width);
@@ -133,7 +134,7 @@ int spriteatlas_index(const SpriteAtlasEntry_* entry) {
 
 void spriteatlas_free(SpriteAtlas_* atlas) {
     spriteatlas_untrack(atlas);
-    ZINDER->image_free(atlas->image);
+    image_free(atlas->image);
     // Entries and header are trivially destructible: the block just goes.
     free(atlas);
 }

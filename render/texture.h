@@ -3,6 +3,8 @@
 // is bound to GL_TEXTURE_2D and redundant binds can be skipped.
 #pragma once
 
+struct ImageResource_;
+
 class Texture {
 public:
     unsigned id = 0;  // GL texture name; 0: none yet
@@ -21,3 +23,10 @@ public:
     // Binds texture 0.
     static void unbind();
 };
+
+// Image loading's GL side (render/image.h): an empty texture record (no GL
+// name yet), and the render commands that upload a decoded image into its
+// texture and release a texture.
+Texture* texture_make_empty();
+void renderer_finish_image_load(void* image_resource);
+void renderer_finish_image_free(void* texture);

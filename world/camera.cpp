@@ -35,13 +35,30 @@ void Camera::set_world2camera(Matrix44* m) {
     if (m && m != world2camera) *world2camera = *m;
 }
 
+namespace {
+bool layer_exists(int layer) { return layer >= 0 && layer < CAMERA_LAYERS; }
+}  // namespace
+
 RenderableCommand* Camera::addRenderable(int layer, Renderable* r, void* data) {
+    if (!layer_exists(layer)) return nullptr;
     RenderableCommand* rc = ZINDER->renderer->alloc_record<RenderableCommand>();
     rc->renderable = r;
     rc->data = data;
     rc->next = renderables[layer];
     renderables[layer] = rc;
     return rc;
+}
+
+void Camera::addSprite(int layer, BaseSprite_* s) {
+    if (layer_exists(layer)) spritelist_push(&sprites[layer], s);
+}
+
+void Camera::addColoredSprite(int layer, BaseSprite_* s) {
+    if (layer_exists(layer)) spritelist_push(&colored_sprites[layer], s);
+}
+
+void Camera::addRect(int layer, ColoredRect_* r) {
+    if (layer_exists(layer)) addRect(&rects[layer], r);
 }
 
 void Camera::addSprite(BaseSprite_** list, BaseSprite_* s) { spritelist_push(list, s); }

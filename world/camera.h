@@ -60,11 +60,22 @@ class Camera : public Component {
     // Copies the 16 numbers; null changes nothing.
     void set_world2camera(Matrix44* m);
 
-    // Pushes a frame record (renderable, data) at the front of the layer's chain.
+    // Producers' entry points, by layer. A layer outside 0..CAMERA_LAYERS-1
+    // names no list: nothing is added and nothing is drawn.
+    //
+    // Pushes a frame record (renderable, data) at the front of the layer's
+    // chain; null for a layer outside the range.
     RenderableCommand* addRenderable(int layer, Renderable* r, void* data);
-    // Pushes `s` at the front of `*list` keeping the head's running count.
+    // Pushes `s` on the layer's plain (rotating) sprite list.
+    void addSprite(int layer, BaseSprite_* s);
+    // Pushes `s` on the layer's tinted sprite list.
+    void addColoredSprite(int layer, BaseSprite_* s);
+    // Pushes `r` on the layer's rectangle chain.
+    void addRect(int layer, ColoredRect_* r);
+
+    // The list primitives under them: push at the front of `*list`, keeping
+    // a sprite list's running count.
     void addSprite(BaseSprite_** list, BaseSprite_* s);
-    // Pushes `r` at the front of `*list`.
     void addRect(ColoredRect_** list, ColoredRect_* r);
 
     // Hands this frame's lists to the renderer and empties them.

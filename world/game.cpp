@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/fail.h"
 #include "core/gamelogic.h"
 #include "core/renderer.h"
+#include "core/seam.h"
 #include "core/zinder.h"
 #include "render/spriteatlas.h"
 #include "world/camera.h"
@@ -26,9 +28,6 @@ const char kInitScript[] = "resources/init.lua";
 // copies made at the end of one frame can still be read while the next
 // frame's leftovers are copied.
 constexpr unsigned kCarryArenaSize = 256 * 1024;
-
-GameAudio* g_audio = nullptr;
-GameLoaders g_loaders;
 
 // Binding records, from lk_alloc. They name the script function by its
 // registry reference, never by the binding's address: a binding deleted
@@ -98,10 +97,6 @@ struct UpdateArgs {
 };
 
 }  // namespace
-
-GameAudio* game_audio() { return g_audio; }
-void set_game_audio(GameAudio* audio) { g_audio = audio; }
-void set_game_loaders(const GameLoaders& loaders) { g_loaders = loaders; }
 
 // ---- bindings ---------------------------------------------------------------
 
@@ -179,9 +174,7 @@ int Game::set_sibinding(lua_State* L, int self) {
 
 Game::Game(const char* path)
     : lk_alloc(kBindingRecordSize, 512, "lk_alloc"),
-      cmd_alloc(sizeof(GameCommand_), 1024, "cmd_alloc"),
-      command_mutex(SDL_CreateMutex()),
-      command_cond(SDL_CreateCond()),
+      cmd_alloc(sizeof(Command), 1024, "cmd_alloc"),
       lua(nullptr) {
     if (path) lua_path = malloc_lstring(path, static_cast<unsigned>(strlen(path)));
     carry_[0] = stack_allocator_make(kCarryArenaSize, "message_carry0");
@@ -237,21 +230,17 @@ Game::~Game() {
     while (worlds.head) delete Link_<World>::of(worlds.head);
     lua_close(lua);
     lua = nullptr;
+    GameLoaders& loaders = seam<GameLoaders>();
     for (auto& entry : atlases) {
-        if (g_loaders.free_atlas)
-            g_loaders.free_atlas(entry.second);
-        else
-            spriteatlas_free(entry.second);
+        loaders.free_atlas(entry.second);
         free(const_cast<char*>(entry.first));
     }
     for (auto& entry : entities) {
-        if (g_loaders.free_entity) g_loaders.free_entity(entry.second);
+        loaders.free_entity(entry.second);
         free(const_cast<char*>(entry.first));
     }
     stack_allocator_release(carry_[0]);
     stack_allocator_release(carry_[1]);
-    SDL_DestroyCond(command_cond);
-    SDL_DestroyMutex(command_mutex);
 }
 
 // ---- the frame ---------------------------------------------------------------
@@ -282,24 +271,16 @@ void Game::update_frame(long ms) {
     carry_messages();
 }
 
-void Game::enqueue_command(GameCommandFn fn, void* arg) {
-    GameCommand_* c = static_cast<GameCommand_*>(cmd_alloc.alloc());
-    c->node = DLLNode_();
-    c->fn = fn;
-    c->arg = arg;
-    SDL_LockMutex(command_mutex);
-    commands.add_head_node(&c->node);
-    SDL_CondSignal(command_cond);
-    SDL_UnlockMutex(command_mutex);
+void Game::enqueue_command(CommandFn fn, void* arg) {
+    commands.push(new (cmd_alloc.alloc()) Command(fn, arg));
 }
 
 void Game::evaluate_commands() {
-    for (;;) {
-        SDL_LockMutex(command_mutex);
-        GameCommand_* c = reinterpret_cast<GameCommand_*>(commands.remove_tail_node());
-        SDL_UnlockMutex(command_mutex);
-        if (!c) return;
-        GameCommandFn fn = c->fn;
+    // The record goes back to the pool before the command runs: a command
+    // may queue another (a script rebinding a key), which then runs in this
+    // same pass.
+    while (Command* c = commands.try_take()) {
+        CommandFn fn = c->fn;
         void* arg = c->arg;
         cmd_alloc.free(c);
         fn(arg);
@@ -356,7 +337,7 @@ void Game::show_mouse_cursor(int flag) { ZINDER->renderer->show_mouse(flag != 0)
 SpriteAtlas_* Game::atlas(const char* name) {
     auto it = atlases.find(name);
     if (it != atlases.end()) return it->second;
-    SpriteAtlas_* a = g_loaders.load_atlas ? g_loaders.load_atlas(name) : spriteatlas_load(name, "png");
+    SpriteAtlas_* a = seam<GameLoaders>().load_atlas(name);
     atlases.emplace(strdup(name), a);
     return a;
 }
@@ -386,23 +367,24 @@ int Game::script_atlas_entry(lua_State* L, int self) {
 Entity* Game::scml_entity(const char* file, SpriteAtlas_* a) {
     auto it = entities.find(file);
     if (it != entities.end()) return it->second;
-    if (!g_loaders.load_entity) fail_exit("no entity loader to load %s", file);
-    Entity* e = g_loaders.load_entity(file, a);
+    Entity* e = seam<GameLoaders>().load_entity(file, a);
     entities.emplace(strdup(file), e);
     return e;
 }
 
-Sound* Game::get_sound(const char* file, float gain) {
-    return g_audio ? g_audio->get_sound(file, gain) : nullptr;
-}
-Object* Game::play_sound(Sound* sound, int flag) {
-    return g_audio ? g_audio->play_sound(sound, flag) : nullptr;
-}
+Sound* Game::get_sound(const char* file, float gain) { return seam<GameAudio>().get_sound(file, gain); }
+Object* Game::play_sound(Sound* sound, int flag) { return seam<GameAudio>().play_sound(sound, flag); }
 Object* Game::stream_sound(const char* file, long position) {
-    return g_audio ? g_audio->stream_sound(file, position) : nullptr;
+    return seam<GameAudio>().stream_sound(file, position);
 }
-Object* Game::sound_handle(long id) { return g_audio ? g_audio->sound_handle(id) : nullptr; }
-long Game::current_sample() { return g_audio ? g_audio->current_sample() : 0; }
+Object* Game::sound_handle(long id) { return seam<GameAudio>().sound_handle(id); }
+long Game::current_sample() { return seam<GameAudio>().current_sample(); }
+
+SpriteAtlas_* GameLoaders::load_atlas(const char* name) { return spriteatlas_load(name, "png"); }
+void GameLoaders::free_atlas(SpriteAtlas_* atlas) { spriteatlas_free(atlas); }
+Entity* GameLoaders::load_entity(const char* file, SpriteAtlas_*) {
+    fail_exit("no entity loader to load %s", file);
+}
 
 ZCLASS_OWN_FACTORY(Game, Object)
     ZPROPERTY(stash)
@@ -423,16 +405,12 @@ ZCLASS_END
 
 // ---- the game logic's hooks ------------------------------------------------------
 
-namespace {
-void create_game(const char* package_path) {
-    game = new Game(package_path);
-}
-void update_game(long ms) { game->update(ms); }
-}  // namespace
+void EngineHooks::create_game(const char* package_path) { game = new Game(package_path); }
 
-void game_install_hooks() {
-    GameHooks hooks = gamelogic_hooks();
-    hooks.create_game = &create_game;
-    hooks.update_game = &update_game;
-    gamelogic_set_hooks(hooks);
+void EngineHooks::update_game(long ms) { game->update(ms); }
+
+bool EngineHooks::quit_requested() {
+    InputState_ state;
+    inputstate_latest(&state);
+    return state.quit != 0;
 }

@@ -10,12 +10,13 @@
 // world's stage game object) and `camera` (the stage's camera); then
 // "resources/init.lua" is run and its global function `game_init` called.
 //
-// Input reaches scripts through the command queue: a key or pointer
-// binding, called by the input layer while events are pumped (possibly on
-// another thread), copies its values into a pooled record and queues a
-// command; the next update runs the queued commands oldest first, on the
-// game thread, which calls the bound script functions. The queue is the
-// only structure shared between threads.
+// Input reaches scripts through the game's command queue (a CommandQueue,
+// core/command_queue.h): a key or pointer binding, called by the input layer
+// while events are pumped (possibly on another thread), copies its values
+// into a pooled record and queues a command; the next update runs the
+// queued commands oldest first, on the game thread, which calls the bound
+// script functions. The queue is the only structure shared between
+// threads.
 //
 // Every call from the engine into scripts goes through script_call.h, so a
 // script error stops the program with its message and traceback.
@@ -25,6 +26,8 @@
 
 #include <map>
 
+#include "core/command_queue.h"
+#include "core/gamelogic.h"
 #include "core/memlib.h"
 #include "platform/input.h"
 #include "script/ooc.h"
@@ -66,21 +69,11 @@ public:
     void activate(SpatialInput* sample) override;
 };
 
-using GameCommandFn = void (*)(void*);
-
-struct GameCommand_ {
-    DLLNode_ node;  // first: a node pointer is the record pointer
-    GameCommandFn fn;
-    void* arg;
-};
-
 class Game : public Object {
     ZREFLECTED
     FixedAllocator lk_alloc;   // binding activation and removal records
-    FixedAllocator cmd_alloc;  // GameCommand_ records
-    SimpleDLL commands;        // newest at the head
-    SDL_mutex* command_mutex;
-    SDL_cond* command_cond;    // signalled after every enqueue
+    FixedAllocator cmd_alloc;  // Command records of `commands`
+    CommandQueue commands;     // input commands, run at the start of update
     lua_State* lua;
     LString* stash = nullptr;  // a string slot for scripts; never interpreted
     LString* lua_path = nullptr;
@@ -99,7 +92,7 @@ class Game : public Object {
 
     // One frame: queued commands oldest first, then every world (deleting
     // those marked), then messages left in inboxes move to the game's arena.
-    virtual void update(long ms);  // slot 6
+    virtual void update(long ms);
 
     World* create_world();
     // An instance of a class built from the game (or from any object),
@@ -134,8 +127,9 @@ class Game : public Object {
     Object* sound_handle(long id);
     long current_sample();
 
-    // Callable from any thread.
-    void enqueue_command(GameCommandFn fn, void* arg);
+    // Queues fn(arg) for the next update; callable from any thread.
+    void enqueue_command(CommandFn fn, void* arg);
+    // Runs the queued commands, oldest first (the start of every update).
     void evaluate_commands();
 
     // Messages waiting in inboxes move from the frame arena into the game's
@@ -150,17 +144,20 @@ private:
 };
 
 
-// The atlas and entity caches' loaders and releasers, installed by the code
-// that reads those files. Null atlas functions mean the engine's own
-// (spriteatlas_load with "png", spriteatlas_free); tests replace them to
-// watch the cache without GL.
-struct GameLoaders {
-    SpriteAtlas_* (*load_atlas)(const char* name) = nullptr;
-    void (*free_atlas)(SpriteAtlas_* atlas) = nullptr;
-    Entity* (*load_entity)(const char* file, SpriteAtlas_* atlas) = nullptr;
-    void (*free_entity)(Entity* entity) = nullptr;
+// Where the game's atlas and entity caches get what they hold; a seam
+// (core/seam.h). The base versions are the engine's own atlas loader
+// (spriteatlas_load with "png", spriteatlas_free) and no entity loader: the
+// skeletal-animation code installs one. Tests install their own to watch
+// the caches without GL.
+class GameLoaders {
+public:
+    virtual ~GameLoaders() = default;
+    virtual SpriteAtlas_* load_atlas(const char* name);
+    virtual void free_atlas(SpriteAtlas_* atlas);
+    // Fatal ("no entity loader to load %s") until one is installed.
+    virtual Entity* load_entity(const char* file, SpriteAtlas_* atlas);
+    virtual void free_entity(Entity* /*entity*/) {}
 };
-void set_game_loaders(const GameLoaders& loaders);
 
 // The script start-up; run by the constructor.
 void init_lua(Game* game);
@@ -168,5 +165,13 @@ void init_lua(Game* game);
 // The game the game logic built; scripts see it as `game`.
 extern Game* game;
 
-// Installs create_game and update_game in the game logic's hooks.
-void game_install_hooks();
+// The game logic's hooks (core/gamelogic.h) for a program that runs a game:
+// the start-up frame builds `game` from the script search path, every
+// frame updates it, and the loop stops at the start of the frame after the
+// event pump saw a quit event. The executable installs one at start-up.
+class EngineHooks : public GameHooks {
+public:
+    void create_game(const char* package_path) override;
+    void update_game(long ms) override;
+    bool quit_requested() override;
+};

@@ -17,18 +17,17 @@ namespace {
 
 const double kTwoPi = 6.283185307179586;
 
-std::string shared_dir() {
-    if (const char* dir = getenv("ZINDER_SHARED_DIR")) return dir;
-    // Without CTest's environment: the shared folder beside the source tree,
-    // which is the working directory tests run in.
-    if (const char* src = getenv("ZINDER_SOURCE_DIR")) return std::string(src) + "/../shared";
-    return "../shared";
+// The repository's test data; without CTest's environment, the working
+// directory is the source tree the tests run in.
+std::string data_dir() {
+    const char* src = getenv("ZINDER_SOURCE_DIR");
+    return std::string(src ? src : ".") + "/tests/data";
 }
 
 // The first 1000 outputs for seed 1234, after the file's comment line.
 std::vector<uint32_t> reference_outputs() {
     std::vector<uint32_t> values;
-    std::string path = shared_dir() + "/testdata/sfmt607-seed1234-u32.txt";
+    std::string path = data_dir() + "/sfmt607-seed1234-u32.txt";
     FILE* f = fopen(path.c_str(), "r");
     if (!f) return values;
     char line[512];
@@ -56,7 +55,7 @@ void force_next_draw(Random_* r, uint32_t value) {
 
 TEST(Random, MatchesReferenceStreamForSeed1234) {
     std::vector<uint32_t> expect = reference_outputs();
-    ASSERT_EQ(expect.size(), 1000u) << "reference file not found under " << shared_dir();
+    ASSERT_EQ(expect.size(), 1000u) << "reference file not found under " << data_dir();
     Random_ r = seeded();
     for (size_t i = 0; i < expect.size(); ++i)
         ASSERT_EQ(random_next_uint32(&r), expect[i]) << "output " << i;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "core/fail.h"
 #include "core/gamelogic.h"
 #include "core/renderer.h"
+#include "core/seam.h"
+#include "core/utils.h"
 #include "core/zinder.h"
 
 namespace {
@@ -122,10 +125,13 @@ struct ScriptedRenderer : Renderer {
     }
 };
 
-std::vector<long> g_updates;
-int g_quit_after = 1 << 30;
-void record_update(long ms) { g_updates.push_back(ms); }
-bool quit_after_n() { return int(g_updates.size()) >= g_quit_after; }
+// Hooks that record the updates and ask to quit after a number of them.
+struct RecordingHooks : GameHooks {
+    std::vector<long> updates;
+    int quit_after = 1 << 30;
+    void update_game(long ms) override { updates.push_back(ms); }
+    bool quit_requested() override { return int(updates.size()) >= quit_after; }
+};
 
 TEST(DefaultGameLogic, ClampsElapsedTimeAndStopsOnQuit) {
     Zinder engine;
@@ -134,21 +140,18 @@ TEST(DefaultGameLogic, ClampsElapsedTimeAndStopsOnQuit) {
     engine.renderer = &renderer;
     // Readings: initializer 1000, then frames at +0, +37, +150, +5000, +100, +1.
     renderer.times = {1000, 1000, 1037, 1187, 6187, 6287, 6288, 6288};
-    GameHooks hooks;
-    hooks.update_game = record_update;
-    hooks.quit_requested = quit_after_n;
-    gamelogic_set_hooks(hooks);
-    g_updates.clear();
-    g_quit_after = 6;
+    RecordingHooks hooks;
+    hooks.quit_after = 6;
+    seam_install<GameHooks>(&hooks);
 
     struct Logic : DefaultGameLogic {
         using DefaultGameLogic::DefaultGameLogic;
     } logic(&engine);
     EXPECT_FLOAT_EQ(logic.last_time, 16.666666f);
     logic.run();
-    gamelogic_set_hooks(GameHooks{});
+    seam_install<GameHooks>(nullptr);
 
-    EXPECT_EQ(g_updates, (std::vector<long>{1, 37, 100, 100, 100, 1}));
+    EXPECT_EQ(hooks.updates, (std::vector<long>{1, 37, 100, 100, 100, 1}));
     // One start-up frame plus one per update; the quit test comes before begin_frame.
     EXPECT_EQ(renderer.frames_begun, 7);
     EXPECT_EQ(renderer.current_arena, nullptr);
@@ -158,5 +161,47 @@ TEST(DefaultGameLogic, ClampBoundsPassUnchanged) {
     const float cases[][2] = {{0, 1}, {0.5f, 1}, {1, 1}, {37, 37}, {100, 100}, {100.5f, 100}, {-3, 1}};
     for (auto& c : cases) EXPECT_EQ(DefaultGameLogic::clamp_elapsed(c[0]), c[1]) << c[0];
 }
+// The game's folder first, then the engine scripts it carries, then the
+// engine's own folder when the start-up found one.
+TEST(DefaultGameLogic, StartUpBuildsTheGameWithTheScriptSearchPath) {
+    struct PathHooks : GameHooks {
+        std::vector<std::string> paths;
+        void create_game(const char* package_path) override { paths.push_back(package_path); }
+    } hooks;
+    seam_install<GameHooks>(&hooks);
+    struct Logic : DefaultGameLogic {
+        using DefaultGameLogic::DefaultGameLogic;
+    };
+    for (const char* dir : {static_cast<const char*>(nullptr), "/opt/zinder/engine_resources"}) {
+        Zinder engine;
+        ScriptedRenderer renderer;
+        renderer.initialize();
+        engine.renderer = &renderer;
+        set_engine_resource_dir(dir);
+        Logic logic(&engine);
+        logic.initialize();
+    }
+    set_engine_resource_dir(nullptr);
+    seam_install<GameHooks>(nullptr);
+    EXPECT_EQ(hooks.paths, (std::vector<std::string>{
+                               "resources/?.lua;zinder/engine_resources/?.lua",
+                               "resources/?.lua;zinder/engine_resources/?.lua;/opt/zinder/engine_resources/?.lua"}));
+}
+
+// Until something is installed a seam is its interface's own default, and
+// installing null brings that default back.
+TEST(Seam, DefaultUntilInstalledAndAfterNull) {
+    GameHooks& standard = seam<GameHooks>();
+    EXPECT_FALSE(standard.quit_requested());
+    struct Quitting : GameHooks {
+        bool quit_requested() override { return true; }
+    } quitting;
+    seam_install<GameHooks>(&quitting);
+    EXPECT_EQ(&seam<GameHooks>(), &quitting);
+    EXPECT_TRUE(seam<GameHooks>().quit_requested());
+    seam_install<GameHooks>(nullptr);
+    EXPECT_EQ(&seam<GameHooks>(), &standard);
+}
+
 
 }  // namespace

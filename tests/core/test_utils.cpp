@@ -1,5 +1,6 @@
-// File helpers: a name is found in the working directory first and under
-// "zinder/engine_resources/" second; a file found in neither place is fatal.
+// File helpers: a name is found in the working directory first, under
+// "zinder/engine_resources/" second and in the engine's own resource folder
+// last; a file found nowhere is fatal.
 // Each test runs in a scratch directory laid out like a game folder.
 #include <gtest/gtest.h>
 
@@ -81,6 +82,27 @@ TEST_F(FileHelpers, EmptyFileSlurpsToJustTheTerminator) {
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got[0], '\0');
     free(got);
+}
+
+// The engine's own folder comes after both places in the game folder, and a
+// name found nowhere is still reported under the game folder's fallback.
+TEST_F(FileHelpers, EngineFolderIsTriedLastAndNeverNamedInFailures) {
+    ASSERT_EQ(mkdir("engine", 0755), 0);
+    write("engine/both.frag", "engine folder");
+    write("zinder/engine_resources/both.frag", "game's engine copy");
+    write("engine/only.frag", "engine folder only");
+    set_engine_resource_dir("engine");
+
+    EXPECT_STREQ(filename_resolve("both.frag"), "zinder/engine_resources/both.frag");
+    EXPECT_STREQ(filename_resolve("only.frag"), "engine/only.frag");
+    EXPECT_STREQ(filename_resolve("nowhere.txt"), "zinder/engine_resources/nowhere.txt");
+    char* text = filename_slurp("only.frag");
+    EXPECT_STREQ(text, "engine folder only");
+    free(text);
+
+    set_engine_resource_dir(nullptr);
+    EXPECT_EQ(engine_resource_dir(), nullptr);
+    EXPECT_STREQ(filename_resolve("only.frag"), "zinder/engine_resources/only.frag");
 }
 
 // No fixture: the child of a death test never gets to remove a scratch

@@ -19,6 +19,7 @@
 
 #include "core/zinder.h"
 #include "platform/input.h"
+#include "platform/lib_init.h"
 #include "platform/zinder_sdl.h"
 
 using ::testing::ExitedWithCode;

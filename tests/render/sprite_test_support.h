@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/zinder.h"
+#include "render/image.h"
 #include "render/sprite.h"
 #include "render/spriteatlas.h"
 #include "support/gl_fixture.h"
@@ -60,7 +61,7 @@ protected:
     // Loads an image quietly (its upload logs a line).
     static ImageResource_* load_image(const std::string& path) {
         ::testing::internal::CaptureStderr();
-        ImageResource_* image = ZINDER->image_load(path.c_str());
+        ImageResource_* image = image_load(path.c_str());
         ::testing::internal::GetCapturedStderr();
         return image;
     }
@@ -74,7 +75,7 @@ protected:
     }
 
     static BaseSprite_* sprite(Texture* texture, int x, int y, int w, int h) {
-        BaseSprite_* s = ZINDER->make_sprite();
+        BaseSprite_* s = make_sprite();
         s->next = nullptr;
         s->count = 1;
         s->texture = texture;

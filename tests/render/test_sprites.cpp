@@ -227,7 +227,7 @@ TEST_F(SpriteTest, RectanglesFillOrOutline) {
 }
 
 TEST_F(SpriteTest, MakeSpriteSetsTheDefaults) {
-    BaseSprite_* s = ZINDER->make_sprite();
+    BaseSprite_* s = make_sprite();
     EXPECT_EQ(s->u0, 0.0f);
     EXPECT_EQ(s->u1, 1.0f);
     EXPECT_EQ(s->v0, 1.0f);
@@ -237,7 +237,7 @@ TEST_F(SpriteTest, MakeSpriteSetsTheDefaults) {
     EXPECT_EQ(s->angle, 0.0f);
     EXPECT_EQ(s->origin_x, 0.0f);
     EXPECT_EQ(s->origin_y, 0.0f);
-    BaseSprite_* t = ZINDER->make_sprite();
+    BaseSprite_* t = make_sprite();
     EXPECT_GE(reinterpret_cast<char*>(t) - reinterpret_cast<char*>(s),
               std::ptrdiff_t(sizeof(BaseSprite_)))
         << "each sprite is a record of its own in the frame arena";

@@ -1,5 +1,5 @@
 // Textures and image upload on a real context: images of every channel
-// count go through Zinder::image_load, are drawn magnified with the sprite
+// count go through image_load, are drawn magnified with the sprite
 // program and read back texel by texel; the bind cache; freeing.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "core/zinder.h"
 #include "render/gl_draw.h"
+#include "render/image.h"
 #include "render/texture.h"
 #include "support/gl_fixture.h"
 
@@ -88,7 +89,7 @@ TEST_F(GLTest, ImagesOfEveryChannelCountUploadAndDrawTexelForTexel) {
         SCOPED_TRACE(c.file);
         std::string path = write_png(c.file, c.width, c.height, c.channels);
         ::testing::internal::CaptureStderr();
-        ImageResource_* image = ZINDER->image_load(path.c_str());
+        ImageResource_* image = image_load(path.c_str());
         std::string log = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(log, "INFO: finish image load\n");
 
@@ -134,7 +135,7 @@ TEST_F(GLTest, ImagesOfEveryChannelCountUploadAndDrawTexelForTexel) {
         }
         r->end_frame();
 
-        ZINDER->image_free(image);
+        image_free(image);
         EXPECT_FALSE(glIsTexture(id)) << "freeing the image deletes its texture";
         EXPECT_EQ(Texture::current_texture, 0u);
     }
@@ -172,12 +173,12 @@ TEST_F(GLTest, FreeingAnEmptyOrNullTextureIsHarmless) {
 TEST_F(GLTest, ImagesFreeReleasesEveryLoadedImage) {
     std::string path = write_png("free_all.png", 2, 2, 3);
     ::testing::internal::CaptureStderr();
-    GLuint a = ZINDER->image_load(path.c_str())->texture->id;
-    GLuint b = ZINDER->image_load(path.c_str())->texture->id;
+    GLuint a = image_load(path.c_str())->texture->id;
+    GLuint b = image_load(path.c_str())->texture->id;
     ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(glIsTexture(a));
     EXPECT_TRUE(glIsTexture(b));
-    ZINDER->images_free();
+    images_free();
     EXPECT_EQ(ZINDER->images.head, nullptr);
     EXPECT_FALSE(glIsTexture(a));
     EXPECT_FALSE(glIsTexture(b));
@@ -188,8 +189,8 @@ TEST_F(GLTest, UndecodableImageIsFatal) {
     FILE* f = fopen(path.c_str(), "wb");
     fputs("plain text", f);
     fclose(f);
-    EXPECT_EXIT(ZINDER->image_load(path.c_str()), ExitedWithCode(1),
+    EXPECT_EXIT(image_load(path.c_str()), ExitedWithCode(1),
                 "failed to load .*not_an_image.png");
-    EXPECT_EXIT(ZINDER->image_load("/no/such/image.png"), ExitedWithCode(1),
+    EXPECT_EXIT(image_load("/no/such/image.png"), ExitedWithCode(1),
                 "failed to load /no/such/image.png");
 }

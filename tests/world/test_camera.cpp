@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,7 @@ protected:
     Camera* stage_camera() { return list_first<Camera>(world->cameras); }
 
     BaseSprite_* sprite() {
-        BaseSprite_* s = ZINDER->make_sprite();
+        BaseSprite_* s = make_sprite();
         s->texture = nullptr;
         return s;
     }
@@ -157,6 +158,36 @@ TEST_F(CameraTest, EnqueueHandsOverLayerByLayerInAFixedOrder) {
     rec->entries.clear();
     c->enqueue();
     EXPECT_EQ(rec->names(), (Names{"params"})) << "nothing carries over to the next enqueue";
+}
+
+// The by-layer entry points check their layer: one the camera has lands on
+// its list, one outside 0..6 adds nothing anywhere.
+TEST_F(CameraTest, ByLayerEntryPointsDropLayersTheCameraDoesNotHave) {
+    Camera* c = stage_camera();
+    Renderable drawn;
+    FrameScope f;
+    for (int layer : {-1, CAMERA_LAYERS, INT_MIN, INT_MAX}) {
+        EXPECT_EQ(c->addRenderable(layer, &drawn, nullptr), nullptr) << layer;
+        c->addSprite(layer, sprite());
+        c->addColoredSprite(layer, sprite());
+        c->addRect(layer, rect());
+    }
+    c->enqueue();
+    EXPECT_EQ(rec->names(), (Names{"params"}));
+
+    rec->entries.clear();
+    BaseSprite_* plain = sprite();
+    BaseSprite_* tinted = sprite();
+    ColoredRect_* box = rect();
+    EXPECT_NE(c->addRenderable(CAMERA_LAYERS - 1, &drawn, nullptr), nullptr);
+    c->addSprite(0, plain);
+    c->addColoredSprite(0, tinted);
+    c->addRect(CAMERA_LAYERS - 1, box);
+    EXPECT_EQ(c->sprites[0], plain);
+    EXPECT_EQ(c->colored_sprites[0], tinted);
+    EXPECT_EQ(c->rects[CAMERA_LAYERS - 1], box);
+    c->enqueue();
+    EXPECT_EQ(rec->names(), (Names{"params", "sprites", "colored", "other", "filled"}));
 }
 
 // The parameters are copies: changing the camera after enqueue does not

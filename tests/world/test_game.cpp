@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 
+#include "core/seam.h"
 #include "test_parts.h"
 #include "world_fixture.h"
 
@@ -288,13 +289,13 @@ TEST_F(GameStartTest, SoundMethodsForwardToTheAudioSystemWhenThereIsOne) {
        "assert(game:stream_sound('m.ogg', 0) == nil and game:sound_handle(3) == nil)\n"
        "assert(game:current_sample() == 0)\n");
     FakeAudio audio;
-    set_game_audio(&audio);
+    seam_install<GameAudio>(&audio);
     ok("local s = game:get_sound('boom.ogg', 2)\n"
        "game:play_sound(s, true)\n"
        "game:stream_sound('music.ogg', 100)\n"
        "game:sound_handle(7)\n"
        "assert(game:current_sample() == 4410)\n");
-    set_game_audio(nullptr);
+    seam_install<GameAudio>(nullptr);
     EXPECT_EQ(audio.log, "get boom.ogg 2;play it 1;stream music.ogg 100;handle 7;");
 }
 
@@ -329,30 +330,30 @@ TEST_F(GameStartTest, CreateObjectAndTheMouseCursor) {
 
 TEST_F(GameStartTest, AtlasCacheLoadsEachNameOnce) {
     start();
-    static int loads;
-    static int frees;
-    loads = frees = 0;
-    GameLoaders loaders;
-    loaders.load_atlas = [](const char*) {
-        ++loads;
-        return reinterpret_cast<SpriteAtlas_*>(new int(0));
-    };
-    loaders.free_atlas = [](SpriteAtlas_* a) {
-        ++frees;
-        delete reinterpret_cast<int*>(a);
-    };
-    set_game_loaders(loaders);
+    struct CountingLoaders : GameLoaders {
+        int loads = 0;
+        int frees = 0;
+        SpriteAtlas_* load_atlas(const char*) override {
+            ++loads;
+            return reinterpret_cast<SpriteAtlas_*>(new int(0));
+        }
+        void free_atlas(SpriteAtlas_* a) override {
+            ++frees;
+            delete reinterpret_cast<int*>(a);
+        }
+    } loaders;
+    seam_install<GameLoaders>(&loaders);
     std::string name = "hero";
     SpriteAtlas_* a = g->atlas(name.c_str());
     name = "herx";  // the cache keeps its own copy of the name
     EXPECT_EQ(g->atlas("hero"), a);
-    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(loaders.loads, 1);
     EXPECT_NE(g->atlas("other"), a);
     delete g;
     g = nullptr;
     game = nullptr;
-    EXPECT_EQ(frees, 2);
-    set_game_loaders(GameLoaders());
+    EXPECT_EQ(loaders.frees, 2);
+    seam_install<GameLoaders>(nullptr);
 }
 
 }  // namespace

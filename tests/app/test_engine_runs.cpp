@@ -23,21 +23,30 @@
 #include <thread>
 
 #include "tools/window_grab.h"
-#include "world/fixture_run.h"
+#include "app/fixture_run.h"
 
 namespace {
 
+// The same start-up whether the engine runs in the game folder or is given
+// the folder from somewhere else. The game folder holds only its
+// resources: the engine finds its own resource folder (here, the source
+// tree's) and adds it to the script search path.
 TEST(EngineRuns, StartUp) {
     REQUIRE_DISPLAY();
-    FixtureRun run("startup");
-    run_to_end(run);
-    EXPECT_EQ(run.exit_code(), 0) << run.err();
-    EXPECT_EQ(run.out(),
-              "load\tGame\tWorld\tGOHandle\tCamera\n"
-              "path\tresources/?.lua;zinder/engine_resources/?.lua\n"
-              "init\thelper\ttrue\ttrue\n"
-              "viewport\t0\t0\t1280\t720\n"
-              "gravity\t0\t-3200\n");
+    const char* source = getenv("ZINDER_SOURCE_DIR");
+    const std::string engine_dir = (source ? fs::path(source) : fs::current_path()).string() + "/zinder/engine_resources";
+    for (const fs::path& elsewhere : {fs::path(), fs::temp_directory_path()}) {
+        FixtureRun run("startup");
+        run_to_end(run, elsewhere);
+        EXPECT_EQ(run.exit_code(), 0) << run.err();
+        EXPECT_EQ(run.out(),
+                  "load\tGame\tWorld\tGOHandle\tCamera\n"
+                  "path\tresources/?.lua;zinder/engine_resources/?.lua;" + engine_dir + "/?.lua\n"
+                  "init\thelper\ttrue\ttrue\n"
+                  "viewport\t0\t0\t1280\t720\n"
+                  "gravity\t0\t-3200\n")
+            << "run from " << (elsewhere.empty() ? "the game folder" : elsewhere.string());
+    }
 }
 
 TEST(EngineRuns, WorldSteppingCutsEveryFrameIntoStepsOfAtMostFiveMilliseconds) {

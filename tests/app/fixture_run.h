@@ -1,8 +1,9 @@
-// Runs of the real executable (ZINDER_EXE) in scratch folders made from the
-// fixtures in tests/fixtures/<name>: the fixture's resources folder and the
-// engine's resource folder are linked into the scratch folder, which is the
-// run's working directory; standard output and error go to files there.
-// Runs need an X server (xvfb-run); tests skip without one.
+// Runs of the real executable (ZINDER_EXE) in scratch game folders made from
+// the fixtures in tests/fixtures/<name>: the fixture's resources folder is
+// linked into the scratch folder, which is the run's working directory, or
+// is given to the executable as its argument. The engine finds its own
+// resource folder itself. Standard output and error go to files in the
+// scratch folder. Runs need an X server (xvfb-run); tests skip without one.
 #pragma once
 
 #include <fcntl.h>
@@ -32,8 +33,7 @@ inline std::string slurp(const fs::path& p) {
     return s.str();
 }
 
-// One run of the engine in a folder holding the fixture's resources and
-// the engine's resource folder.
+// One run of the engine on a game folder holding the fixture's resources.
 class FixtureRun {
 public:
     fs::path dir;
@@ -47,8 +47,6 @@ public:
         char tmpl[] = "/tmp/zinder-fixture-XXXXXX";
         dir = mkdtemp(tmpl);
         fs::create_directory_symlink(root / "tests" / "fixtures" / fixture / "resources", dir / "resources");
-        fs::create_directories(dir / "zinder");
-        fs::create_directory_symlink(root / "zinder" / "engine_resources", dir / "zinder" / "engine_resources");
     }
     ~FixtureRun() {
         if (pid > 0 && !exited) {
@@ -59,10 +57,13 @@ public:
         fs::remove_all(dir, ec);
     }
 
-    void launch() {
+    // Runs `zinder` in the game folder, or, with a working directory given,
+    // `zinder <game folder>` there.
+    void launch(const fs::path& elsewhere = fs::path()) {
         const char* exe = getenv("ZINDER_EXE");
         ASSERT_TRUE(exe && *exe) << "ZINDER_EXE names the executable under test";
-        const std::string cwd = dir.string();
+        const std::string folder = dir.string();
+        const std::string cwd = elsewhere.empty() ? folder : elsewhere.string();
         const std::string out = (dir / "stdout.txt").string();
         const std::string err = (dir / "stderr.txt").string();
         pid = fork();
@@ -72,7 +73,10 @@ public:
             if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("ZINDER_NO_MESSAGE_BOX", "1", 1);
-            execl(exe, exe, static_cast<char*>(nullptr));
+            if (elsewhere.empty())
+                execl(exe, exe, static_cast<char*>(nullptr));
+            else
+                execl(exe, exe, folder.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         ASSERT_GT(pid, 0);
@@ -97,8 +101,8 @@ inline bool have_display() {
 }
 
 // Runs a fixture to its end; returns false (with a failure) if it hangs.
-inline void run_to_end(FixtureRun& run) {
-    run.launch();
+inline void run_to_end(FixtureRun& run, const fs::path& elsewhere = fs::path()) {
+    run.launch(elsewhere);
     ASSERT_TRUE(run.wait_exit(std::chrono::seconds(60))) << "still running:\n" << run.err();
 }
 

@@ -1,0 +1,136 @@
+// Entry point: read the command line, move into the game's folder, find the
+// engine's own resource folder, build the engine singleton and its tasks,
+// install the seams (core/seam.h) through which the lower layers reach the
+// game, then run the game logic's frame loop on the main thread until the
+// window system asks to quit. This is the one folder that depends on every
+// layer.
+//
+//   zinder [GAME_FOLDER]    runs the game in GAME_FOLDER (default: here)
+//   zinder --help | --version
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/gamelogic.h"
+#include "core/renderer.h"
+#include "core/seam.h"
+#include "core/utils.h"
+#include "core/zinder.h"
+#include "platform/lib_init.h"
+#include "platform/zinder_sdl.h"
+#include "world/game.h"
+
+#ifndef ZINDER_VERSION
+#define ZINDER_VERSION "unknown"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void print_help(FILE* out, const char* engine_dir) {
+    fprintf(out,
+            "Usage: zinder [GAME_FOLDER]\n"
+            "       zinder --help | --version\n"
+            "\n"
+            "Runs the game in GAME_FOLDER, or in the current folder when none is\n"
+            "given: the game starts with its resources/init.lua. Engine files\n"
+            "(shaders, engine scripts) are looked up in the game folder, then in\n"
+            "its zinder/engine_resources/, then in the engine's own resource folder.\n"
+            "\n"
+            "Options:\n"
+            "  -h, --help     print this help and exit\n"
+            "      --version  print the version and exit\n"
+            "\n"
+            "Engine resource folder: %s\n",
+            engine_dir ? engine_dir : "(none found)");
+}
+
+bool is_folder(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+// The engine's own resource folder: installed beside the executable
+// (ZINDER_RESOURCES_FROM_EXE, relative to its folder), or, for an
+// executable that was not installed, the source tree's. Empty when neither
+// exists; games then need their own zinder/engine_resources/.
+std::string find_engine_resources() {
+#ifdef ZINDER_RESOURCES_FROM_EXE
+    if (char* base = SDL_GetBasePath()) {
+        fs::path installed = fs::path(base) / ZINDER_RESOURCES_FROM_EXE;
+        SDL_free(base);
+        if (is_folder(installed)) return installed.lexically_normal().string();
+    }
+#endif
+#ifdef ZINDER_SOURCE_RESOURCES
+    if (is_folder(ZINDER_SOURCE_RESOURCES)) return ZINDER_SOURCE_RESOURCES;
+#endif
+    return std::string();
+}
+
+// Reads the command line and moves into the game folder. Returns -1 to go
+// on and run the game, or the exit status to end with.
+int read_command_line(int argc, char** argv, const std::string& engine_dir) {
+    const char* folder = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
+            print_help(stdout, engine_dir.empty() ? nullptr : engine_dir.c_str());
+            return 0;
+        }
+        if (strcmp(arg, "--version") == 0) {
+            printf("zinder %s\n", ZINDER_VERSION);
+            return 0;
+        }
+        if (arg[0] == '-') {
+            fprintf(stderr, "zinder: unknown option '%s'\nTry 'zinder --help'.\n", arg);
+            return 2;
+        }
+        if (folder) {
+            fprintf(stderr, "zinder: one game folder at most, not '%s' and '%s'\nTry 'zinder --help'.\n",
+                    folder, arg);
+            return 2;
+        }
+        folder = arg;
+    }
+    if (folder && chdir(folder) != 0) {
+        fprintf(stderr, "zinder: cannot run the game in '%s': %s\n", folder, strerror(errno));
+        return 2;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string engine_dir = find_engine_resources();
+    int status = read_command_line(argc, argv, engine_dir);
+    if (status >= 0) return status;
+    if (!engine_dir.empty()) set_engine_resource_dir(engine_dir.c_str());
+
+    Zinder* engine = lib_init(argc, argv);
+    engine->renderer = sdl_nonthreaded_renderer(engine);
+    engine->logic = default_gamelogic(engine);
+    // The streaming audio system is built here once it exists; until then
+    // engine->audio stays null and the frame loop skips the audio step.
+
+    // The game logic builds the Game (which runs the start-up script),
+    // updates it once per frame and stops after the event pump saw a quit.
+    static EngineHooks hooks;
+    seam_install<GameHooks>(&hooks);
+
+    // Window, GL context and GL state, on this thread: the non-threaded
+    // renderer is never started as a thread.
+    engine->renderer->initialize();
+    // The audio system is initialised here, after the window.
+    engine->logic->run();
+    // The engine, its window and its tasks live until the process ends.
+    return 0;
+}

@@ -1,0 +1,8 @@
+// lib_init: the first thing a program using the engine calls.
+#pragma once
+
+#include "core/zinder.h"
+
+// Creates the singleton, stores it in ZINDER and sets up the input tables.
+// The arguments are not read.
+Zinder* lib_init(int argc, char** argv);

@@ -5,5 +5,4 @@ cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j"$(nproc 2>/dev/null || echo 2)" --target zinder
-cd demo
-exec ../build/release/zinder
+exec build/release/zinder demo

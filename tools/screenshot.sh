@@ -16,8 +16,7 @@ exe=$(realpath "$build/zinder")
 shot=$(realpath "$build/window_shot")
 export SDL_AUDIODRIVER=dummy
 xvfb-run -a -s "-screen 0 1280x720x24" sh -c '
-    cd demo
-    "$1" >/dev/null 2>&1 &
+    "$1" demo >/dev/null 2>&1 &
     pid=$!
     sleep "$3"
     status=0

@@ -15,10 +15,8 @@
 //
 // Against what: BM_BareResume resumes the same coroutines, one per game
 // object, straight from C with lua_resume and nothing else: the floor for
-// "one coroutine step per component" with this script run time. The Lua
-// here is built as C++, where every yield unwinds as a C++ exception (and
-// the exception object is allocated); that, not the engine's passes,
-// dominates the per-object cost.
+// "one coroutine step per component" with the script run time the engine
+// links (Lua's C library, where a yield is a longjmp).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

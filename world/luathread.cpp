@@ -40,7 +40,9 @@ int resume(LuaThread* t, int nargs) {
     // While it runs, the coroutine is reachable from the main thread's
     // stack: a script may replace the property holding it, which drops the
     // registry reference, and the collector must not take a running thread.
-    lua_rawgeti(main, LUA_REGISTRYINDEX, t->ref);
+    // (Pushed from its own stack: no registry look-up on this hot path.)
+    lua_pushthread(co);
+    lua_xmove(co, main, 1);
     int status = lua_resume(co, main, nargs);
     if (status != LUA_OK && status != LUA_YIELD)
         thread_failed(main, co, script_error_text(co, -1));

@@ -12,6 +12,54 @@
 
 #include "script/entry.h"
 #include "script_fixture.h"
+#include "test_classes.h"
+
+// Every road by which a script error leaves an engine call: each member
+// owns heap memory and a counted object when the error is raised.
+class ErrorRoads : public Object {
+    ZREFLECTED
+    ErrorRoads() = default;
+
+    struct Counted {
+        static int alive;
+        std::string owned = std::string(64, 'o');  // on the heap
+        Counted() { ++alive; }
+        ~Counted() { --alive; }
+    };
+
+    float loudness = 0;
+    float get_loud() const { return loudness; }
+    void set_loud(float v) {
+        Counted c;
+        if (v < 0) script_error("loudness %g is below zero", v);
+        loudness = v;
+    }
+    void act(float v) {
+        Counted c;
+        std::vector<int> scratch(100);
+        if (v < 0) script_error("cannot act %g", v);
+    }
+    void later(float v) { loudness = v; }
+    int raw(lua_State* L, int self) {
+        Counted c;
+        lua_pushnumber(L, zs::check_number(L, self + 1) * 2);
+        return 1;
+    }
+    // Engine code calling a script override, which may fail.
+    void drive(TestActor* actor) {
+        Counted c;
+        if (actor) actor->update(0.5f);
+    }
+};
+int ErrorRoads::Counted::alive = 0;
+
+ZCLASS(ErrorRoads, Object)
+    ZGETSET(loud, get_loud, set_loud)
+    ZMETHOD(act)
+    ZFRAMEBOUND(later)
+    ZRAW(raw)
+    ZMETHOD(drive)
+ZCLASS_END
 
 namespace {
 
@@ -97,6 +145,44 @@ TEST_F(EntryTest, AYieldAcrossAnEngineCallIsAScriptErrorNotAJump) {
        "local ok, e = coroutine.resume(co)\n"
        "assert(not ok and e:find('yield across'), tostring(e))");
     EXPECT_EQ(Counted::alive, 0);
+}
+
+// Each road, called directly and from inside a coroutine: the error reaches
+// the script, the engine's objects of the call are destroyed, the engine
+// state is unchanged. Under the sanitizer build, leak checking is on for
+// this program, so memory a skipped destructor would have kept shows too.
+TEST_F(EntryTest, EveryErrorRoadLeavesNothingBehind) {
+    ErrorRoads::Counted::alive = 0;
+    ok("roads = new('ErrorRoads') actor = new('TestActor')\n"
+       "mco = actor:metaclass_object()\n"
+       "mco:override('update', function(dt) error('override failed at ' .. dt) end)\n"
+       "spawned = mco:spawn(actor)");
+    struct Case {
+        const char* call;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"roads:loud(-1)", "loudness -1 is below zero"},
+        {"roads:loud('x')", "number expected, got string"},
+        {"roads:act(-2)", "cannot act -2"},
+        {"roads:later('x')", "number expected, got string"},
+        {"roads:raw({})", "number expected, got table"},
+        {"roads:drive(spawned)", "override failed at 0.5"},
+        {"roads:drive(roads)", "ErrorRoads is not a kind of TestActor"},
+    };
+    for (const Case& c : cases) {
+        for (const char* form : {"%s", "local co = coroutine.create(function() %s end)\n"
+                                        "local ok, e = coroutine.resume(co) assert(not ok) error(e, 0)"}) {
+            char code[512];
+            snprintf(code, sizeof code, form, c.call);
+            std::string error = run(code);
+            EXPECT_NE(error.find(c.error), std::string::npos) << code << ": " << error;
+            EXPECT_EQ(ErrorRoads::Counted::alive, 0) << code;
+        }
+    }
+    EXPECT_EQ(number("roads:loud()"), 0) << "a failed store changes nothing";
+    EXPECT_EQ(test_renderer()->commands.count(), 0) << "a failed deferred call queues nothing";
+    ok("roads:loud(2) assert(roads:raw(4) == 8)");
 }
 
 TEST(EntryRule, EngineSourcesRaiseLuaErrorsOnlyThroughTheEntryTrampoline) {

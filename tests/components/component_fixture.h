@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/utils.h"
 #include "support/gl_fixture.h"
 #include "world/camera.h"
 #include "world/game.h"
@@ -62,12 +63,11 @@ protected:
         dir = mkdtemp(tmpl);
         std::filesystem::create_directories(dir / "resources");
         previous_dir = std::filesystem::current_path();
-        // The engine's shaders, found from the scratch folder as in a game's.
+        // The engine's shaders come from its own resource folder, as the
+        // executable sets it up; the scratch game folder has none.
         const char* source = getenv("ZINDER_SOURCE_DIR");
         std::filesystem::path root = source ? std::filesystem::path(source) : previous_dir;
-        std::filesystem::create_directories(dir / "zinder");
-        std::filesystem::create_directory_symlink(root / "zinder" / "engine_resources",
-                                                  dir / "zinder" / "engine_resources");
+        set_engine_resource_dir((root / "zinder" / "engine_resources").c_str());
         std::filesystem::current_path(dir);
     }
     void TearDown() override {
@@ -79,6 +79,7 @@ protected:
             r->end_frame();
             game = nullptr;
         }
+        set_engine_resource_dir(nullptr);
         if (!previous_dir.empty()) std::filesystem::current_path(previous_dir);
         std::error_code ec;
         if (!dir.empty()) std::filesystem::remove_all(dir, ec);

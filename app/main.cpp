@@ -23,7 +23,9 @@
 #include "core/utils.h"
 #include "core/zinder.h"
 #include "platform/lib_init.h"
+#include "audio/sdl_audio.h"
 #include "platform/zinder_sdl.h"
+#include "world/engine_audio.h"
 #include "world/game.h"
 
 #ifndef ZINDER_VERSION
@@ -118,18 +120,20 @@ int main(int argc, char** argv) {
     Zinder* engine = lib_init(argc, argv);
     engine->renderer = sdl_nonthreaded_renderer(engine);
     engine->logic = default_gamelogic(engine);
-    // The streaming audio system is built here once it exists; until then
-    // engine->audio stays null and the frame loop skips the audio step.
+    engine->audio = sdl_streaming_audio(engine);
 
     // The game logic builds the Game (which runs the start-up script),
     // updates it once per frame and stops after the event pump saw a quit.
     static EngineHooks hooks;
     seam_install<GameHooks>(&hooks);
+    static EngineAudio audio;
+    seam_install<GameAudio>(&audio);
 
     // Window, GL context and GL state, on this thread: the non-threaded
     // renderer is never started as a thread.
     engine->renderer->initialize();
-    // The audio system is initialised here, after the window.
+    // The audio device; without one the game runs silent.
+    engine->audio->initialize();
     engine->logic->run();
     // The engine, its window and its tasks live until the process ends.
     return 0;

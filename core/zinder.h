@@ -11,9 +11,6 @@ class GameLogic;
 class Task;
 class Texture;
 
-// The audio system is a Task; its own header arrives with the audio code.
-using AudioSystem = Task;
-
 // A scaled millisecond clock; one per world.
 struct Clock {
     long cycles;       // elapsed game time in whole milliseconds (32-bit range)
@@ -40,7 +37,7 @@ class Zinder {
 public:
     Renderer* renderer = nullptr;
     GameLogic* logic = nullptr;
-    AudioSystem* audio = nullptr;
+    Task* audio = nullptr;  // the audio system (audio/audio_system.h: engine_audio())
     FixedAllocator* clock_pool;
     FixedAllocator* image_pool;
     SimpleDLL images;  // newest first

@@ -28,7 +28,9 @@ SDLNTRenderer* sdl_nonthreaded_renderer(Zinder* engine) {
 void SDLRenderer::initializer() {
     sdl_remap_table_init();
     fputs("INFO: renderer_init\n", stderr);
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0)
+    // Video only: the audio system starts SDL's audio itself, and a machine
+    // without sound still runs the game (audio/sdl_audio.h).
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
         fail_exit("Unable to init SDL: %s\n", SDL_GetError());
     window = SDL_CreateWindow("ZQL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               static_cast<int>(width), static_cast<int>(height), SDL_WINDOW_OPENGL);

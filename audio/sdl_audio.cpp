@@ -1,0 +1,151 @@
+// The SDL audio device, the sound manager and silent running: see sdl_audio.h.
+#include "audio/sdl_audio.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "audio/ogg_sampler.h"
+#include "core/script_error.h"
+
+namespace {
+
+// Streams always play at this volume.
+constexpr float kStreamVolume = 0.8f;
+
+[[noreturn]] void file_error(const char* path, OggDecoder::OpenResult why) {
+    if (why == OggDecoder::kMissing) script_error("sound file `%s' could not be found", path);
+    script_error("sound file `%s' couldn't be opened as vorbis", path);
+}
+
+// The device callback, on SDL's audio thread.
+void fill_audio(void* userdata, Uint8* bytes, int len) {
+    static_cast<AudioSystem*>(userdata)->render(reinterpret_cast<short*>(bytes), len / 2);
+}
+
+}  // namespace
+
+// ---- sounds and the sound manager -------------------------------------------------
+
+MSound::~MSound() { free(samples); }
+
+SoundMgr::~SoundMgr() {
+    for (auto& [path, sound] : cache) {
+        delete sound;
+        free(const_cast<char*>(path));
+    }
+}
+
+MSound* SoundMgr::get_sync(const char* path, float volume) {
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second;
+    OggDecoder decoder;
+    const OggDecoder::OpenResult why = decoder.open(path, 1);
+    if (why != OggDecoder::kOpened) file_error(path, why);
+    const long total = decoder.total_frames();
+    short* values = static_cast<short*>(malloc(sizeof(short) * static_cast<size_t>(total > 0 ? total : 1)));
+    if (!values) script_error("sound file `%s' is too large", path);
+    long n = 0;
+    while (n < total) {
+        const long got = decoder.read(values + n, total - n);
+        if (got == 0) break;
+        n += got;
+    }
+    if (decoder.corrupt()) {
+        free(values);
+        script_error("corrupt bitstream in %s", path);
+    }
+    for (long i = 0; i < n; ++i) {
+        const float v = volume * values[i];
+        values[i] = static_cast<short>(v > 32767.0f ? 32767 : (v < -32768.0f ? -32768 : static_cast<int>(v)));
+    }
+    MSound* sound = new MSound;
+    sound->nsamples = n;
+    sound->samples = values;
+    cache.emplace(strdup(path), sound);
+    return sound;
+}
+
+SAudioHandle* SoundMgr::play(Sound* sound, int) {
+    MSound* m = static_cast<MSound*>(sound);
+    // Every value fills both channels of one frame.
+    return system->enqueue(new BufferSampler(m->samples, system->position(), 2 * m->nsamples));
+}
+
+SAudioHandle* SoundMgr::stream(const char* path, long start) {
+    OggDecoder::OpenResult why;
+    OggSampler* s = OggSampler::open(path, start + (start & 1), kStreamVolume, &why);
+    if (!s) file_error(path, why);
+    return system->enqueue(s);
+}
+
+bool SoundMgr::holds(const void* sound) const {
+    for (const auto& entry : cache)
+        if (entry.second == sound) return true;
+    return false;
+}
+
+// ---- the streaming audio system --------------------------------------------------
+
+SDLStreamingAudioSystem::SDLStreamingAudioSystem(Zinder* engine) : AudioSystem(engine), manager(this) {}
+
+SDLStreamingAudioSystem::~SDLStreamingAudioSystem() {
+    if (device) SDL_CloseAudioDevice(device);  // the callback has returned for good
+    if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    free(silent_block);
+}
+
+SDLStreamingAudioSystem* sdl_streaming_audio(Zinder* engine) { return new SDLStreamingAudioSystem(engine); }
+
+void SDLStreamingAudioSystem::go_silent(const char* what) {
+    fprintf(stderr, "WARNING: %s: %s; the game runs without sound\n", what, SDL_GetError());
+    silent = true;
+    silent_since = SDL_GetTicks64();
+    silent_block = static_cast<short*>(malloc(sizeof(short) * kBlockValues));
+}
+
+void SDLStreamingAudioSystem::initializer() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+        go_silent("couldn't start audio");
+        return;
+    }
+    subsystem = true;
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = kRate;
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    want.samples = kBufferFrames;
+    want.callback = fill_audio;
+    want.userdata = this;
+    // The device starts paused; everything the callback uses exists already.
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (!device) {
+        go_silent("Couldn't open audio");
+        return;
+    }
+    SDL_PauseAudioDevice(device, 0);
+}
+
+bool SDLStreamingAudioSystem::step() {
+    if (silent) {
+        // The device's work, as real time passes, in the device's blocks.
+        const uint64_t due = (SDL_GetTicks64() - silent_since) * (2 * kRate) / 1000;
+        while (static_cast<uint64_t>(position()) + kBlockValues <= due) render(silent_block, kBlockValues);
+    }
+    return AudioSystem::step();
+}
+
+Sound* SDLStreamingAudioSystem::get_sound(const char* path, float volume) {
+    return manager.get_sync(path, volume);
+}
+
+AudioHandle* SDLStreamingAudioSystem::play_sound(Sound* sound, int flag) {
+    return manager.play(sound, flag);
+}
+
+AudioHandle* SDLStreamingAudioSystem::stream_sound(const char* path, long start) {
+    return manager.stream(path, start);
+}
+
+bool SDLStreamingAudioSystem::holds_sound(const void* sound) const { return manager.holds(sound); }

@@ -15,8 +15,9 @@ enc sine441_mono_44k "$t/sine441_mono_44k.ogg" 4
 enc sine441_mono_22k "$t/sine441_mono_22k.ogg" 4
 enc stereo_44k "$t/stereo_44k.ogg" 4
 enc loud_mono_44k "$t/loud_mono_44k.ogg" 4
-# Not a sound at all, and a sound cut off in the middle of a page.
+# Not a sound at all, and a sound cut off after its headers and part of its
+# first audio page.
 printf 'this is not an Ogg Vorbis file\n' > "$t/not_vorbis.ogg"
-head -c 3000 "$t/stereo_44k.ogg" > "$t/truncated.ogg"
+head -c 5000 "$t/stereo_44k.ogg" > "$t/truncated.ogg"
 enc demo_blip demo/resources/sounds/blip.ogg 3
 enc demo_music demo/resources/sounds/music.ogg 2

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tools/window_grab.h"
 
@@ -40,6 +42,9 @@ public:
     pid_t pid = -1;
     int status = 0;
     bool exited = false;
+    // Environment of the run, set after the defaults below (which it may
+    // replace).
+    std::vector<std::pair<std::string, std::string>> env;
 
     explicit FixtureRun(const std::string& fixture) {
         const char* source = getenv("ZINDER_SOURCE_DIR");
@@ -73,6 +78,7 @@ public:
             if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("ZINDER_NO_MESSAGE_BOX", "1", 1);
+            for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
             if (elsewhere.empty())
                 execl(exe, exe, static_cast<char*>(nullptr));
             else

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include "core/memlib.h"
+
 CommandQueue::CommandQueue() : mutex_(SDL_CreateMutex()), cond_(SDL_CreateCond()) {}
 
 CommandQueue::~CommandQueue() {
@@ -39,4 +41,17 @@ int CommandQueue::count() const {
     int n = list_.count();
     SDL_UnlockMutex(mutex_);
     return n;
+}
+
+void* CommandQueue::alloc_record(FixedAllocator* pool) {
+    SDL_LockMutex(mutex_);
+    void* record = pool->alloc();
+    SDL_UnlockMutex(mutex_);
+    return record;
+}
+
+void CommandQueue::free_record(FixedAllocator* pool, void* record) {
+    SDL_LockMutex(mutex_);
+    pool->free(record);
+    SDL_UnlockMutex(mutex_);
 }

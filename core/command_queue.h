@@ -7,13 +7,16 @@
 //
 // The queue links records it does not own: whoever pushes a Command keeps
 // its memory alive until the command has been taken (the renderer's come
-// from the frame arena, the game's from its command pool).
+// from the frame arena, the game's from its command pool). A pool that
+// feeds a queue from several threads is used only through alloc_record and
+// free_record, which hold the queue's lock.
 #pragma once
 
 #include "core/listlib.h"
 
 struct SDL_mutex;
 struct SDL_cond;
+class FixedAllocator;
 
 using CommandFn = void (*)(void*);
 
@@ -40,6 +43,11 @@ public:
 
     bool is_empty() const;
     int count() const;
+
+    // A record from `pool`, or back to it, under the queue's lock: the
+    // pushing threads and the draining one share the pool.
+    void* alloc_record(FixedAllocator* pool);
+    void free_record(FixedAllocator* pool, void* record);
 
 private:
     SimpleDLL list_;  // newest at the head

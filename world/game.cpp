@@ -29,7 +29,10 @@ const char kInitScript[] = "resources/init.lua";
 // frame's leftovers are copied.
 constexpr unsigned kCarryArenaSize = 256 * 1024;
 
-// Binding records, from lk_alloc. They name the script function by its
+// Binding records, from lk_alloc through the command queue's lock (a
+// binding may be activated on the thread that pumps events while the game
+// thread frees the records of earlier activations). They name the script
+// function by its
 // registry reference, never by the binding's address: a binding deleted
 // while its activations wait in the queue may be followed by a new binding
 // at the same address, whose function must not be touched by the old
@@ -51,9 +54,12 @@ struct Unregistration_ {
 constexpr unsigned kBindingRecordSize = static_cast<unsigned>(
     std::max({sizeof(KeyActivation_), sizeof(SIActivation_), sizeof(Unregistration_)}));
 
+void* binding_record(Game* g) { return g->commands.alloc_record(&g->lk_alloc); }
+void free_binding_record(Game* g, void* record) { g->commands.free_record(&g->lk_alloc, record); }
+
 void handle_lua_key(void* arg) {
     KeyActivation_ r = *static_cast<KeyActivation_*>(arg);
-    r.game->lk_alloc.free(arg);
+    free_binding_record(r.game, arg);
     lua_State* L = r.game->lua;
     lua_rawgeti(L, LUA_REGISTRYINDEX, r.function_ref);
     lua_pushnumber(L, r.value);
@@ -62,7 +68,7 @@ void handle_lua_key(void* arg) {
 
 void handle_si_key(void* arg) {
     SIActivation_ r = *static_cast<SIActivation_*>(arg);
-    r.game->lk_alloc.free(arg);
+    free_binding_record(r.game, arg);
     lua_State* L = r.game->lua;
     lua_rawgeti(L, LUA_REGISTRYINDEX, r.function_ref);
     lua_pushnumber(L, r.x);
@@ -74,12 +80,12 @@ void handle_si_key(void* arg) {
 
 void unregister_lua_fn(void* arg) {
     Unregistration_ r = *static_cast<Unregistration_*>(arg);
-    r.game->lk_alloc.free(arg);
+    free_binding_record(r.game, arg);
     luaL_unref(r.game->lua, LUA_REGISTRYINDEX, r.function_ref);
 }
 
 void enqueue_unregistration(Game* g, int function_ref) {
-    Unregistration_* r = static_cast<Unregistration_*>(g->lk_alloc.alloc());
+    Unregistration_* r = static_cast<Unregistration_*>(binding_record(g));
     r->function_ref = function_ref;
     r->game = g;
     g->enqueue_command(unregister_lua_fn, r);
@@ -111,7 +117,7 @@ LuaKeyBinding::~LuaKeyBinding() {
 }
 
 void LuaKeyBinding::activate(float value) {
-    KeyActivation_* r = static_cast<KeyActivation_*>(game->lk_alloc.alloc());
+    KeyActivation_* r = static_cast<KeyActivation_*>(binding_record(game));
     r->function_ref = function_ref;
     r->game = game;
     r->value = value;
@@ -130,7 +136,7 @@ LuaSIBinding::~LuaSIBinding() {
 }
 
 void LuaSIBinding::activate(SpatialInput* s) {
-    SIActivation_* r = static_cast<SIActivation_*>(game->lk_alloc.alloc());
+    SIActivation_* r = static_cast<SIActivation_*>(binding_record(game));
     r->function_ref = function_ref;
     r->game = game;
     r->x = s->x;
@@ -272,7 +278,7 @@ void Game::update_frame(long ms) {
 }
 
 void Game::enqueue_command(CommandFn fn, void* arg) {
-    commands.push(new (cmd_alloc.alloc()) Command(fn, arg));
+    commands.push(new (commands.alloc_record(&cmd_alloc)) Command(fn, arg));
 }
 
 void Game::evaluate_commands() {
@@ -282,7 +288,7 @@ void Game::evaluate_commands() {
     while (Command* c = commands.try_take()) {
         CommandFn fn = c->fn;
         void* arg = c->arg;
-        cmd_alloc.free(c);
+        commands.free_record(&cmd_alloc, c);
         fn(arg);
     }
 }

@@ -71,6 +71,8 @@ public:
 
 class Game : public Object {
     ZREFLECTED
+    // Both pools are used through the command queue's alloc_record and
+    // free_record: bindings may run on another thread.
     FixedAllocator lk_alloc;   // binding activation and removal records
     FixedAllocator cmd_alloc;  // Command records of `commands`
     CommandQueue commands;     // input commands, run at the start of update

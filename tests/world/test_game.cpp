@@ -182,6 +182,26 @@ TEST_F(BindingTest, CommandsRunOldestFirstWhateverThreadQueuedThem) {
     EXPECT_EQ(g->cmd_alloc.in_use, 0);
 }
 
+// A producer queues while the game thread drains: every command runs once,
+// in order, and every record goes back to its pool.
+TEST_F(BindingTest, CommandsQueuedWhileTheGameDrainsRunOnceEachInOrder) {
+    static std::vector<int> ran;
+    ran.clear();
+    constexpr int kCommands = 600;
+    std::thread producer([this] {
+        for (intptr_t i = 0; i < kCommands; ++i) {
+            g->enqueue_command([](void* arg) { ran.push_back(int(intptr_t(arg))); }, reinterpret_cast<void*>(i));
+            if (i % 50 == 0) std::this_thread::yield();
+        }
+    });
+    while (ran.size() < size_t(kCommands)) g->evaluate_commands();
+    producer.join();
+    g->evaluate_commands();
+    ASSERT_EQ(ran.size(), size_t(kCommands));
+    for (int i = 0; i < kCommands; ++i) EXPECT_EQ(ran[size_t(i)], i);
+    EXPECT_EQ(g->cmd_alloc.in_use, 0);
+}
+
 // ---- protected calls into scripts ---------------------------------------------
 
 class OverrideTest : public GameTest {

@@ -85,7 +85,7 @@ AudioSystem::~AudioSystem() {
 }
 
 void AudioSystem::send(AudioCommandFn fn, void* arg) {
-    auto* c = static_cast<AudioCommand*>(queue.alloc_record(&cmd_allocator));
+    auto* c = static_cast<AudioCommand*>(cmd_allocator.alloc());  // the pool locks itself
     new (&c->command) Command(nullptr, c);
     c->run = fn;
     c->system = this;
@@ -99,7 +99,7 @@ void AudioSystem::run_commands() {
         AudioCommandFn fn = c->run;
         AudioSystem* system = c->system;
         void* arg = c->arg;
-        queue.free_record(&cmd_allocator, c);
+        cmd_allocator.free(c);
         fn(system, arg);
     }
 }

@@ -10,6 +10,8 @@
 -- tinted spark that a timer takes away again). Stars sit on a layer below.
 -- The four beacons in the corners have no art yet: they are drawn as test
 -- rectangles. A status line is printed every two seconds of game time.
+-- A greeting plays a blip; a music loop streams throughout (both sounds are
+-- made by tools/make_sounds.sh).
 local W, H = 1280, 720
 local CENTRE = {W / 2, H / 2}
 local GREETING = 1
@@ -22,6 +24,7 @@ local STARS, MARKERS, SHIP, FLASHES = 1, 3, 4, 5
 local push = {0, 0}
 local mouse = {W / 2, H / 2}
 local greetings = 0
+local blip
 local game_time = 0
 local player
 
@@ -139,6 +142,7 @@ function game_init()
         coroutine.yield()
         for _, m in ipairs(go:has_message(GREETING) or {}) do
           greetings = greetings + 1
+          game:play_sound(blip, 0)
           print("greeted by " .. m.content)
         end
       end
@@ -156,11 +160,20 @@ function game_init()
     if v > 0 then player:pos(mouse) end
   end)
 
+  -- The music: each loop is queued to start where the one before ends,
+  -- half a second ahead, so the joins are seamless.
+  blip = game:get_sound("resources/sounds/blip.ogg", 0.7)
+  local MUSIC = "resources/sounds/music.ogg"
+  local music = game:stream_sound(MUSIC, game:current_sample())
+
   -- The status line, every two seconds of game time.
   world:post_render(coroutine.create(function()
     local next_report = 2
     while true do
       coroutine.yield()
+      if game:current_sample() > music:last_sample() - 44100 then
+        music = game:stream_sound(MUSIC, music:last_sample())
+      end
       if game_time >= next_report then
         next_report = next_report + 2
         local p, v = player:pos(), player:vel()

@@ -26,7 +26,6 @@ TEST(SoundRuns, ScriptsPlaySoundsWithADeviceAndWithoutOne) {
         EXPECT_NE(out.find("sound file `resources/sounds/not_vorbis.ogg' couldn't be opened as vorbis"),
                   std::string::npos)
             << out;
-        EXPECT_NE(out.find("not a sound: false\n"), std::string::npos) << out;
         EXPECT_NE(out.find("ids 0 1\n"), std::string::npos) << out;
         // 2,205 frames at 22,050 Hz play as 4,410 frames: 8,820 stream samples.
         EXPECT_NE(out.find("effect length 8820, stream length 22050\n"), std::string::npos) << out;

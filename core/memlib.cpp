@@ -1,71 +1,146 @@
-// Arena, pool and ring. None of them touches the heap after construction.
+// Arena, pool and ring. The arena and the pool go to the heap only to grow;
+// what they grew stays theirs until they are released.
 #include "core/memlib.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/fail.h"
 
+namespace {
+
+// Headers rounded so the bytes after them start 8-aligned.
+constexpr size_t kArenaHeader = (sizeof(StackAllocator_) + 7) & ~size_t(7);
+constexpr size_t kBlockHeader = (sizeof(StackAllocatorBlock_) + 7) & ~size_t(7);
+// A growing arena at least doubles, but never adds more than this at once
+// beyond what the request itself needs.
+constexpr size_t kMaxGrowth = size_t(64) << 20;
+// A slab starts with the link to the slab before it; the blocks after it
+// keep the alignment malloc gives.
+constexpr size_t kSlabHeader = alignof(std::max_align_t);
+
+}  // namespace
+
 // ---- arena ---------------------------------------------------------------
 
 StackAllocator_* stack_allocator_make(unsigned size, const char* name) {
-    // Header plus arena, rounded so the arena starts 8-aligned.
-    size_t header = (sizeof(StackAllocator_) + 7) & ~size_t(7);
-    char* block = static_cast<char*>(malloc(header + size));
-    StackAllocator_* s = reinterpret_cast<StackAllocator_*>(block);
+    char* memory = static_cast<char*>(malloc(kArenaHeader + size));
+    if (!memory) fail_exit("stack_allocator %s failed", name);
+    StackAllocator_* s = reinterpret_cast<StackAllocator_*>(memory);
     s->name = name;
     s->last_used = 0;
     s->node = DLLNode_{};
-    s->base = block + header;
-    s->top = s->base;
-    s->end = s->base + size;
+    s->first.next = nullptr;
+    s->first.base = memory + kArenaHeader;
+    s->first.end = s->first.base + size;
+    s->current = &s->first;
+    s->used_before = 0;
+    s->base = s->top = s->first.base;
+    s->end = s->first.end;
     return s;
+}
+
+size_t stack_allocator_capacity(const StackAllocator_* s) {
+    size_t total = 0;
+    for (const StackAllocatorBlock_* b = &s->first; b; b = b->next) total += size_t(b->end - b->base);
+    return total;
+}
+
+// Moves allocation to the block after the one in use, first putting a new
+// block there when the kept one (if any) is too small for `rounded` bytes.
+// The rest of the block left behind stays unused until the next freeall.
+static void stack_allocator_next_block(StackAllocator_* s, size_t rounded) {
+    StackAllocatorBlock_* next = s->current->next;
+    if (!next || size_t(next->end - next->base) < rounded) {
+        size_t size = std::max(rounded, std::min(stack_allocator_capacity(s), kMaxGrowth));
+        char* memory = static_cast<char*>(malloc(kBlockHeader + size));
+        if (!memory) fail_exit("stack_allocator %s failed", s->name);
+        StackAllocatorBlock_* b = reinterpret_cast<StackAllocatorBlock_*>(memory);
+        b->base = memory + kBlockHeader;
+        b->end = b->base + size;
+        b->next = next;
+        s->current->next = b;
+        next = b;
+    }
+    s->used_before += size_t(s->top - s->base);
+    s->current = next;
+    s->base = s->top = next->base;
+    s->end = next->end;
 }
 
 void* stack_allocator_alloc(StackAllocator_* s, unsigned n) {
     size_t rounded = (size_t(n) + 7) & ~size_t(7);
-    if (rounded > size_t(s->end - s->top)) fail_exit("stack_allocator %s failed", s->name);
+    if (rounded > size_t(s->end - s->top)) stack_allocator_next_block(s, rounded);
     char* p = s->top;
     s->top += rounded;
     return p;
 }
 
 void stack_allocator_freeall(StackAllocator_* s) {
-    s->last_used = int(s->top - s->base);
-    s->top = s->base;
+    size_t used = s->used_before + size_t(s->top - s->base);
+    s->last_used = int(std::min(used, size_t(INT_MAX)));
+    s->current = &s->first;
+    s->used_before = 0;
+    s->base = s->top = s->first.base;
+    s->end = s->first.end;
 }
 
-void stack_allocator_release(StackAllocator_* s) { free(s); }
+void stack_allocator_release(StackAllocator_* s) {
+    for (StackAllocatorBlock_* b = s->first.next; b;) {
+        StackAllocatorBlock_* next = b->next;
+        free(b);
+        b = next;
+    }
+    free(s);
+}
 
 // ---- pool ----------------------------------------------------------------
 
 FixedAllocator::FixedAllocator(unsigned block_size, unsigned count, const char* n)
-    : name(n), mutex(SDL_CreateMutex()), stride((block_size + 7) & ~7u), free_list(nullptr) {
+    : name(n),
+      mutex(SDL_CreateMutex()),
+      stride((block_size + 7) & ~7u),
+      free_list(nullptr),
+      count_(count ? count : 1),
+      slabs_(nullptr) {
     if (stride < sizeof(void*)) stride = sizeof(void*);
-    slab_ = static_cast<char*>(malloc(size_t(count) * stride));
-    // The free list starts at the last block and runs down to the first.
-    for (unsigned i = 0; i < count; ++i) {
-        void* block = slab_ + size_t(i) * stride;
+    add_slab();
+}
+
+void FixedAllocator::add_slab() {
+    char* slab = static_cast<char*>(malloc(kSlabHeader + size_t(count_) * stride));
+    if (!slab) fail_exit("fixed_allocator %s failed", name);
+    *reinterpret_cast<char**>(slab) = slabs_;
+    slabs_ = slab;
+    // The free list starts at the last block of the slab and runs down to
+    // the first (the list is empty whenever a slab is added).
+    char* blocks = slab + kSlabHeader;
+    for (unsigned i = 0; i < count_; ++i) {
+        void* block = blocks + size_t(i) * stride;
         *static_cast<void**>(block) = free_list;
         free_list = block;
     }
+    capacity += int(count_);
 }
 
-// The pool never shrinks while it lives; only its owner's teardown gives the
-// slab back (a pool that belongs to an object must not leak with it).
+// The slabs go back to the heap only here: a pool that belongs to an object
+// must not leak with it.
 FixedAllocator::~FixedAllocator() {
-    ::free(slab_);
+    for (char* slab = slabs_; slab;) {
+        char* before = *reinterpret_cast<char**>(slab);
+        ::free(slab);
+        slab = before;
+    }
     SDL_DestroyMutex(mutex);
 }
 
 void* FixedAllocator::alloc() {
     SDL_LockMutex(mutex);
+    if (!free_list) add_slab();
     void* block = free_list;
-    if (!block) {
-        SDL_UnlockMutex(mutex);
-        fail_exit("fixed_allocator %s failed", name);
-    }
     free_list = *static_cast<void**>(block);
     if (++in_use > peak) peak = in_use;
     SDL_UnlockMutex(mutex);

@@ -1,10 +1,14 @@
-// The engine's heap-free building blocks for hot paths:
-//   StackAllocator_  linear arena; allocations are 8-byte multiples from base
-//   FixedAllocator   locked pool of equal blocks; LIFO reuse; never grows
+// The engine's building blocks for hot paths, which reach the heap only to grow:
+//   StackAllocator_  linear arena; allocations are 8-byte multiples, bumped
+//                    from a block; a full block chains on a further block,
+//                    and freeall keeps every block for the next round
+//   FixedAllocator   locked pool of equal blocks; LIFO reuse; an empty pool
+//                    carves a further slab; blocks never move or go back
 //   CircularBuffer_  byte ring; `full` tells a full ring from an empty one
 //   StackAllocatorAdapter<T>  std allocator over an arena (deallocate is a no-op)
-// Exhaustion of an arena or a pool is fatal ("stack_allocator %s failed",
-// "fixed_allocator %s failed").
+// Once an arena or a pool has grown to what its owner uses at the most, it
+// no longer touches the heap. Only a heap that refuses to grow them is fatal
+// ("stack_allocator %s failed", "fixed_allocator %s failed").
 #pragma once
 
 #include <cstddef>
@@ -14,19 +18,43 @@
 
 struct SDL_mutex;
 
-struct StackAllocator_ {
-    const char* name;   // not copied
-    int last_used;      // bytes in use at the last freeall
-    DLLNode_ node;      // link for lists of arenas
-    char* top;          // next free byte
-    char* base;         // first byte of the arena
-    char* end;          // one past the last byte
+// One block of an arena; its bytes are [base, end). The first block sits in
+// the arena's own heap block, right after the header; further ones are
+// separate heap blocks, each with this record in front.
+struct StackAllocatorBlock_ {
+    StackAllocatorBlock_* next;  // the block used after this one, or null
+    char* base;
+    char* end;
 };
 
+// top, base and end describe the block in use: allocation is a bounds test
+// and a pointer bump, as in a single-block arena. Memory handed out stays
+// where it is until the next freeall.
+struct StackAllocator_ {
+    const char* name;   // not copied
+    int last_used;      // bytes in use at the last freeall, over every block
+    DLLNode_ node;      // link for lists of arenas
+    char* top;          // next free byte of the block in use
+    char* base;         // first byte of the block in use
+    char* end;          // one past the last byte of the block in use
+    StackAllocatorBlock_ first;     // the block made with the arena
+    StackAllocatorBlock_* current;  // the block in use
+    size_t used_before;             // bytes handed out from blocks before `current`
+};
+
+// An arena whose first block holds `size` bytes.
 StackAllocator_* stack_allocator_make(unsigned size, const char* name);
+// n bytes rounded up to 8, 8-aligned, not cleared. When the block in use
+// cannot hold them, the next block can (a kept one, or a new one at least
+// as large as all the others together, so a growing arena doubles).
 void* stack_allocator_alloc(StackAllocator_* s, unsigned n);
+// Everything handed out becomes invalid; allocation restarts at the first
+// block, and the further blocks stay for later rounds.
 void stack_allocator_freeall(StackAllocator_* s);
+// Frees the arena and every block it grew.
 void stack_allocator_release(StackAllocator_* s);
+// Bytes the arena holds over all its blocks.
+size_t stack_allocator_capacity(const StackAllocator_* s);
 
 // Recover an arena from its list node.
 inline StackAllocator_* stack_allocator_from_node(DLLNode_* node) {
@@ -34,24 +62,30 @@ inline StackAllocator_* stack_allocator_from_node(DLLNode_* node) {
                                               offsetof(StackAllocator_, node));
 }
 
+// Blocks come from slabs of `count` blocks each. The first slab is made
+// with the pool; when every block is in use, alloc carves a further slab.
+// Slabs stay until the pool is destroyed, so a block never moves.
 class FixedAllocator {
 public:
     const char* name;
-    int in_use = 0;
-    int peak = 0;
+    int in_use = 0;    // blocks handed out
+    int peak = 0;      // the most blocks ever handed out at once
     SDL_mutex* mutex;
-    unsigned stride;
-    void* free_list;
+    unsigned stride;   // block size rounded up to 8
+    void* free_list;   // each free block's first word links to the next
+    int capacity = 0;  // blocks carved so far, over every slab
 
     FixedAllocator(unsigned block_size, unsigned count, const char* name);
-    ~FixedAllocator();  // returns the slab and the mutex; no block may be used after
+    ~FixedAllocator();  // returns the slabs and the mutex; no block may be used after
     FixedAllocator(const FixedAllocator&) = delete;
     FixedAllocator& operator=(const FixedAllocator&) = delete;
     void* alloc();
     void free(void* block);
 
 private:
-    char* slab_;
+    unsigned count_;  // blocks per slab
+    char* slabs_;     // the newest slab; each slab's first word links to the one before
+    void add_slab();  // under the mutex
 };
 
 struct CircularBuffer_ {
@@ -89,9 +123,8 @@ public:
         return static_cast<T*>(stack_allocator_alloc(arena, static_cast<unsigned>(n * sizeof(T))));
     }
     void deallocate(T*, std::size_t) noexcept {}
-    std::size_t max_size() const noexcept {
-        return static_cast<std::size_t>(arena->end - arena->top) / sizeof(T);
-    }
+    // The arena grows, so the bound is what one allocation request can name.
+    std::size_t max_size() const noexcept { return std::size_t(~0u) / sizeof(T); }
     template <typename U>
     bool operator==(const StackAllocatorAdapter<U>& o) const noexcept { return arena == o.arena; }
     template <typename U>

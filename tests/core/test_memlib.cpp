@@ -1,5 +1,5 @@
-// Arena, pool and ring: rounding, exhaustion messages, reuse order, and the
-// ring's two-region bookkeeping with its full flag.
+// Arena, pool and ring: rounding, growth that keeps what it grew, reuse
+// order, and the ring's two-region bookkeeping with its full flag.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "core/memlib.h"
-
-using ::testing::ExitedWithCode;
 
 // ---- arena ---------------------------------------------------------------
 
@@ -54,32 +52,60 @@ TEST(StackAllocator, FreeallRecordsUsageAndRestartsAtBase) {
     stack_allocator_release(s);
 }
 
-TEST(StackAllocatorDeathTest, OneMegabyteHoldsExactly131072SmallBlocks) {
-    // Both 8-byte and 1-byte requests take 8 bytes each.
-    for (unsigned request : {8u, 1u}) {
-        StackAllocator_* s = stack_allocator_make(1 << 20, "megabyte");
-        for (int i = 0; i < 131072; ++i) stack_allocator_alloc(s, request);
-        EXPECT_EQ(s->top, s->end);
-        EXPECT_EXIT(stack_allocator_alloc(s, request), ExitedWithCode(1),
-                    "stack_allocator megabyte failed");
+// A request the block in use cannot hold goes to a further block, which
+// stays after freeall: the same round again takes nothing more from the heap
+// and gets the same memory back. Nothing handed out moves or overlaps.
+TEST(StackAllocator, GrowsByChainingBlocksThatStayForLaterRounds) {
+    struct Case {
+        const char* what;
+        unsigned size;
+        std::vector<unsigned> requests;
+        size_t capacity;  // after the round
+    };
+    const Case cases[] = {
+        {"fits exactly", 256, {200, 56}, 256},
+        {"one past the end", 256, {256, 1}, 512},
+        {"doubles", 256, {256, 256, 512}, 1024},
+        {"request larger than all blocks", 256, {8, 1000}, 256 + 1000},
+        {"a part-used block left for a larger request", 64, {64, 64, 64, 200}, 64 + 64 + 128 + 256},
+        {"megabyte of small blocks", 1 << 20, std::vector<unsigned>(131073, 1), 2 << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StackAllocator_* s = stack_allocator_make(c.size, "growing");
+        std::vector<char*> first_round;
+        size_t used = 0;
+        for (int round = 0; round < 2; ++round) {
+            std::vector<char*> got;
+            for (size_t i = 0; i < c.requests.size(); ++i) {
+                char* p = static_cast<char*>(stack_allocator_alloc(s, c.requests[i]));
+                ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
+                memset(p, int(i % 251), c.requests[i]);
+                got.push_back(p);
+                if (round == 0) used += (c.requests[i] + 7) & ~7u;
+            }
+            // Later allocations wrote nothing over earlier ones.
+            for (size_t i = 0; i < got.size(); ++i)
+                for (unsigned k = 0; k < c.requests[i]; ++k)
+                    ASSERT_EQ(got[i][k], char(i % 251)) << "allocation " << i << " byte " << k;
+            EXPECT_EQ(stack_allocator_capacity(s), c.capacity) << "round " << round;
+            if (round == 0)
+                first_round = got;
+            else
+                EXPECT_EQ(got, first_round) << "the second round reuses the kept blocks";
+            stack_allocator_freeall(s);
+            EXPECT_EQ(s->last_used, int(used));
+            EXPECT_EQ(s->top, s->base);
+            EXPECT_EQ(s->base, first_round[0]) << "allocation restarts at the first block";
+        }
         stack_allocator_release(s);
     }
-}
-
-TEST(StackAllocatorDeathTest, OverflowNamesTheArena) {
-    StackAllocator_* s = stack_allocator_make(100, "frame_allocator1");
-    stack_allocator_alloc(s, 96);
-    // 4 more bytes round to 8 and pass the end.
-    EXPECT_EXIT(stack_allocator_alloc(s, 4), ExitedWithCode(1),
-                "stack_allocator frame_allocator1 failed");
-    stack_allocator_release(s);
 }
 
 TEST(StackAllocatorAdapter, ContainerStorageComesFromTheArena) {
     StackAllocator_* s = stack_allocator_make(4096, "adapter");
     {
         StackAllocatorAdapter<int> alloc(s);
-        EXPECT_EQ(alloc.max_size(), 4096u / sizeof(int));
         std::vector<int, StackAllocatorAdapter<int>> v(alloc);
         for (int i = 0; i < 100; ++i) v.push_back(i);
         EXPECT_GE(reinterpret_cast<char*>(v.data()), s->base);
@@ -87,7 +113,12 @@ TEST(StackAllocatorAdapter, ContainerStorageComesFromTheArena) {
         EXPECT_EQ(v[99], 99);
         // Growth leaves old storage behind, so at least the final buffer is used.
         EXPECT_GE(s->top - s->base, ptrdiff_t(100 * sizeof(int)));
-        EXPECT_EQ(alloc.max_size(), size_t(s->end - s->top) / sizeof(int));
+        // A container may outgrow the arena's first block: the arena grows.
+        EXPECT_GT(alloc.max_size(), size_t(1) << 28);
+        for (int i = 100; i < 5000; ++i) v.push_back(i);
+        EXPECT_EQ(v[4999], 4999);
+        EXPECT_EQ(v[0], 0);
+        EXPECT_GT(stack_allocator_capacity(s), 4096u);
         StackAllocatorAdapter<double> other(alloc);
         EXPECT_TRUE(other == alloc);
     }
@@ -150,18 +181,37 @@ TEST(FixedAllocator, FreeingABlockMakesItTheNextOne) {
     pool.free(a);
 }
 
-TEST(FixedAllocatorDeathTest, ExhaustionNamesThePool) {
+// An empty pool carves a further slab of the same count; blocks handed out
+// before stay where they are, and a slab once carved is kept for reuse.
+TEST(FixedAllocator, AnEmptyPoolAddsASlabAndKeepsIt) {
     FixedAllocator pool(12, 20, "clock");
-    std::vector<void*> blocks;
-    for (int i = 0; i < 20; ++i) blocks.push_back(pool.alloc());
-    EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), 20u);
-    EXPECT_EXIT(pool.alloc(), ExitedWithCode(1), "fixed_allocator clock failed");
-    for (void* b : blocks) pool.free(b);
+    EXPECT_EQ(pool.capacity, 20);
+    std::vector<int*> blocks;
+    for (int i = 0; i < 45; ++i) {
+        blocks.push_back(static_cast<int*>(pool.alloc()));
+        blocks.back()[0] = i;
+        blocks.back()[2] = -i;  // the last word of the 12 bytes
+    }
+    EXPECT_EQ(pool.capacity, 60);
+    EXPECT_EQ(pool.in_use, 45);
+    EXPECT_EQ(pool.peak, 45);
+    EXPECT_EQ(std::set<int*>(blocks.begin(), blocks.end()).size(), 45u);
+    for (int i = 0; i < 45; ++i) {
+        ASSERT_EQ(blocks[size_t(i)][0], i);
+        ASSERT_EQ(blocks[size_t(i)][2], -i);
+    }
+    for (int* b : blocks) pool.free(b);
+    EXPECT_EQ(pool.in_use, 0);
+    for (int i = 0; i < 60; ++i) pool.alloc();
+    EXPECT_EQ(pool.capacity, 60) << "freed blocks are reused before a slab is added";
+    EXPECT_EQ(pool.peak, 60);
+    EXPECT_EQ(pool.free_list, nullptr);
 }
 
 TEST(FixedAllocator, ConcurrentAllocAndFreeKeepCountsAndBlocksDistinct) {
     constexpr int kThreads = 4, kRounds = 20000, kHeld = 8;
-    FixedAllocator pool(32, kThreads * kHeld, "threads");
+    // Two blocks to start with: slabs are added while the threads contend.
+    FixedAllocator pool(32, 2, "threads");
     auto worker = [&pool](int id) {
         void* held[kHeld];
         for (int round = 0; round < kRounds; ++round) {

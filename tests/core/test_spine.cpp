@@ -91,17 +91,21 @@ TEST(Clock, UpdateScalesAndCountsWholeMilliseconds) {
     EXPECT_EQ(Clock::seconds_to_cycles(0.0016f), 2);
 }
 
-TEST(Zinder, ClockPoolHoldsTwentyClocks) {
-    EXPECT_EXIT(
-        {
-            Zinder z;
-            for (int i = 0; i < 20; ++i) {
-                Clock* c = z.clock_make();
-                if (c->cycles != 0 || c->time_scale != 1.0f) exit(2);
-            }
-            z.clock_make();
-        },
-        ::testing::ExitedWithCode(1), "fixed_allocator clock failed");
+// One clock per world: the pool's first slab of 20 is no limit on worlds.
+TEST(Zinder, ClockPoolGrowsPastItsFirstTwentyClocks) {
+    Zinder z;
+    std::vector<Clock*> clocks;
+    for (int i = 0; i < 45; ++i) {
+        Clock* c = z.clock_make();
+        EXPECT_EQ(c->cycles, 0);
+        EXPECT_EQ(c->time_scale, 1.0f);
+        c->cycles = i;
+        clocks.push_back(c);
+    }
+    for (int i = 0; i < 45; ++i) EXPECT_EQ(clocks[size_t(i)]->cycles, i) << "clocks never move";
+    for (Clock* c : clocks) z.clock_free(c);
+    EXPECT_EQ(z.clock_pool->in_use, 0);
+    EXPECT_EQ(z.clock_pool->peak, 45);
 }
 
 TEST(FailExit, WritesTheFormattedMessageToStandardError) {

@@ -76,10 +76,15 @@ TEST(AudioDevice, TheDiskDriverReceivesEffectsAndStreamsAtTheirPositions) {
     ASSERT_FALSE(audio->silent) << warnings;
 
     auto* effect = static_cast<MSound*>(audio->get_sound(sound_path("sine441_mono_22k.ogg").c_str(), 1));
+    // The device's thread waits while the sounds start, so that none of
+    // them starts in a block that is already mixed (a slow machine could
+    // otherwise mix several blocks between the two calls).
+    SDL_LockAudioDevice(audio->device);
     AudioHandle* h = audio->play_sound(effect, 0);
     const long effect_at = h->last_sample - 2 * effect->nsamples;
     const long stream_at = h->last_sample + 5000;
     AudioHandle* s = audio->stream_sound(sound_path("stereo_44k.ogg").c_str(), stream_at);
+    SDL_UnlockAudioDevice(audio->device);
     const long end = s->last_sample;
     const std::vector<short> values(effect->samples, effect->samples + effect->nsamples);
     ASSERT_TRUE(wait_until([&] { return audio->current_sample() > end + 8192; }, std::chrono::seconds(20)));
@@ -90,13 +95,8 @@ TEST(AudioDevice, TheDiskDriverReceivesEffectsAndStreamsAtTheirPositions) {
 
     const std::vector<short> written = read_raw(out);
     ASSERT_GE(static_cast<long>(written.size()), end);
-    // An effect started during a block the device was already mixing comes
-    // in late, by at most that block: it cannot start in the past.
-    long at = effect_at;
-    while (at < effect_at + 8192 && written[at] == 0 && written[at + 1] == 0) at += 2;
-    const long lost = (at - effect_at) / 2;  // frames of it the device had passed
-    EXPECT_LT(lost, 4096);
-    for (long k = lost; k < static_cast<long>(values.size()); ++k) {
+    if (effect_at > 0) EXPECT_EQ(written[effect_at - 1], 0);
+    for (long k = 0; k < static_cast<long>(values.size()); ++k) {
         ASSERT_EQ(written[effect_at + 2 * k], values[k]) << k;
         ASSERT_EQ(written[effect_at + 2 * k + 1], values[k]) << k;
     }
@@ -132,7 +132,11 @@ TEST(AudioDevice, WithoutADeviceTheSystemWarnsOnceAndRunsSilentWithGameTime) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 
         Sound* effect = audio->get_sound(sound_path("sine441_mono_22k.ogg").c_str(), 1);
-        AudioHandle* h = audio->play_sound(effect, 0);
+        // The device's thread waits while the sounds start, so that none of
+    // them starts in a block that is already mixed (a slow machine could
+    // otherwise mix several blocks between the two calls).
+    SDL_LockAudioDevice(audio->device);
+    AudioHandle* h = audio->play_sound(effect, 0);
         AudioHandle* s = audio->stream_sound(sound_path("sine441_mono_44k.ogg").c_str(), 0);
         EXPECT_EQ(h->handle, 0);
         EXPECT_EQ(s->handle, 1);

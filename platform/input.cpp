@@ -112,10 +112,54 @@ static void pump_key(const SDL_KeyboardEvent& e, bool down) {
     }
 }
 
+namespace {
+
+// Mouse moves beyond a pump's allowance, merged, not yet handed to the
+// binding. (The mouse is the one pointer source the pump reads.)
+struct PendingMove {
+    bool held = false;
+    SpatialInput sample{0, 0, 0, 0};
+};
+
+void flush_move(PendingMove* pending) {
+    if (!pending->held) return;
+    pending->held = false;
+    handle_spatialinput(SI_MOUSE, &pending->sample);
+}
+
+}  // namespace
+
 void update_input_state() {
     const float height = static_cast<float>(ZINDER->renderer->height);
+    // Every move a binding sees costs the game a queued record and a script
+    // call, so a pump hands on at most POINTER_MOVES_PER_PUMP moves one by
+    // one; later ones merge while they follow each other: their motions add
+    // up and the latest position stands. A key or button event hands on the
+    // merged move first, so a click still comes after the moves before it.
+    int moves = 0;
+    PendingMove pending;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_MOUSEMOTION) {
+            SpatialInput sample{static_cast<float>(e.motion.x), height - static_cast<float>(e.motion.y),
+                                static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)};
+            if (moves < POINTER_MOVES_PER_PUMP) {
+                ++moves;
+                handle_spatialinput(SI_MOUSE, &sample);
+            } else if (pending.held) {
+                pending.sample.x = sample.x;
+                pending.sample.y = sample.y;
+                pending.sample.dx += sample.dx;
+                pending.sample.dy += sample.dy;
+            } else {
+                pending.held = true;
+                pending.sample = sample;
+            }
+            continue;
+        }
+        if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONDOWN ||
+            e.type == SDL_MOUSEBUTTONUP)
+            flush_move(&pending);
         switch (e.type) {
             case SDL_QUIT: g_quit.store(1); break;
             // Auto-repeat key downs count as key downs.
@@ -127,17 +171,10 @@ void update_input_state() {
             case SDL_MOUSEBUTTONUP:
                 handle_key(static_cast<KeyNumber>(mouse2kn(e.button.button)), 0.0f);
                 break;
-            case SDL_MOUSEMOTION: {
-                SpatialInput sample{static_cast<float>(e.motion.x),
-                                    height - static_cast<float>(e.motion.y),
-                                    static_cast<float>(e.motion.xrel),
-                                    -static_cast<float>(e.motion.yrel)};
-                handle_spatialinput(SI_MOUSE, &sample);
-                break;
-            }
             default: break;  // wheel, text, joystick, touch and window events
         }
     }
+    flush_move(&pending);
 }
 
 // ---- names ---------------------------------------------------------------

@@ -112,6 +112,12 @@ void sdl_remap_table_init();
 // The engine key number an SDL key code maps to, or -1 if it is not mapped.
 int sdl_remap(int sdl_keycode);
 
+// Pointer moves a pump hands to bindings one by one; further moves in the
+// same pump merge while they follow each other (motions summed, the latest
+// position kept), so a flood of moves between two frames (a slow load with
+// the mouse moving) costs the game a bounded number of calls.
+constexpr int POINTER_MOVES_PER_PUMP = 256;
+
 // Drains the SDL event queue and hands every event to its key or source.
 void update_input_state();
 

@@ -221,6 +221,73 @@ TEST_F(InputTest, MouseMotionFlipsYAndTheRelativeY) {
     EXPECT_EQ(sikeys[SI_MOUSE].sample.y, 1.0f);
 }
 
+// A flood of moves between two frames (a slow load with the mouse moving):
+// the pump hands on its allowance of moves one by one, then merges the
+// moves that follow each other into one (motions summed, the last position
+// kept); a button event in between still comes after the moves before it.
+TEST_F(InputTest, AFloodOfMovesBeyondThePumpsAllowanceMerges) {
+    struct Case {
+        const char* what;
+        int moves;
+        int click_after;  // a left-button press after this many moves; -1 for none
+        std::vector<int> calls;  // moves per call, in order; 0 stands for the click
+    };
+    const int n = POINTER_MOVES_PER_PUMP;
+    const Case cases[] = {
+        {"within the allowance", n, -1, std::vector<int>(size_t(n), 1)},
+        {"5,000 moves", 5000, -1, [&] {
+             std::vector<int> v(size_t(n), 1);
+             v.push_back(5000 - n);
+             return v;
+         }()},
+        {"a click among the merged moves", n + 40, n + 10, [&] {
+             std::vector<int> v(size_t(n), 1);
+             v.insert(v.end(), {10, 0, 30});
+             return v;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> calls;  // as above, from what the bindings saw
+        struct Mouse : SpatialInputBinding {
+            std::vector<int>* calls;
+            std::vector<SpatialInput> samples;
+            void activate(SpatialInput* s) override {
+                samples.push_back(*s);
+                calls->push_back(int(s->dx));  // every move below has dx 1
+            }
+        };
+        struct Click : Binding {
+            std::vector<int>* calls;
+            void activate(float value) override {
+                if (value > 0) calls->push_back(0);
+            }
+        };
+        auto* mouse = new Mouse();
+        mouse->calls = &calls;
+        auto* click = new Click();
+        click->calls = &calls;
+        set_si_binding(SI_MOUSE, mouse);
+        set_key_binding(K_MOUSE1, click);
+        for (int i = 0; i < c.moves; ++i) {
+            if (i == c.click_after) push_button(SDL_BUTTON_LEFT, true);
+            // Each move goes one pixel right and two up (y down in window terms).
+            push_motion(i % 1280, 700 - i % 700, 1, -2);
+        }
+        update_input_state();
+        EXPECT_EQ(calls, c.calls);
+        ASSERT_FALSE(mouse->samples.empty());
+        const SpatialInput& last = mouse->samples.back();
+        const int i = c.moves - 1;
+        EXPECT_EQ(last.x, float(i % 1280)) << "the merged move ends at the last position";
+        EXPECT_EQ(last.y, 720.0f - float(700 - i % 700));
+        EXPECT_EQ(last.dx * 2, last.dy) << "motions are summed in both directions";
+        EXPECT_EQ(sikeys[SI_MOUSE].sample.x, last.x);
+        set_si_binding(SI_MOUSE, nullptr);
+        set_key_binding(K_MOUSE1, nullptr);
+    }
+}
+
 TEST_F(InputTest, QuitEventSetsTheFlagForGood) {
     InputState_ state;
     inputstate_latest(&state);

@@ -1,0 +1,380 @@
+// Particle system framework: definitions, their storage, the four roles of
+// particle components, the sysdef table reader and CParticleSystem.
+#include "effects/psystem.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "core/fail.h"
+#include "effects/particle_components.h"
+#include "script/binding.h"
+#include "world/camera.h"
+#include "world/gameobject.h"
+
+namespace {
+
+struct FeatureEntry {
+    uint32_t bit;
+    uint32_t size;  // bytes per particle
+};
+
+// The feature table, in ascending bit order.
+constexpr FeatureEntry kFeatures[] = {
+    {PF_ACTIVE, 1},       {PF_POSITION, 8},         {PF_VELOCITY, 8},
+    {PF_EXTRA_VECTOR, 8}, {PF_COLOR, 16},           {PF_SCALE, 4},
+    {PF_EXTRA_FLOAT_128, 4}, {PF_EXTRA_FLOAT_256, 4}, {PF_EXTRA_FLOAT_512, 4},
+    {PF_LIFE, 4},         {PF_EXTRA_FLOAT_2048, 4},
+};
+
+size_t array_size(const FeatureEntry& e, uint32_t capacity) {
+    return (size_t(e.size) * capacity + 7) & ~size_t(7);
+}
+
+template <class T>
+T* list_owner(DLLNode_* n) {
+    return static_cast<T*>(Link_<ParticleSystemComponent>::of(n));
+}
+
+}  // namespace
+
+size_t particle_features_size(uint32_t features, uint32_t capacity) {
+    size_t total = 0;
+    for (const FeatureEntry& e : kFeatures)
+        if (features & e.bit) total += array_size(e, capacity);
+    return total;
+}
+
+// ---------------------------------------------------------------------------
+// SystemDefinition
+
+SystemDefinition::SystemDefinition(uint32_t n) : capacity(n) {
+    random_init(&random, 1234);
+    activator = new PSAlwaysActivator(this);
+}
+
+SystemDefinition::~SystemDefinition() {
+    delete activator;
+    for (SimpleDLL* list : {&initializers, &updaters, &terminators})
+        while (list->head) delete Link_<ParticleSystemComponent>::of(list->head);
+    free(data);
+    if (renderer) renderer->destroy();
+    if (component && component->def == this) component->def = nullptr;
+}
+
+ParticleSystemComponent* SystemDefinition::add_component(TypeInfo* t) {
+    SimpleDLL* list = nullptr;
+    if (t->isInstanceOf(&ParticleSystemInitializer::Type))
+        list = &initializers;
+    else if (t->isInstanceOf(&ParticleSystemUpdater::Type))
+        list = &updaters;
+    else if (t->isInstanceOf(&ParticleSystemTerminator::Type))
+        list = &terminators;
+    else
+        script_error("unrecognized particle system component type");
+    auto* c = static_cast<ParticleSystemComponent*>(t->factory()(this));
+    list->add_tail_node(&c->node.node);
+    features |= c->required_features();
+    return c;
+}
+
+void SystemDefinition::set_activator(TypeInfo* t) {
+    if (!t->isInstanceOf(&ParticleActivator::Type))
+        script_error("`%s' is not a particle activator", t->name());
+    auto* a = static_cast<ParticleActivator*>(t->factory()(this));
+    delete activator;
+    activator = a;
+    features |= a->required_features();
+}
+
+void SystemDefinition::set_renderer(TypeInfo* t) {
+    if (!t->isInstanceOf(&SystemRenderer::Type))
+        script_error("`%s' is not a particle system renderer", t->name());
+    auto* r = static_cast<SystemRenderer*>(t->factory()(this));
+    if (renderer) renderer->destroy();
+    renderer = r;
+}
+
+ParticleSystemComponent* SystemDefinition::find_component(TypeInfo* t) {
+    if (activator && activator->typeinfo()->isInstanceOf(t)) return activator;
+    for (SimpleDLL* list : {&updaters, &initializers, &terminators})
+        for (DLLNode_* n = list->head; n; n = n->next) {
+            ParticleSystemComponent* c = Link_<ParticleSystemComponent>::of(n);
+            if (c->typeinfo()->isInstanceOf(t)) return c;
+        }
+    return nullptr;
+}
+
+size_t SystemDefinition::system_offset(uint32_t f) const {
+    if (!(features & f) || (features & f) != f) fail_exit("feature %d is not in this system", int(f));
+    size_t offset = 0;
+    for (const FeatureEntry& e : kFeatures) {
+        if (e.bit == f) return offset;
+        if (features & e.bit) offset += array_size(e, capacity);
+    }
+    fail_exit("feature %d is not declared in the feature table", int(f));
+}
+
+void SystemDefinition::init() {
+    free(data);
+    // Never a null block, even for no features or no slots: a null `data`
+    // means "not initialised". Cleared, so an array that no component
+    // writes reads as zeros (free slots, no colour) rather than garbage.
+    size_t size = features_size();
+    data = calloc(1, size ? size : 8);
+    if (!data) fail_exit("out of memory for %u particles", capacity);
+    for (DLLNode_* n = initializers.head; n; n = n->next)
+        list_owner<ParticleSystemInitializer>(n)->firstInitialize();
+    if (activator) activator->activate(0.0f);
+}
+
+void SystemDefinition::update(float dt) {
+    if (!data) return;
+    for (DLLNode_* n = initializers.head; n; n = n->next)
+        list_owner<ParticleSystemInitializer>(n)->initialize();
+    if (activator && activator->enabled) activator->activate(dt);
+    for (DLLNode_* n = updaters.head; n; n = n->next)
+        list_owner<ParticleSystemUpdater>(n)->update(dt);
+    for (DLLNode_* n = terminators.head; n; n = n->next)
+        list_owner<ParticleSystemTerminator>(n)->terminateExpired();
+}
+
+void SystemDefinition::render(Camera* camera) {
+    if (!data || !renderer || !camera) return;
+    renderer->submit(camera, layer, this);
+}
+
+Vector_ SystemDefinition::origin() const {
+    Vector_ g = {0.0f, 0.0f};
+    if (component && component->go) component->go->pos(&g);
+    return g;
+}
+
+Object* SystemDefinition::CreateInstance(Object*) {
+    fail_exit("default runtime constructor not valid");
+}
+
+ZCLASS_OWN_FACTORY(SystemDefinition, Object)
+    ZMETHOD(find_component)
+ZCLASS_END
+
+// ---------------------------------------------------------------------------
+// Sysdef tables
+
+namespace {
+
+// A definition under construction: released if a script error unwinds.
+struct ReleaseDefinition {
+    void operator()(SystemDefinition* d) const { d->release(); }
+};
+using DefinitionGuard = std::unique_ptr<SystemDefinition, ReleaseDefinition>;
+
+// Pushes t[key] (a raw read) and returns its type.
+int raw_field(lua_State* L, int table, const char* key) {
+    lua_pushstring(L, key);
+    return lua_rawget(L, table), lua_type(L, -1);
+}
+
+// The registered type named by the `name` field of the table at `spec`.
+TypeInfo* spec_type(lua_State* L, int spec) {
+    raw_field(L, spec, "name");
+    const char* name = zs::check_lstring(L, -1);
+    TypeInfo* t = TypeRegistry::instance().find_type(name);
+    if (!t) script_error("`%s' does not name a registered type", name);
+    lua_pop(L, 1);
+    return t;
+}
+
+// Applies the `params` field of the table at `spec`, when it is not nil.
+void apply_params(lua_State* L, int spec, Object* obj) {
+    if (raw_field(L, spec, "params") != LUA_TNIL) LCconfigure_object(L, obj, -1);
+    lua_pop(L, 1);
+}
+
+// Truncates toward zero into an int, saturating instead of overflowing.
+int32_t truncate_int(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
+    return int32_t(v);
+}
+
+}  // namespace
+
+SystemDefinition* sysdef_from_table(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    if (lua_type(L, index) != LUA_TTABLE)
+        script_error("position %d does not contain a sysdef table", index);
+    const int top = lua_gettop(L);
+
+    raw_field(L, index, "n");
+    const double n = std::trunc(zs::check_number(L, -1));
+    lua_pop(L, 1);
+    if (!(n >= 0.0 && n <= double(PARTICLE_CAPACITY_MAX)))
+        script_error("sysdef table's n must be a particle count from 0 to %u", PARTICLE_CAPACITY_MAX);
+    DefinitionGuard def(new SystemDefinition(uint32_t(n)));
+
+    if (raw_field(L, index, "renderer") != LUA_TTABLE)
+        script_error("sysdef table must include a renderer table");
+    const int renderer = lua_gettop(L);
+    def->set_renderer(spec_type(L, renderer));
+    apply_params(L, renderer, def->renderer);
+    lua_pop(L, 1);
+
+    if (raw_field(L, index, "activator") == LUA_TTABLE) {
+        const int activator = lua_gettop(L);
+        def->set_activator(spec_type(L, activator));
+        apply_params(L, activator, def->activator);
+    }
+    lua_pop(L, 1);
+
+    if (raw_field(L, index, "layer") != LUA_TNIL) def->layer = truncate_int(zs::check_number(L, -1));
+    lua_pop(L, 1);
+
+    if (raw_field(L, index, "components") != LUA_TTABLE)
+        script_error("sysdef table must contain a components array");
+    const int components = lua_gettop(L);
+    for (int k = 1;; ++k) {
+        lua_rawgeti(L, components, k);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        if (!lua_istable(L, -1)) script_error("sysdef tables must contain only psc tables");
+        const int spec = lua_gettop(L);
+        ParticleSystemComponent* c = def->add_component(spec_type(L, spec));
+        apply_params(L, spec, c);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+
+    // What the renderer reads must be in the storage: refuse the table now
+    // rather than draw from arrays that do not exist.
+    const uint32_t missing = def->renderer->required_features() & ~def->features;
+    for (uint32_t bit = 2; bit; bit <<= 1)
+        if (missing & bit) script_error("feature %d is not in this system", int(bit));
+
+    lua_settop(L, top);
+    return def.release();
+}
+
+SystemDefinition* sysdef_check(lua_State* L, int index) {
+    if (lua_isnil(L, index)) return nullptr;
+    if (lua_type(L, index) == LUA_TUSERDATA) {
+        SystemDefinition* d = LCcheck_object_of<SystemDefinition>(L, index);
+        d->reference();
+        return d;
+    }
+    return sysdef_from_table(L, index);
+}
+
+namespace {
+
+// CParticleSystem's `def`: the stored value is a counted reference, and the
+// definition it replaces is released only once the new one is complete.
+class DefProperty final : public PropertyInfo {
+public:
+    DefProperty(TypeInfo* owner, const char* name)
+        : PropertyInfo(owner, name, unsigned(sizeof(SystemDefinition*))) {}
+    void set_value(Object* obj, void* buffer) const override {
+        SystemDefinition* d;
+        memcpy(&d, buffer, sizeof d);
+        static_cast<CParticleSystem*>(obj)->set_def(d);
+    }
+    void get_value(Object* obj, void* buffer) const override {
+        memcpy(buffer, &static_cast<CParticleSystem*>(obj)->def, sizeof(SystemDefinition*));
+    }
+    void LCset_value(Object* obj, lua_State* L, int index) const override {
+        SystemDefinition* d = sysdef_check(L, index);
+        static_cast<CParticleSystem*>(obj)->set_def(d);
+        if (d) d->release();  // set_def took its own reference
+    }
+    void LCpush_value(Object* obj, lua_State* L) const override {
+        LCpush_lut(L, static_cast<CParticleSystem*>(obj)->def);
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Particle components
+
+ParticleSystemComponent::ParticleSystemComponent(SystemDefinition* def) : definition(def) {
+    node.owner = this;
+}
+
+ParticleSystemComponent::~ParticleSystemComponent() {
+    if (!definition) return;
+    for (SimpleDLL* list : {&definition->initializers, &definition->updaters, &definition->terminators})
+        if (list->contains_node(&node.node)) {
+            list->remove_node(&node.node);
+            break;
+        }
+}
+
+#define ZPARTICLE_FACTORY(C) \
+    Object* C::CreateInstance(Object* owner) { return new C(static_cast<SystemDefinition*>(owner)); }
+
+ZPARTICLE_FACTORY(ParticleSystemComponent)
+ZPARTICLE_FACTORY(ParticleSystemInitializer)
+ZPARTICLE_FACTORY(ParticleSystemUpdater)
+ZPARTICLE_FACTORY(ParticleSystemTerminator)
+ZPARTICLE_FACTORY(ParticleActivator)
+
+ZCLASS_OWN_FACTORY(ParticleSystemComponent, Object)
+ZCLASS_END
+ZCLASS_OWN_FACTORY(ParticleSystemInitializer, ParticleSystemComponent)
+ZCLASS_END
+ZCLASS_OWN_FACTORY(ParticleSystemUpdater, ParticleSystemComponent)
+ZCLASS_END
+ZCLASS_OWN_FACTORY(ParticleSystemTerminator, ParticleSystemComponent)
+ZCLASS_END
+ZCLASS_OWN_FACTORY(ParticleActivator, ParticleSystemComponent)
+    ZPROPERTY(enabled)
+ZCLASS_END
+
+Object* SystemRenderer::CreateInstance(Object*) { return new SystemRenderer(); }
+ZCLASS_OWN_FACTORY(SystemRenderer, Renderable)
+ZCLASS_END
+
+// ---------------------------------------------------------------------------
+// CParticleSystem
+
+CParticleSystem::CParticleSystem(GO* owner) : Component(owner, PRIORITY_LATE) {}
+
+CParticleSystem::~CParticleSystem() { set_def(nullptr); }
+
+void CParticleSystem::set_def(SystemDefinition* d) {
+    if (d) d->reference();
+    SystemDefinition* old = def;
+    def = d;
+    if (old) {
+        if (old->component == this) old->component = nullptr;
+        old->release();
+    }
+}
+
+void CParticleSystem::init() {
+    if (!def) return;
+    def->component = this;
+    def->init();
+}
+
+void CParticleSystem::update(float dt) {
+    if (!def) return;
+    // A definition assigned after init() starts here. One shared with
+    // another system is driven by the component that initialised it last.
+    if (!def->data || !def->component) init();
+    if (def->component != this) return;
+    def->update(dt);
+}
+
+void CParticleSystem::render(Camera* camera) {
+    if (!def || def->component != this) return;
+    def->render(camera);
+}
+
+ZCLASS(CParticleSystem, Component)
+    static DefProperty def_property(&Self::Type, "def");
+ZCLASS_END

@@ -49,6 +49,7 @@ void Renderer::begin_frame() {
     StackAllocator_* arena = stack_allocator_from_node(free_arenas.remove_tail_node());
     SDL_UnlockMutex(arenas_mutex);
     current_arena = arena;
+    ++frame_serial;
     stack_allocator_freeall(arena);
     enqueue(&Renderer::_renderer_begin_frame, this);
 }

@@ -2,8 +2,11 @@
 // (a function and an argument) and renderables (an object drawn with a data
 // pointer). Each frame's commands and data live in a frame arena taken in
 // begin_frame() and handed back when the render side has run the frame's
-// end command. The base class queues across threads (one step() renders one
-// frame); the non-threaded platform renderer runs every command at once.
+// end command. A frame that needs more than its arena holds makes the arena
+// grow; the arena keeps what it grew, so later frames of that size take
+// nothing from the heap. The base class queues across threads (one step()
+// renders one frame); the non-threaded platform renderer runs every command
+// at once.
 #pragma once
 
 #include "core/command_queue.h"
@@ -42,6 +45,9 @@ struct RenderableCommand {
 class Renderer : public Task {
 public:
     StackAllocator_* current_arena = nullptr;  // frame being built; null between frames
+    // Counts begin_frame calls: frame records handed out under one serial
+    // are not to be used under the next.
+    unsigned long frame_serial = 0;
     StackAllocator_* render_arena;             // render-side scratch, reset every frame
     CommandQueue commands;                     // records from the frame arenas; step() runs them
     SimpleDLL free_arenas;  // frame arenas not in flight

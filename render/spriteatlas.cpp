@@ -116,6 +116,10 @@ void spriteatlas_untrack(const SpriteAtlas_* atlas) {
                          g_live_atlases.end());
 }
 
+bool spriteatlas_is_live(const void* atlas) {
+    return std::find(g_live_atlases.begin(), g_live_atlases.end(), atlas) != g_live_atlases.end();
+}
+
 bool spriteatlas_holds_entry(const void* entry) {
     const uintptr_t p = reinterpret_cast<uintptr_t>(entry);
     for (const SpriteAtlas_* a : g_live_atlases) {

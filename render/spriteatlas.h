@@ -69,8 +69,12 @@ void sprite_fillfromentry(BaseSprite_* sprite, const SpriteAtlasEntry_* entry);
 // on every push: "entry" (light userdata of the entry), "w", "h" (pixels)
 // and "u0", "u1", "v0", "v1" (the coordinates truncated to integers);
 // reading one takes the "entry" field back.
+bool spriteatlas_is_live(const void* atlas);
+struct SpriteAtlasKind {
+    static constexpr const char* name = "sprite atlas";
+};
 template <>
-struct LuaValue<SpriteAtlas_*> : LuaLightUserdata<SpriteAtlas_> {};
+struct LuaValue<SpriteAtlas_*> : LuaLightUserdata<SpriteAtlas_, spriteatlas_is_live, SpriteAtlasKind> {};
 
 template <>
 struct LuaValue<SpriteAtlasEntry_*> {

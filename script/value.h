@@ -32,6 +32,7 @@
 // raises "attempt to use a deleted %s".
 #pragma once
 
+#include <cstdio>
 #include <type_traits>
 
 #include "core/color.h"
@@ -202,14 +203,36 @@ struct LuaValue<T*, std::enable_if_t<std::is_base_of_v<Object, T>>> {
     }
 };
 
-// Light userdata for opaque engine records (Sound*, SpriteAtlas_*): a type
-// opts in with `template <> struct LuaValue<Sound*> : LuaLightUserdata<Sound> {};`.
-template <class T>
+// Light userdata for opaque engine records (Sound*, SpriteAtlas_*). A light
+// userdata can hold any address, so one coming back from a script is
+// accepted only when `IsLive` knows it as a record the engine handed out
+// and still keeps; nil gives null (the callee decides what no record means);
+// anything else raises "not a <Kind::name> this game loaded". A type opts in
+// beside itself:
+//     struct SoundKind { static constexpr const char* name = "sound"; };
+//     template <> struct LuaValue<Sound*> : LuaLightUserdata<Sound, sound_is_live, SoundKind> {};
+template <class T, bool (*IsLive)(const void*), class Kind>
 struct LuaLightUserdata {
     static void check(lua_State* L, T** out, int index) {
-        *out = static_cast<T*>(lua_touserdata(L, index));
+        if (lua_isnoneornil(L, index)) {
+            *out = nullptr;
+            return;
+        }
+        void* p = lua_type(L, index) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, index) : nullptr;
+        if (!p || !IsLive(p)) {
+            char message[96];
+            snprintf(message, sizeof message, "not a %s this game loaded", Kind::name);
+            zs::arg_error(L, index, message);
+        }
+        *out = static_cast<T*>(p);
     }
-    static void push(lua_State* L, T* v) { lua_pushlightuserdata(L, v); }
+    // No record reads as nil.
+    static void push(lua_State* L, T* v) {
+        if (v)
+            lua_pushlightuserdata(L, v);
+        else
+            lua_pushnil(L);
+    }
 };
 
 // ---- method arguments ------------------------------------------------------

@@ -4,7 +4,10 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
 #include <new>
+
+#include "core/script_error.h"
 
 #include "core/zinder.h"
 #include "render/sprite.h"
@@ -32,14 +35,30 @@ Camera::~Camera() {
 }
 
 void Camera::set_world2camera(Matrix44* m) {
-    if (m && m != world2camera) *world2camera = *m;
+    if (!m || m == world2camera) return;
+    for (float v : m->m)
+        if (!std::isfinite(v)) script_error("a camera matrix needs finite numbers, got %g", v);
+    *world2camera = *m;
+}
+
+void Camera::set_viewport(Rect_ r) {
+    for (float v : {r.minx, r.miny, r.maxx, r.maxy})
+        if (!std::isfinite(v)) script_error("a camera viewport needs finite numbers, got %g", v);
+    viewport = r;
 }
 
 namespace {
 bool layer_exists(int layer) { return layer >= 0 && layer < CAMERA_LAYERS; }
 }  // namespace
 
+void Camera::check_accepting() const {
+    if (!accepting)
+        script_error("a camera takes things to draw only while its world draws (render runs in the "
+                     "world's render pass)");
+}
+
 RenderableCommand* Camera::addRenderable(int layer, Renderable* r, void* data) {
+    check_accepting();
     if (!layer_exists(layer)) return nullptr;
     RenderableCommand* rc = ZINDER->renderer->alloc_record<RenderableCommand>();
     rc->renderable = r;
@@ -50,14 +69,17 @@ RenderableCommand* Camera::addRenderable(int layer, Renderable* r, void* data) {
 }
 
 void Camera::addSprite(int layer, BaseSprite_* s) {
+    check_accepting();
     if (layer_exists(layer)) spritelist_push(&sprites[layer], s);
 }
 
 void Camera::addColoredSprite(int layer, BaseSprite_* s) {
+    check_accepting();
     if (layer_exists(layer)) spritelist_push(&colored_sprites[layer], s);
 }
 
 void Camera::addRect(int layer, ColoredRect_* r) {
+    check_accepting();
     if (layer_exists(layer)) addRect(&rects[layer], r);
 }
 
@@ -113,5 +135,5 @@ ZCLASS(Camera, Component)
     ZPROPERTY(pre_render)
     ZPROPERTY(post_render)
     ZGETSET(world2camera, get_world2camera, set_world2camera)
-    ZPROPERTY(viewport)
+    ZGETSET(viewport, get_viewport, set_viewport)
 ZCLASS_END

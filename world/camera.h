@@ -57,11 +57,21 @@ class Camera : public Component {
     ~Camera() override;
 
     Matrix44* get_world2camera() { return world2camera; }
-    // Copies the 16 numbers; null changes nothing.
+    // Copies the 16 numbers; null changes nothing; a number that is not
+    // finite is a script error and changes nothing.
     void set_world2camera(Matrix44* m);
+    Rect_ get_viewport() const { return viewport; }
+    // A number that is not finite is a script error and changes nothing.
+    void set_viewport(Rect_ r);
+
+    // True while the camera's world runs its render pass, until the camera
+    // has handed its lists over: only then may anything be added to them,
+    // since what is added later would outlive the frame's memory.
+    bool accepting = false;
 
     // Producers' entry points, by layer. A layer outside 0..CAMERA_LAYERS-1
-    // names no list: nothing is added and nothing is drawn.
+    // names no list: nothing is added and nothing is drawn. Outside the
+    // render pass (accepting false) each raises a script error.
     //
     // Pushes a frame record (renderable, data) at the front of the layer's
     // chain; null for a layer outside the range.
@@ -80,6 +90,9 @@ class Camera : public Component {
 
     // Hands this frame's lists to the renderer and empties them.
     void enqueue();
+
+private:
+    void check_accepting() const;
 };
 
 // The render-side command of one camera for one frame: installs a copy of

@@ -26,7 +26,8 @@ const char kInitScript[] = "resources/init.lua";
 
 // Carry arenas: messages left in inboxes at the end of a frame. Two, so the
 // copies made at the end of one frame can still be read while the next
-// frame's leftovers are copied.
+// frame's leftovers are copied. This is their first block; a frame that
+// leaves more makes them grow, and they keep what they grew.
 constexpr unsigned kCarryArenaSize = 256 * 1024;
 
 // Binding records, from lk_alloc through the command queue's lock (a
@@ -385,6 +386,7 @@ Object* Game::stream_sound(const char* file, long position) {
 }
 Object* Game::sound_handle(long id) { return seam<GameAudio>().sound_handle(id); }
 long Game::current_sample() { return seam<GameAudio>().current_sample(); }
+bool sound_is_live(const void* sound) { return seam<GameAudio>().holds_sound(sound); }
 
 SpriteAtlas_* GameLoaders::load_atlas(const char* name) { return spriteatlas_load(name, "png"); }
 void GameLoaders::free_atlas(SpriteAtlas_* atlas) { spriteatlas_free(atlas); }

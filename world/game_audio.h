@@ -18,8 +18,15 @@ public:
     virtual Object* stream_sound(const char* /*file*/, long /*position*/) { return nullptr; }
     virtual Object* sound_handle(long /*id*/) { return nullptr; }
     virtual long current_sample() const { return 0; }
+    // True when `sound` is a sound this audio system loaded and keeps.
+    virtual bool holds_sound(const void* /*sound*/) const { return false; }
 };
 
-// Sounds cross as light userdata.
+// Sounds cross as light userdata; one coming back is checked with the
+// installed audio system.
+bool sound_is_live(const void* sound);
+struct SoundKind {
+    static constexpr const char* name = "sound";
+};
 template <>
-struct LuaValue<Sound*> : LuaLightUserdata<Sound> {};
+struct LuaValue<Sound*> : LuaLightUserdata<Sound, sound_is_live, SoundKind> {};

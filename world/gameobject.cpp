@@ -80,6 +80,8 @@ GO::GO(World* owner) : world(owner) {
 }
 
 GO::~GO() {
+    // The world's stage property must not outlive its game object.
+    if (world->stage == this) world->stage = nullptr;
     if (handle_) {
         forget_sender(world, handle_);
         handle_->go = nullptr;
@@ -100,7 +102,21 @@ GOHandle* GO::handle() {
     return handle_;
 }
 
+namespace {
+// Marks a game object's update as running for the scope's lifetime, also
+// when a script error unwinds through it.
+struct UpdateScope {
+    bool& running;
+    explicit UpdateScope(bool& flag) : running(flag) { running = true; }
+    ~UpdateScope() { running = false; }
+};
+}  // namespace
+
 void GO::update(float) {
+    // A component's init may call back into scripts, which could call this
+    // update again: the lists below would be walked and relinked twice.
+    if (updating_) script_error("a game object's update cannot run again while it runs");
+    UpdateScope scope(updating_);
     DLLNode_* n = new_components.head;
     while (n) {
         DLLNode_* next = n->next;

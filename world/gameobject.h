@@ -123,6 +123,7 @@ class GO : public Object {
 
 private:
     GOHandle* handle_ = nullptr;
+    bool updating_ = false;  // inside update(): a second entry is refused
 };
 
 ZOVERRIDES(GO, Object)

@@ -3,8 +3,11 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/fail.h"
+#include "core/renderer.h"
+#include "core/zinder.h"
 #include "world/gameobject.h"
 
 void Message::operator delete(void*) { fail_exit("no need to delete messages"); }
@@ -20,6 +23,81 @@ Message* message_init(void* memory, GOHandle* source, int kind, const char* cont
     return m;
 }
 
+namespace {
+
+// The messages handed to scripts in the current render frame: an open-
+// addressing set of addresses, each slot stamped with the frame it was
+// filled in. A new frame empties the set by moving on to a new stamp, so
+// the slots are reused without clearing and a settled game never
+// allocates here; the table only grows when one frame hands out more
+// messages than any frame before.
+class LiveMessages {
+public:
+    void add(const Message* m) {
+        begin(current_frame());
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        place(m);
+    }
+    bool contains(const Message* m) {
+        begin(current_frame());
+        if (slots_.empty()) return false;
+        for (size_t i = hash(m);; i = (i + 1) & (slots_.size() - 1)) {
+            const Slot& s = slots_[i];
+            if (s.frame != frame_) return false;
+            if (s.message == m) return true;
+        }
+    }
+
+private:
+    struct Slot {
+        const Message* message = nullptr;
+        unsigned long frame = 0;  // 0: never filled
+    };
+
+    static unsigned long current_frame() {
+        Renderer* r = ZINDER ? ZINDER->renderer : nullptr;
+        return r ? r->frame_serial + 1 : 1;
+    }
+    void begin(unsigned long frame) {
+        if (frame == frame_) return;
+        frame_ = frame;
+        count_ = 0;
+    }
+    size_t hash(const Message* m) const {
+        uintptr_t p = reinterpret_cast<uintptr_t>(m) >> 3;
+        return static_cast<size_t>(p * 0x9E3779B97F4A7C15ull) & (slots_.size() - 1);
+    }
+    // A slot of an earlier frame counts as empty.
+    void place(const Message* m) {
+        for (size_t i = hash(m);; i = (i + 1) & (slots_.size() - 1)) {
+            Slot& s = slots_[i];
+            if (s.frame != frame_) {
+                s.message = m;
+                s.frame = frame_;
+                ++count_;
+                return;
+            }
+            if (s.message == m) return;
+        }
+    }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+        count_ = 0;
+        for (const Slot& s : old)
+            if (s.frame == frame_) place(s.message);
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+    unsigned long frame_ = 0;
+};
+
+LiveMessages g_live_messages;
+
+}  // namespace
+
 void LuaValue<Message*>::check(lua_State* L, Message** out, int index) {
     index = lua_absindex(L, index);
     if (!lua_istable(L, index)) script_error("expected message, got non-message-table");
@@ -27,8 +105,12 @@ void LuaValue<Message*>::check(lua_State* L, Message** out, int index) {
     lua_rawget(L, index);
     if (lua_type(L, -1) != LUA_TLIGHTUSERDATA)
         script_error("`message' field of message-table was not set");
-    *out = static_cast<Message*>(lua_touserdata(L, -1));
+    Message* m = static_cast<Message*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
+    if (!g_live_messages.contains(m))
+        script_error("this message is not one of this frame's: messages last one frame, so make a "
+                     "new one with create_message");
+    *out = m;
 }
 
 void LuaValue<Message*>::push(lua_State* L, Message* m) {
@@ -43,4 +125,5 @@ void LuaValue<Message*>::push(lua_State* L, Message* m) {
     lua_setfield(L, -2, "content");
     lua_pushlightuserdata(L, m);
     lua_setfield(L, -2, "message");
+    g_live_messages.add(m);
 }

@@ -17,7 +17,10 @@
 //
 // Script form, the message table: {source = sender's handle or nil,
 // content = the bytes as a string, message = light userdata of the record};
-// only "message" is read back.
+// only "message" is read back, and only in the render frame in which the
+// table was made: a message's memory goes with its frame, so a table kept
+// for a later frame, or a "message" field holding any other light userdata,
+// is refused with a script error.
 #pragma once
 
 #include <cstdint>

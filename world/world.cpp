@@ -92,11 +92,15 @@ void World::deliver_messages() {
 }
 
 void World::render_pass() {
+    // Cameras take things to draw from here until each has handed its
+    // lists over; anything added later would outlive the frame's memory.
+    for (DLLNode_* cn = cameras.head; cn; cn = cn->next) Link_<Camera>::of(cn)->accepting = true;
     step_thread(&pre_render, nullptr, nullptr);
     for (DLLNode_* cn = cameras.head; cn; cn = cn->next) {
         Camera* camera = Link_<Camera>::of(cn);
         for (DLLNode_* n = components.head; n; n = n->next) Link_<Component>::of(n)->render(camera);
         camera->enqueue();
+        camera->accepting = false;
     }
     step_thread(&post_render, nullptr, nullptr);
 }

@@ -121,7 +121,13 @@ protected:
         r->end_frame();
     }
     World* first_world() { return list_first<World>(g->worlds); }
-    Camera* stage_camera() { return list_first<Camera>(first_world()->cameras); }
+    // The stage's camera, taking things to draw as in the render pass: the
+    // tests call render(camera) themselves.
+    Camera* stage_camera() {
+        Camera* c = list_first<Camera>(first_world()->cameras);
+        c->accepting = true;
+        return c;
+    }
     // The component the script stored in the global `name`.
     template <class C>
     C* global_object(const char* name) {

@@ -92,7 +92,13 @@ protected:
     RecordingScope scope;  // before the world, so that its camera sees this renderer
     RecordingRenderer* rec = scope.recorder;
 
-    Camera* stage_camera() { return list_first<Camera>(world->cameras); }
+    // The stage's camera, taking things to draw as in the render pass: these
+    // tests fill its lists themselves.
+    Camera* stage_camera() {
+        Camera* c = list_first<Camera>(world->cameras);
+        c->accepting = true;
+        return c;
+    }
 
     BaseSprite_* sprite() {
         BaseSprite_* s = make_sprite();

@@ -287,6 +287,7 @@ public:
         log += std::string("get ") + file + " " + std::to_string(int(gain)) + ";";
         return reinterpret_cast<Sound*>(this);
     }
+    bool holds_sound(const void* sound) const override { return sound == this; }
     Object* play_sound(Sound* s, int flag) override {
         log += std::string("play ") + (s == reinterpret_cast<Sound*>(this) ? "it" : "?") + " " +
                std::to_string(flag) + ";";

@@ -1,0 +1,47 @@
+// Ordinary script mistakes, run in the real executable: each ends in a
+// script error the game can catch (or keeps working), never in a crash, a
+// stop or memory the frame has already recycled. The sanitizer build runs
+// the same executable, so a stray read or write there fails the run.
+#include "fixture_run.h"
+
+namespace {
+
+TEST(ScriptMistakes, EachEndsInAScriptErrorAndTheGameGoesOn) {
+    if (!have_display()) GTEST_SKIP() << "needs an X server";
+    FixtureRun run("misuse");
+    run_to_end(run);
+    ASSERT_EQ(run.exit_code(), 0) << run.err();
+    const std::string out = run.out();
+    const struct {
+        const char* line;
+    } expected[] = {
+        {"render outside the pass: "},
+        {"a camera takes things to draw only while its world draws"},
+        {"forged atlas: "},
+        {"not a sprite atlas this game loaded"},
+        {"forged message: "},
+        {"this message is not one of this frame's"},
+        {"not a message table: "},
+        {"expected message, got non-message-table"},
+        {"nan viewport: "},
+        {"a camera viewport needs finite numbers"},
+        {"infinite viewport: "},
+        {"infinite matrix: "},
+        {"a camera matrix needs finite numbers"},
+        {"viewport kept: ok 1280"},
+        {"re-entrant update: "},
+        {"a game object's update cannot run again while it runs"},
+        {"stale message: "},
+        {"fresh message: ok"},
+        {"deleted stage: ok nil"},
+        {"DONE"},
+    };
+    size_t from = 0;
+    for (const auto& e : expected) {
+        size_t at = out.find(e.line, from);
+        EXPECT_NE(at, std::string::npos) << "missing in order: " << e.line << "\n" << out;
+        if (at != std::string::npos) from = at;
+    }
+}
+
+}  // namespace

@@ -15,5 +15,5 @@ public:
     Object* sound_handle(long id) override;
     long current_sample() const override;
     // Sounds the audio system loaded and keeps (overrides the seam's check).
-    bool holds_sound(const void* sound) const;
+    bool holds_sound(const void* sound) const override;
 };

@@ -2,10 +2,8 @@
 // a frame with game objects, scripted components stepping coroutines,
 // components exchanging messages every step, a key binding firing and a
 // world coroutine allocates nothing, neither through the C++ heap nor
-// through the script state's allocator. Not counted: the script run time
-// is built as C++, so each coroutine yield unwinds as a C++ exception whose
-// object the C++ runtime takes from malloc; that belongs to the run time,
-// not to the engine's frame loop.
+// through the script state's allocator. (A coroutine yield is a longjmp in
+// the script run time and allocates nothing either.)
 #include <gtest/gtest.h>
 
 #include "test_parts.h"

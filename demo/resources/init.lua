@@ -11,15 +11,18 @@
 -- The four beacons in the corners have no art yet: they are drawn as test
 -- rectangles. A status line is printed every two seconds of game time.
 -- A greeting plays a blip; a music loop streams throughout (both sounds are
--- made by tools/make_sounds.sh).
+-- made by tools/make_sounds.sh). The ship trails an exhaust plume that
+-- grows with its speed, and a fire burns in the lower right, its sparks
+-- cooling from white-hot to dull red like a black body.
 local W, H = 1280, 720
 local CENTRE = {W / 2, H / 2}
 local GREETING = 1
 local FLASH_OFF = 2
 local ATLAS = "resources/sprites"
 
--- Camera layers: stars underneath, then markers, the ship, flashes on top.
-local STARS, MARKERS, SHIP, FLASHES = 1, 3, 4, 5
+-- Camera layers: stars underneath, then the fire and the plume, markers,
+-- the ship, flashes on top.
+local STARS, SMOKE, MARKERS, SHIP, FLASHES = 1, 2, 3, 4, 5
 
 local push = {0, 0}
 local mouse = {W / 2, H / 2}
@@ -103,6 +106,58 @@ local function add_stars(count)
   end
 end
 
+-- A fire: sparks rise from a bed of embers, grow and fade as their life
+-- runs out, and take the colour of a black body cooling from 6500 K to
+-- 1200 K.
+local function add_fire(x, y)
+  local fire = world:create_go()
+  fire:body_type(0)
+  fire:pos({x, y})
+  fire:add_component("CParticleSystem", {def = {n = 400, layer = SMOKE,
+    renderer = {name = "PSC_E2SystemRenderer", params = {entry = picture("spark")}},
+    activator = {name = "PSConstantRateActivator", params = {rate = 260}},
+    components = {
+      {name = "PSBoxInitializer", params = {initial = {-16, -4, 16, 4}, refresh = {-16, -4, 16, 4},
+                                            minv = {-14, 40}, maxv = {14, 110}}},
+      {name = "PSTimeInitializer", params = {min_life = 0.5, max_life = 1.4}},
+      {name = "PSConstColorInitializer", params = {color = {1, 1, 1, 1}}},
+      {name = "PSConstantAccelerationUpdater", params = {acc = {0, 30}}},
+      {name = "PSTimeAlphaUpdater", params = {time_constant = 0.35, max_scale = 2.4}},
+      {name = "PSFireColorUpdater", params = {max_life = 1.4, start_temperature = 6500,
+                                              end_temperature = 1200}},
+      {name = "PSTimeTerminator"}}}})
+end
+
+-- The ship's exhaust: sparks thrown out behind it, more and faster the
+-- faster it goes. The ship's update steers the box and velocities.
+local function add_plume(ship)
+  return ship:add_component("CParticleSystem", {def = {n = 300, layer = SMOKE,
+    renderer = {name = "PSC_E2SystemRenderer", params = {entry = picture("spark")}},
+    activator = {name = "PSConstantRateActivator", params = {rate = 20}},
+    components = {
+      {name = "PSBoxInitializer"},
+      {name = "PSTimeInitializer", params = {min_life = 0.25, max_life = 0.7}},
+      {name = "PSRandColorInitializer", params = {min_color = {0.5, 0.7, 1, 1}, max_color = {1, 0.9, 1, 1}}},
+      {name = "PSConstantAccelerationUpdater"},
+      {name = "PSTimeAlphaUpdater", params = {time_constant = 0.2, max_scale = 1.6}},
+      {name = "PSTimeTerminator"}}}})
+end
+
+-- Points the plume out of the ship's tail, against its heading.
+local function steer_plume(plume, go)
+  local def = plume:def()
+  local box = def:find_component("PSBoxInitializer")
+  local v = go:vel()
+  local speed = math.sqrt(v[1] * v[1] + v[2] * v[2])
+  local a = go:angle()
+  local bx, by = -math.cos(a) * 22, -math.sin(a) * 22
+  box:refresh({bx - 3, by - 3, bx + 3, by + 3})
+  local ex, ey = -math.cos(a) * (60 + speed * 0.5), -math.sin(a) * (60 + speed * 0.5)
+  box:minv({ex - 25, ey - 25})
+  box:maxv({ex + 25, ey + 25})
+  def:find_component("PSConstantRateActivator"):rate(20 + math.min(speed, 400) * 0.6)
+end
+
 -- Beacons whose art does not exist yet: test rectangles in the corners.
 local function add_beacons()
   for _, p in ipairs({{40, 40}, {W - 40, 40}, {40, H - 40}, {W - 40, H - 40}}) do
@@ -121,6 +176,7 @@ function game_init()
   player:body_type(2)
   player:pos(CENTRE)
   player:add_component("CStaticSprite", {entry = picture("ship"), layer = SHIP})
+  local plume = add_plume(player)
   player:add_component("CScripted", {
     -- Pushed by the keys, slowed by drag, turned to face where it goes,
     -- wrapped around the screen edges.
@@ -130,6 +186,7 @@ function game_init()
         local v = go:vel()
         go:apply_force({push[1] * 600 - v[1] * 1.5, push[2] * 600 - v[2] * 1.5})
         if v[1] * v[1] + v[2] * v[2] > 100 then go:angle(math.atan2(v[2], v[1])) end
+        steer_plume(plume, go)
         local p = go:pos()
         if p[1] < 0 or p[1] > W or p[2] < 0 or p[2] > H then
           go:pos({p[1] % W, p[2] % H})
@@ -149,6 +206,7 @@ function game_init()
     end)})
 
   for i = 1, 8 do add_marker(i) end
+  add_fire(W - 170, 90)
 
   game:set_keybinding("K_LEFTRIGHT", function(v) push[1] = v end)
   game:set_keybinding("K_UPDOWN", function(v) push[2] = v end)

@@ -1,28 +1,33 @@
-// Image cache: decode with stb_image, keep the record in the image pool and
-// queue the texture upload (and later its release) on the renderer.
-#include <stb/stb_image.h>
-
+// Image cache: decode (render/image_decode.h), keep the record in the image
+// pool and queue the texture upload (and later its release) on the renderer.
 #include "render/image.h"
 
 #include "core/fail.h"
 #include "core/renderer.h"
+#include "render/image_decode.h"
 #include "render/texture.h"
 
-ImageResource_* image_load(const char* path) {
-    int width = 0, height = 0, channels = 0;
-    unsigned char* pixels = stbi_load(path, &width, &height, &channels, 0);
-    if (!pixels) fail_exit("failed to load %s\n", path);
+ImageResource_* image_try_load(const char* path, char* error, size_t error_size) {
+    DecodedImage_ decoded;
+    if (!image_decode_file(path, &decoded, error, error_size)) return nullptr;
 
     Zinder* engine = ZINDER;
     ImageResource_* image = static_cast<ImageResource_*>(engine->image_pool->alloc());
     image->node = DLLNode_{};
-    image->width = width;
-    image->height = height;
-    image->channels = channels;
-    image->pixels = pixels;
+    image->width = decoded.width;
+    image->height = decoded.height;
+    image->channels = decoded.channels;
+    image->pixels = decoded.pixels;
     engine->images.add_head_node(&image->node);
     image->texture = texture_make_empty();
     engine->renderer->enqueue(renderer_finish_image_load, image);
+    return image;
+}
+
+ImageResource_* image_load(const char* path) {
+    char error[512];
+    ImageResource_* image = image_try_load(path, error, sizeof(error));
+    if (!image) fail_exit("%s", error);
     return image;
 }
 

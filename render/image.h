@@ -1,12 +1,18 @@
-// Images: a picture file decoded with stb_image into a record of the
-// engine's image pool (Zinder::image_pool, listed newest first in
-// Zinder::images). Its texture's upload and release are render commands,
-// so they run on the render side in command order.
+// Images: a picture file decoded (render/image_decode.h: PNG, JPEG, BMP or
+// TGA, no larger than the largest texture) into a record of the engine's
+// image pool (Zinder::image_pool, listed newest first in Zinder::images).
+// Its texture's upload and release are render commands, so they run on the
+// render side in command order.
 #pragma once
+
+#include <cstddef>
 
 #include "core/zinder.h"
 
-// Decodes `path` and queues its upload; fatal when the file does not decode.
+// Decodes `path` and queues its upload. Null when the file cannot be
+// loaded, with "failed to load <path>: <reason>" written into `error`.
+ImageResource_* image_try_load(const char* path, char* error, size_t error_size);
+// The same, but a file that cannot be loaded stops the program with that message.
 ImageResource_* image_load(const char* path);
 // Queues the release of the texture and returns the record to the pool.
 void image_free(ImageResource_* image);

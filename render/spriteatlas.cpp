@@ -54,7 +54,8 @@ const char* base_name(const char* path) {
 
 }  // namespace
 
-SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension) {
+SpriteAtlas_* spriteatlas_try_load(const char* name, const char* image_extension, char* error,
+                                   size_t error_size) {
     char table_path[kPathSize];
     char image_path[kPathSize];
     snprintf(table_path, sizeof(table_path), "%s.dat", name);
@@ -63,24 +64,39 @@ SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension) {
     SpriteAtlas_* atlas;
     FILE* table = fopen(table_path, "rb");
     if (table) {
+        // The whole table is read before the image, so a damaged one costs
+        // no texture.
         uint16_t count = 0;
-        if (!read_ushort(table, &count))
-            fail_exit("atlas table %s ends before its entry count", table_path);
+        if (!read_ushort(table, &count)) {
+            fclose(table);
+            snprintf(error, error_size, "atlas table %s ends before its entry count", table_path);
+            return nullptr;
+        }
         atlas = atlas_alloc(count);
-        atlas->image = image_load(image_path);
         for (int i = 0; i < atlas->count; ++i) {
             SpriteAtlasEntry_* e = &atlas->entries[i];
             e->atlas = atlas;
             // A table shorter than its count would leave entries undefined.
-            if (!read_entry(table, e))
-                fail_exit("atlas table %s ends after %d of its %d entries", table_path, i,
-                          atlas->count);
+            if (!read_entry(table, e)) {
+                fclose(table);
+                snprintf(error, error_size, "atlas table %s ends after %d of its %d entries", table_path, i,
+                         atlas->count);
+                free(atlas);
+                return nullptr;
+            }
         }
         fclose(table);
+        atlas->image = image_try_load(image_path, error, error_size);
+        if (!atlas->image) {
+            free(atlas);
+            return nullptr;
+        }
     } else {
         // No table: the whole image is one entry, named after the file.
+        ImageResource_* image = image_try_load(image_path, error, error_size);
+        if (!image) return nullptr;
         atlas = atlas_alloc(1);
-        atlas->image = image_load(image_path);
+        atlas->image = image;
         SpriteAtlasEntry_* e = &atlas->entries[0];
         e->atlas = atlas;
         e->w = uint16_t(atlas->image->width);
@@ -94,6 +110,13 @@ SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension) {
         memcpy(e->name, file, std::min(strlen(file), sizeof(e->name)));
     }
     spriteatlas_track(atlas);
+    return atlas;
+}
+
+SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension) {
+    char error[512];
+    SpriteAtlas_* atlas = spriteatlas_try_load(name, image_extension, error, sizeof(error));
+    if (!atlas) fail_exit("%s", error);
     return atlas;
 }
 

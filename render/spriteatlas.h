@@ -12,6 +12,7 @@
 // tools/atlas_packer writes both files from a folder of PNG images.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "script/value.h"
@@ -44,8 +45,12 @@ struct SpriteAtlas_ {
 
 // Loads "<name>.<image_extension>" and, when it opens, the table
 // "<name>.dat" (either path is cut at 127 characters). The image's upload is
-// queued on the renderer. Fatal when the image cannot be loaded ("failed to
-// load ...") or the table ends before its last entry.
+// queued on the renderer. Null when the image cannot be loaded ("failed to
+// load <path>: <reason>") or the table ends before its last entry ("atlas
+// table <path> ends ..."), with that message written into `error`.
+SpriteAtlas_* spriteatlas_try_load(const char* name, const char* image_extension, char* error,
+                                   size_t error_size);
+// The same, but a failure stops the program with its message.
 SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension);
 // The first entry whose name equals `wanted` in its first 31 characters;
 // fatal ("couldn't find %s in atlas") when there is none.

@@ -3,11 +3,11 @@
 #include "render/texture.h"
 
 #include <GL/glew.h>
-#include <stb/stb_image.h>
 
 #include <cstdio>
 
 #include "core/zinder.h"
+#include "render/image_decode.h"
 
 unsigned Texture::current_texture = 0;
 
@@ -70,7 +70,7 @@ void renderer_finish_image_load(void* arg) {
                  GL_UNSIGNED_BYTE, image->pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, saved_alignment);
 
-    stbi_image_free(image->pixels);
+    image_pixels_free(image->pixels);
     image->pixels = nullptr;
 }
 

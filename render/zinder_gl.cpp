@@ -17,6 +17,7 @@
 #include "core/fail.h"
 #include "core/renderer.h"
 #include "core/utils.h"
+#include "render/image_decode.h"
 #include "render/sprite_renderers.h"
 
 float gl_version = 0.0f;
@@ -300,6 +301,10 @@ void renderer_gl_initialize(Renderer* renderer) {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     gl_version = version ? float(atof(version)) : 0.0f;
     fprintf(stderr, "INFO: opengl version %f\n", gl_version);
+    // Pictures are checked against the largest texture before they are decoded.
+    GLint max_texture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+    if (max_texture > 0) image_set_max_size(max_texture);
 
     glEnable(GL_TEXTURE_2D);
     gl_check_("GL_TEXTURE_2D");

@@ -184,13 +184,14 @@ TEST_F(GLTest, ImagesFreeReleasesEveryLoadedImage) {
     EXPECT_FALSE(glIsTexture(b));
 }
 
+// The fatal form stops with the reason the non-fatal form reports.
 TEST_F(GLTest, UndecodableImageIsFatal) {
     std::string path = ::testing::TempDir() + "not_an_image.png";
     FILE* f = fopen(path.c_str(), "wb");
     fputs("plain text", f);
     fclose(f);
     EXPECT_EXIT(image_load(path.c_str()), ExitedWithCode(1),
-                "failed to load .*not_an_image.png");
+                "failed to load .*not_an_image.png: unsupported image format\n");
     EXPECT_EXIT(image_load("/no/such/image.png"), ExitedWithCode(1),
-                "failed to load /no/such/image.png");
+                "failed to load /no/such/image.png: No such file or directory\n");
 }

@@ -11,7 +11,9 @@
 #include "render/zinder_gl.h"
 
 namespace {
-constexpr unsigned kArenaSize = 0x100000;  // one frame's commands, sprites and calls
+// A frame arena's first block: an ordinary frame's commands, sprites and calls
+// fit; a bigger frame grows the arena.
+constexpr unsigned kArenaSize = 0x100000;
 }
 
 SDLRenderer::SDLRenderer(Zinder* engine, int frames, unsigned arena_size)

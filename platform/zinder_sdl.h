@@ -47,8 +47,9 @@ protected:
     ~SDLNTRenderer() = default;
 };
 
-// Two 1 MiB frame arenas: the game may build one frame while the render
-// thread draws the previous one.
+// Two frame arenas of 1 MiB to start with (each grows when a frame needs
+// more): the game may build one frame while the render thread draws the
+// previous one.
 SDLRenderer* sdl_renderer(Zinder* engine);
-// One 1 MiB frame arena; commands run inline.
+// One frame arena, 1 MiB to start with; commands run inline.
 SDLNTRenderer* sdl_nonthreaded_renderer(Zinder* engine);

@@ -161,10 +161,6 @@ TEST(DefaultGameLogic, ClampsElapsedTimeAndStopsOnQuit) {
     EXPECT_EQ(renderer.current_arena, nullptr);
 }
 
-TEST(DefaultGameLogic, ClampBoundsPassUnchanged) {
-    const float cases[][2] = {{0, 1}, {0.5f, 1}, {1, 1}, {37, 37}, {100, 100}, {100.5f, 100}, {-3, 1}};
-    for (auto& c : cases) EXPECT_EQ(DefaultGameLogic::clamp_elapsed(c[0]), c[1]) << c[0];
-}
 // The game's folder first, then the engine scripts it carries, then the
 // engine's own folder when the start-up found one.
 TEST(DefaultGameLogic, StartUpBuildsTheGameWithTheScriptSearchPath) {
@@ -207,5 +203,9 @@ TEST(Seam, DefaultUntilInstalledAndAfterNull) {
     EXPECT_EQ(&seam<GameHooks>(), &standard);
 }
 
+TEST(DefaultGameLogic, ClampBoundsPassUnchanged) {
+    const float cases[][2] = {{0, 1}, {0.5f, 1}, {1, 1}, {37, 37}, {100, 100}, {100.5f, 100}, {-3, 1}};
+    for (auto& c : cases) EXPECT_EQ(DefaultGameLogic::clamp_elapsed(c[0]), c[1]) << c[0];
+}
 
 }  // namespace

@@ -82,17 +82,21 @@ GO::GO(World* owner) : world(owner) {
 GO::~GO() {
     // The world's stage property must not outlive its game object.
     if (world->stage == this) world->stage = nullptr;
+    while (components.head) delete Link_<Component>::of(components.head);
+    while (new_components.head) delete Link_<Component>::of(new_components.head);
+    // Destroying the body ends its contacts, and sensors of other game
+    // objects post "END" with this game object's handle as the source; the
+    // handle is let go only afterwards, so forgetting the sender below
+    // reaches those messages too and none keeps a handle that is freed.
+    world->physics.DestroyBody(body);
+    world->gos.remove_node(&world_node.node);
     if (handle_) {
         forget_sender(world, handle_);
         handle_->go = nullptr;
         handle_->release();
         handle_ = nullptr;
     }
-    while (components.head) delete Link_<Component>::of(components.head);
-    while (new_components.head) delete Link_<Component>::of(new_components.head);
-    world->gos.remove_node(&world_node.node);
     if (!inbox.is_empty()) world->messaging.remove_node(&message_node.node);
-    world->physics.DestroyBody(body);
 }
 
 Object* GO::script_handle() { return handle(); }

@@ -30,6 +30,42 @@ inline void* user_data(const b2Body* body) {
     return reinterpret_cast<void*>(const_cast<b2Body*>(body)->GetUserData().pointer);
 }
 
+// Fixture user data: the engine object that made the fixture (a component).
+inline void set_user_data(b2FixtureDef* def, void* owner) {
+    def->userData.pointer = reinterpret_cast<uintptr_t>(owner);
+}
+inline void* user_data(const b2Fixture* fixture) {
+    return reinterpret_cast<void*>(const_cast<b2Fixture*>(fixture)->GetUserData().pointer);
+}
+
+// Joint user data: the engine object that stands for the joint, or none.
+inline void set_user_data(b2JointDef* def, void* owner) {
+    def->userData.pointer = reinterpret_cast<uintptr_t>(owner);
+}
+template <class T>
+T* joint_owner(b2Joint* joint) {
+    return reinterpret_cast<T*>(joint->GetUserData().pointer);
+}
+inline void set_joint_owner(b2Joint* joint, void* owner) {
+    joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(owner);
+}
+
+// A two-sided segment (2.2's b2EdgeShape::Set).
+inline void set_edge(b2EdgeShape* shape, const b2Vec2& a, const b2Vec2& b) {
+    shape->SetTwoSided(a, b);
+}
+
+// Shape checks, in metres. Every coordinate and length must be finite and
+// within max_extent of the origin (beyond it areas and inertias overflow a
+// float); a circle needs a positive radius, an edge a length of at least
+// the linear slop, a box (half extents) positive half extents whose
+// corners make an acceptable polygon.
+constexpr float max_extent = 1.0e6f;
+bool coordinate_acceptable(float v);
+bool circle_acceptable(const b2Vec2& center, float radius);
+bool edge_acceptable(const b2Vec2& a, const b2Vec2& b);
+bool box_acceptable(float hx, float hy, const b2Vec2& center);
+
 // Recompute the mass data from the fixtures; a dynamic body left without
 // mass gets mass 1 at its origin, with no rotational inertia.
 void reset_mass(b2Body* body);

@@ -8,6 +8,7 @@
 #include "world/contact_listener.h"
 #include "world/game.h"
 #include "world/gameobject.h"
+#include "world/joint.h"
 
 World::World(Game* owner)
     : clock(nullptr),
@@ -17,6 +18,7 @@ World::World(Game* owner)
       contact_listener(new GlobalContactListener()) {
     node.owner = this;
     physics.SetContactListener(contact_listener);
+    physics.SetDestructionListener(contact_listener);
     if (game) game->worlds.add_tail_node(&node.node);
     clock = ZINDER->clock_make();
     stage = new GO(this);
@@ -28,11 +30,15 @@ World::World(Game* owner)
 }
 
 World::~World() {
+    // Contacts ended by the teardown concern nobody left to read them.
+    physics.SetContactListener(nullptr);
     while (gos.head) delete Link_<GO>::of(gos.head);
+    // Their bodies are gone, and with them every physics joint.
+    while (joints.head) delete Link_<RevJoint>::of(joints.head);
     free_thread(&pre_render);
     free_thread(&post_render);
     ZINDER->clock_free(clock);
-    physics.SetContactListener(nullptr);
+    physics.SetDestructionListener(nullptr);
     delete contact_listener;
     if (game) game->worlds.remove_node(&node.node);
 }
@@ -134,4 +140,6 @@ ZCLASS(World, Object)
     ZPROPERTY(render_disabled)
     ZMETHOD(create_go)
     ZMETHOD(random_gaussian)
+    ZMETHOD(create_joint)
+    ZRAW(raycast)
 ZCLASS_END

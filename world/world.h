@@ -33,6 +33,9 @@
 class Game;
 class GO;
 class GlobalContactListener;
+class CSensor;
+class RevJoint;
+class b2Fixture;
 
 class World : public Object {
     ZREFLECTED
@@ -54,6 +57,7 @@ class World : public Object {
     SimpleDLL messaging;    // game objects with undelivered messages
     SimpleDLL components;   // initialised components, ascending priority
     SimpleDLL cameras;      // newest first
+    SimpleDLL joints;       // RevJoints made by create_joint, oldest first
 
     // A world of `game` (appended to its worlds when given), with a stage
     // game object carrying a camera whose viewport is the renderer's size.
@@ -71,6 +75,19 @@ class World : public Object {
     Vector_ get_gravity() const;
     void set_gravity(Vector_ g);
     float random_gaussian();
+
+    // Physics (world/joint.cpp, world/raycast.cpp, world/sensor.cpp).
+    // A revolute joint between the two bodies, anchors in pixels in each
+    // body's frame, limits enabled at 0 and 0.
+    RevJoint* create_joint(GO* a, Vector_ anchor_a, GO* b, Vector_ anchor_b);
+    // Raw script method raycast(from, to, mode): mode 0 or false gives the
+    // closest hit or nil; mode 1 every fixture along the ray; any other mode
+    // the hits Box2D reports while clipping the ray to each, the closest
+    // last. A hit is {handle, point, normal * 64, fraction}.
+    int raycast(lua_State* L, int self);
+    // The contact listener's sensors map.
+    void register_fixture(b2Fixture* fixture, CSensor* sensor);
+    void unregister_fixture(b2Fixture* fixture);
 
     // The last phase of an update step.
     void deliver_messages();

@@ -1,0 +1,242 @@
+// CSensor, the fixture table and the world's sensor registry.
+#include "world/sensor.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/script_error.h"
+#include "script/entry.h"
+#include "world/contact_listener.h"
+#include "world/gameobject.h"
+#include "world/message.h"
+#include "world/physics_compat.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr int kMaxPolyPoints = b2_maxPolygonVertices;  // 8
+
+// Pushes t[key] and tells whether it is present; an absent key is popped.
+bool get_field(lua_State* L, int t, const char* key) {
+    lua_pushstring(L, key);
+    lua_rawget(L, t);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+float number_field(lua_State* L, int t, const char* key, float fallback) {
+    if (!get_field(L, t, key)) return fallback;
+    float v = static_cast<float>(zs::check_number(L, -1));
+    lua_pop(L, 1);
+    return v;
+}
+
+lua_Integer integer_field(lua_State* L, int t, const char* key, lua_Integer fallback) {
+    if (!get_field(L, t, key)) return fallback;
+    lua_Integer v = zs::check_integer(L, -1);
+    lua_pop(L, 1);
+    return v;
+}
+
+// A vector table (pixels) in metres; absent gives `fallback` when allowed.
+b2Vec2 vector_field(lua_State* L, int t, const char* key, bool required, b2Vec2 fallback) {
+    if (required) {
+        lua_pushstring(L, key);
+        lua_rawget(L, t);
+    } else if (!get_field(L, t, key)) {
+        return fallback;
+    }
+    Vector_ v{0, 0};
+    LCcheck_vector(L, -1, &v);
+    lua_pop(L, 1);
+    return b2Vec2(v.x * METRES_PER_PIXEL, v.y * METRES_PER_PIXEL);
+}
+
+void check_point(const b2Vec2& p) {
+    if (!b2compat::coordinate_acceptable(p.x) || !b2compat::coordinate_acceptable(p.y))
+        script_error("fixture coordinates must be finite numbers within %g pixels of the body",
+                     static_cast<double>(b2compat::max_extent * PIXELS_PER_METRE));
+}
+
+void check_finite(float v, const char* key) {
+    if (!std::isfinite(v)) script_error("fixture %s must be a finite number", key);
+}
+
+// Every shape a table can describe; the one in use is `shape`.
+struct ShapeBuild {
+    b2FixtureDef def;
+    b2PolygonShape poly;
+    b2CircleShape circle;
+    b2EdgeShape edge;
+};
+
+// Reads and checks the whole table at `t` into `out`; throws on the first
+// mistake, before anything in the world has changed.
+void read_fixture_table(lua_State* L, int t, ShapeBuild* out) {
+    b2FixtureDef& def = out->def;
+    def.density = number_field(L, t, "density", 0.0f);
+    def.restitution = number_field(L, t, "restitution", 0.0f);
+    def.friction = number_field(L, t, "friction", 0.2f);
+    check_finite(def.density, "density");
+    check_finite(def.restitution, "restitution");
+    check_finite(def.friction, "friction");
+    if (def.density < 0) script_error("fixture density must not be negative");
+    def.filter.categoryBits = static_cast<uint16>(integer_field(L, t, "category", 1));
+    def.filter.maskBits = static_cast<uint16>(integer_field(L, t, "mask", 0xFFFF));
+    def.filter.groupIndex = static_cast<int16>(integer_field(L, t, "group", 0));
+    if (get_field(L, t, "sensor")) {
+        def.isSensor = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+    }
+
+    lua_pushliteral(L, "type");
+    lua_rawget(L, t);
+    size_t length = 0;
+    const char* type = zs::check_lstring(L, -1, &length);
+    std::string kind(type, length);
+    lua_pop(L, 1);
+
+    if (kind == "rect") {
+        lua_pushliteral(L, "w");
+        lua_rawget(L, t);
+        if (lua_type(L, -1) != LUA_TNUMBER) script_error("rect fixture type requires a width (w)");
+        float w = static_cast<float>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        lua_pushliteral(L, "h");
+        lua_rawget(L, t);
+        if (lua_type(L, -1) != LUA_TNUMBER) script_error("rect fixture type requires a height (h)");
+        float h = static_cast<float>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+            script_error("rect fixture width and height must be positive finite numbers");
+        b2Vec2 center = vector_field(L, t, "center", false, b2Vec2(0, 0));
+        check_point(center);
+        float hx = w * 0.5f * METRES_PER_PIXEL, hy = h * 0.5f * METRES_PER_PIXEL;
+        if (!b2compat::box_acceptable(hx, hy, center))
+            script_error("rect fixture of %g x %g pixels is too small or too large for the "
+                         "physics engine",
+                         static_cast<double>(w), static_cast<double>(h));
+        out->poly.SetAsBox(hx, hy, center, 0.0f);
+        def.shape = &out->poly;
+    } else if (kind == "poly") {
+        lua_pushliteral(L, "points");
+        lua_rawget(L, t);
+        if (!lua_istable(L, -1)) script_error("poly fixture requires point table");
+        int points = lua_gettop(L);
+        b2Vec2 vs[kMaxPolyPoints];
+        int n = 0;
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, points, i);
+            if (!lua_istable(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            if (n == kMaxPolyPoints)
+                script_error("poly fixture can not have more than %d points", kMaxPolyPoints);
+            Vector_ v{0, 0};
+            LCcheck_vector(L, -1, &v);
+            lua_pop(L, 1);
+            vs[n] = b2Vec2(v.x * METRES_PER_PIXEL, v.y * METRES_PER_PIXEL);
+            check_point(vs[n]);
+            ++n;
+        }
+        lua_pop(L, 1);
+        if (n < 3) script_error("poly fixture needs at least 3 points, got %d", n);
+        if (!b2compat::polygon_acceptable(vs, n))
+            script_error("poly fixture points enclose no area (collinear, repeated or closer "
+                         "together than the physics engine allows)");
+        out->poly.Set(vs, n);
+        def.shape = &out->poly;
+    } else if (kind == "circle") {
+        lua_pushliteral(L, "radius");
+        lua_rawget(L, t);
+        if (lua_type(L, -1) != LUA_TNUMBER) script_error("circle fixture type requires a radius");
+        float r = static_cast<float>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+        b2Vec2 center = vector_field(L, t, "center", false, b2Vec2(0, 0));
+        check_point(center);
+        if (!b2compat::circle_acceptable(center, r * METRES_PER_PIXEL))
+            script_error("circle fixture radius must be a positive finite number");
+        out->circle.m_radius = r * METRES_PER_PIXEL;
+        out->circle.m_p = center;
+        def.shape = &out->circle;
+    } else if (kind == "edge") {
+        b2Vec2 p1 = vector_field(L, t, "p1", true, b2Vec2(0, 0));
+        b2Vec2 p2 = vector_field(L, t, "p2", true, b2Vec2(0, 0));
+        check_point(p1);
+        check_point(p2);
+        if (!b2compat::edge_acceptable(p1, p2))
+            script_error("edge fixture end points must be at least %g pixels apart",
+                         static_cast<double>(b2_linearSlop * PIXELS_PER_METRE));
+        b2compat::set_edge(&out->edge, p1, p2);
+        def.shape = &out->edge;
+    } else {
+        script_error("fixture type `%s' is not recognized", kind.c_str());
+    }
+}
+
+// Takes the fixture off its body and out of the world's registry.
+void drop_fixture(CSensor* sensor, b2Fixture* f) {
+    World* world = sensor->go->world;
+    world->unregister_fixture(f);
+    b2Body* body = f->GetBody();
+    body->DestroyFixture(f);
+    b2compat::reset_mass(body);
+}
+
+}  // namespace
+
+void LuaValue<Fixture>::check(lua_State* L, Fixture* out, int index) {
+    index = lua_absindex(L, index);
+    if (!lua_istable(L, index)) script_error("fixture table required");
+    CSensor* sensor = static_cast<CSensor*>(out->owner);
+    if (!sensor) script_error("this fixture belongs to no sensor");
+    World* world = sensor->go->world;
+    if (world->physics.IsLocked()) script_error("fixtures cannot change during a physics step");
+
+    ShapeBuild build;
+    read_fixture_table(L, index, &build);
+
+    if (out->fixture) {
+        drop_fixture(sensor, out->fixture);
+        out->fixture = nullptr;
+    }
+    b2compat::set_user_data(&build.def, sensor);
+    b2Body* body = sensor->go->body;
+    out->fixture = body->CreateFixture(&build.def);
+    b2compat::reset_mass(body);
+    world->register_fixture(out->fixture, sensor);
+}
+
+void LuaValue<Fixture>::push(lua_State*, const Fixture&) {
+    script_error("don't know how to push Fixture");
+}
+
+CSensor::CSensor(GO* owner) : Component(owner, PRIORITY_EARLY) { fixture.owner = this; }
+
+CSensor::~CSensor() {
+    if (fixture.fixture) drop_fixture(this, fixture.fixture);
+}
+
+void CSensor::post(GO* other, const char* content, unsigned length) {
+    if (!other) return;
+    Message* m = other->create_message(kind, content, length);
+    go->send_message(m);
+}
+
+void CSensor::beginContact(GO* other) { post(other, "BEGIN", 5); }
+void CSensor::endContact(GO* other) { post(other, "END", 3); }
+
+void World::register_fixture(b2Fixture* f, CSensor* sensor) {
+    contact_listener->sensors.emplace(f, sensor);
+}
+
+void World::unregister_fixture(b2Fixture* f) { contact_listener->sensors.erase(f); }
+
+ZCLASS(CSensor, Component)
+    ZPROPERTY(fixture)
+    ZPROPERTY(kind)
+ZCLASS_END

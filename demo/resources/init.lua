@@ -13,7 +13,9 @@
 -- A greeting plays a blip; a music loop streams throughout (both sounds are
 -- made by tools/make_sounds.sh). The ship trails an exhaust plume that
 -- grows with its speed, and a fire burns in the lower right, its sparks
--- cooling from white-hot to dull red like a black body.
+-- cooling from white-hot to dull red like a black body. In the lower left
+-- corner, a world with gravity: falling boxes and balls, a pendulum and a
+-- platformer walked with A and D and jumped with W; contacts flash.
 local W, H = 1280, 720
 local CENTRE = {W / 2, H / 2}
 local GREETING = 1
@@ -167,6 +169,111 @@ local function add_beacons()
   end
 end
 
+-- The physics corner, lower left, in a world of its own with gravity:
+-- boxes and balls drop onto an edge floor between two walls, a pendulum
+-- swings on a revolute joint between its limits, and a small platformer
+-- character walks with A and D and jumps with W. Everything that touches
+-- something flashes white for a moment (its sensor's contact messages).
+local CORNER = {x = 20, y = 20, w = 400, h = 260}
+local TOUCH = 7
+local walk, jump = 0, false
+
+-- A test rectangle that flashes when the game object's sensor reports a
+-- contact.
+local function flashing(go, w, h, color)
+  local display = go:add_component("CTestDisplay", {w = w, h = h, color = color})
+  go:add_component("CScripted", {
+    update_thread = coroutine.create(function(g)
+      local lit = 0
+      while true do
+        if g:has_message(TOUCH) then
+          for _, m in ipairs(g:has_message(TOUCH)) do
+            if m.content == "BEGIN" then lit = 0.15 end
+          end
+        end
+        if lit > 0 then
+          lit = lit - g:world():dt()
+          display:color(lit > 0 and {1, 1, 1, 1} or color)
+        end
+        coroutine.yield()
+      end
+    end)})
+end
+
+local function add_physics_corner()
+  local pw = game:create_world()
+  pw:gravity({0, -640})
+  local x0, y0, x1, y1 = CORNER.x, CORNER.y, CORNER.x + CORNER.w, CORNER.y + CORNER.h
+  local pit = pw:create_go()
+  for _, e in ipairs({{{x0, y0}, {x1, y0}}, {{x0, y0}, {x0, y1}}, {{x1, y0}, {x1, y1}}}) do
+    pit:add_component("CSensor", {fixture = {type = "edge", p1 = e[1], p2 = e[2]}})
+  end
+  local floor = pw:create_go()
+  floor:pos({(x0 + x1) / 2, y0 + 2})
+  floor:add_component("CTestDisplay", {w = CORNER.w, h = 4, color = {0.5, 0.5, 0.6, 1}})
+
+  -- The pendulum hangs from the upper right of the corner.
+  local pivot = pw:create_go()
+  pivot:pos({x1 - 70, y1 - 10})
+  pivot:add_component("CTestDisplay", {w = 6, h = 6, color = {0.8, 0.8, 0.8, 1}})
+  local bob = pw:create_go()
+  bob:pos({x1 - 70 - 90, y1 - 10})
+  bob:body_type(2)
+  bob:fixed_rotation(0)
+  bob:add_component("CSensor", {kind = TOUCH, fixture = {type = "circle", radius = 12, density = 4}})
+  flashing(bob, 24, 24, {0.9, 0.6, 0.2, 1})
+  local joint = pw:create_joint(pivot, {0, 0}, bob, {90, 0})
+  joint:limit(-2.4, 0)
+
+  -- The platformer.
+  local hero = pw:create_go()
+  hero:pos({x0 + 40, y0 + 40})
+  local feet = hero:add_component("CPlatformer", {w = 20, h = 28, friction = 0.6})
+  flashing(hero, 20, 28, {0.3, 0.9, 0.4, 1})
+  hero:add_component("CScripted", {update_thread = coroutine.create(function(go)
+    while true do
+      local v = go:vel()
+      go:vel({walk * 160, v[2]})
+      if jump and feet:parent() then go:vel({walk * 160, 360}) end
+      jump = false
+      coroutine.yield()
+    end
+  end)})
+  game:set_keybinding("a", function(v) walk = v > 0 and -1 or (walk == -1 and 0 or walk) end)
+  game:set_keybinding("d", function(v) walk = v > 0 and 1 or (walk == 1 and 0 or walk) end)
+  game:set_keybinding("w", function(v) if v > 0 then jump = true end end)
+
+  -- Boxes and balls drop in turn; the oldest goes when there are twenty.
+  local dropped = {}
+  pw:stage():add_component("CScripted", {update_thread = coroutine.create(function()
+    local wait, n = 0, 0
+    while true do
+      wait = wait - pw:dt()
+      if wait <= 0 then
+        wait, n = 0.6, n + 1
+        local go = pw:create_go()
+        go:body_type(2)
+        go:fixed_rotation(0)
+        go:pos({x0 + 60 + (n * 53) % (CORNER.w - 200), y1 - 20})
+        if n % 2 == 0 then
+          go:add_component("CSensor", {kind = TOUCH, fixture = {type = "rect", w = 16, h = 16,
+                                                                density = 1, friction = 0.3}})
+          flashing(go, 16, 16, {0.3, 0.6, 1, 1})
+        else
+          go:add_component("CSensor", {kind = TOUCH, fixture = {type = "circle", radius = 8,
+                                                                density = 1, restitution = 0.4}})
+          flashing(go, 14, 14, {1, 0.4, 0.5, 1})
+        end
+        dropped[#dropped + 1] = go
+        if #dropped > 20 then
+          table.remove(dropped, 1):delete_me(1)
+        end
+      end
+      coroutine.yield()
+    end
+  end)})
+end
+
 function game_init()
   world:gravity({0, 0})
   add_stars(60)
@@ -207,6 +314,7 @@ function game_init()
 
   for i = 1, 8 do add_marker(i) end
   add_fire(W - 170, 90)
+  add_physics_corner()
 
   game:set_keybinding("K_LEFTRIGHT", function(v) push[1] = v end)
   game:set_keybinding("K_UPDOWN", function(v) push[2] = v end)
@@ -241,5 +349,6 @@ function game_init()
     end
   end))
   print("demo: arrow keys push the ship, space recentres it, the left button moves it to the mouse;"
-        .. " the magenta squares stand in for art not drawn yet")
+        .. " the magenta squares stand in for art not drawn yet; in the lower left corner A and D"
+        .. " walk the green platformer and W jumps")
 end

@@ -48,6 +48,9 @@ void RevJoint::limit(float lower, float upper) {
 }
 
 void RevJoint::destroy() {
+    // Also Object's "last reference gone" operation: the world owns its
+    // RevJoints and deletes them itself, so that call has nothing to do.
+    if (refcount <= 0) return;
     b2RevoluteJoint* j = live();
     if (world->physics.IsLocked()) script_error("joints cannot be destroyed during a physics step");
     joint = nullptr;

@@ -4,9 +4,9 @@
 // The decoder is fast and small but trusts its input more than a game
 // engine can: fed other formats it can loop forever (a truncated Radiance
 // HDR file), and fed a damaged JPEG it reads and writes past its tables.
-// So the first bytes choose the decoder, a JPEG's segments are checked here
-// before the decoder parses them, and a picture's size is checked before
-// any pixel memory is taken.
+// So the first bytes choose the decoder, a PNG's chunks and a JPEG's
+// segments are checked here before the decoder parses them, and a
+// picture's size is checked before any pixel memory is taken.
 #include "render/image_decode.h"
 
 #include <algorithm>
@@ -100,6 +100,25 @@ bool is_tga(const unsigned char* b, size_t size) {
     }
     if (width < 1 || height < 1) return false;
     return bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// ---- PNG chunks --------------------------------------------------------------
+
+unsigned be32(const unsigned char* p) { return be16(p) << 16 | be16(p + 2); }
+
+// Walks the chunks of a PNG file up to its end chunk. The decoder makes room
+// for a chunk's data before reading it, so a damaged length would have it
+// take gigabytes for a file of a few hundred bytes: every chunk must lie
+// inside the file. Returns null when it does, else the reason.
+const char* png_check(const unsigned char* b, size_t n) {
+    size_t pos = 8;  // after the signature
+    while (n - pos >= 12) {
+        const size_t length = be32(b + pos);
+        if (length > n - pos - 12) return "corrupt PNG (a chunk runs past the end of the file)";
+        if (memcmp(b + pos + 4, "IEND", 4) == 0) return nullptr;
+        pos += 12 + length;
+    }
+    return "corrupt PNG (the file ends before its end chunk)";
 }
 
 // ---- JPEG segments ---------------------------------------------------------
@@ -330,11 +349,19 @@ bool image_decode_memory(const unsigned char* bytes, size_t size, const char* pa
 
     // The size first: nothing is decoded for a picture that cannot be a texture.
     int width = 0, height = 0, channels = 0;
+    if (format == IMAGE_FORMAT_PNG && (reason = png_check(bytes, size)) != nullptr)
+        return fail(error, error_size, path, reason);
     if (format == IMAGE_FORMAT_JPEG) {
         reason = jpeg_check(bytes, size, &width, &height);
         if (reason) return fail(error, error_size, path, reason);
-    } else if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
-        return fail(error, error_size, path, stbi_failure_reason());
+    } else {
+        // The header reader of the format itself, so that its reason is the one reported.
+        stbi__context context;
+        stbi__start_mem(&context, bytes, length);
+        const int read = format == IMAGE_FORMAT_PNG   ? stbi__png_info(&context, &width, &height, &channels)
+                         : format == IMAGE_FORMAT_BMP ? stbi__bmp_info(&context, &width, &height, &channels)
+                                                      : stbi__tga_info(&context, &width, &height, &channels);
+        if (!read) return fail(error, error_size, path, stbi_failure_reason());
     }
     const int max = image_max_size();
     if (width <= 0 || height <= 0) return fail(error, error_size, path, "the picture has no pixels");

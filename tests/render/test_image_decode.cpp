@@ -168,7 +168,23 @@ TEST(ImageDecode, RefusedFilesNameTheFileAndTheReason) {
         {"plain text", text("plain text, no picture"), "unsupported image format"},
         {"an empty file", Bytes(), "unsupported image format"},
         {"BMP with an unknown header size", bmp_header, "unsupported image format \\(BMP with an unknown header\\)"},
-        {"PNG cut in its data", cut_png, ".+"},
+        {"PNG cut in its data", cut_png, "corrupt PNG \\(a chunk runs past the end of the file\\)"},
+        // The decoder would make room for 2 GB before finding the file short.
+        {"PNG data chunk claiming 2 GB", [] {
+             Bytes b = samples::stb_png(8, 6, 3);
+             b[33] = 0x7F;  // the first byte of the data chunk's length
+             return b;
+         }(), "corrupt PNG \\(a chunk runs past the end of the file\\)"},
+        {"PNG without its end chunk", [] {
+             Bytes b = samples::stb_png(8, 6, 3);
+             b.resize(b.size() - 12);
+             return b;
+         }(), "corrupt PNG \\(the file ends before its end chunk\\)"},
+        {"PNG of a colour type the decoder does not know", [] {
+             Bytes b = samples::stb_png(8, 6, 3);
+             b[25] = 5;  // colour type
+             return b;
+         }(), "bad ctype"},
         {"PNG wider than the largest texture", samples::stb_png(65, 2, 3),
          "65 x 2 pixels is larger than the largest texture, 64 x 64"},
         {"TGA taller than the largest texture", samples::stb_tga(3, 200, 3, false),

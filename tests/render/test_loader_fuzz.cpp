@@ -117,7 +117,7 @@ void damage(const Bytes& sample, long rounds, std::mt19937& rng, Visit visit) {
 void write_file(const std::string& path, const Bytes& b) {
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr) << path;
-    fwrite(b.data(), 1, b.size(), f);
+    if (!b.empty()) fwrite(b.data(), 1, b.size(), f);
     fclose(f);
 }
 
@@ -128,7 +128,7 @@ TEST(LoaderFuzz, DamagedPicturesLoadOrFailWithAMessage) {
     std::mt19937 rng(unsigned(env_number("ZINDER_FUZZ_SEED", 11)));
     // Small, so that damaged sizes stay cheap to decode.
     const int saved_max = image_max_size();
-    image_set_max_size(256);
+    image_set_max_size(64);
     Watchdog watchdog(std::chrono::seconds(20));
     long loaded = 0, refused = 0;
     const std::regex message("failed to load sample: .+");
@@ -138,7 +138,7 @@ TEST(LoaderFuzz, DamagedPicturesLoadOrFailWithAMessage) {
             DecodedImage_ d{0, 0, 0, nullptr};
             char error[512] = "";
             if (image_decode_memory(b.data(), b.size(), "sample", &d, error, sizeof(error))) {
-                ASSERT_TRUE(d.pixels && d.width > 0 && d.height > 0 && d.width <= 256 && d.height <= 256 &&
+                ASSERT_TRUE(d.pixels && d.width > 0 && d.height > 0 && d.width <= 64 && d.height <= 64 &&
                             d.channels >= 1 && d.channels <= 4)
                     << name << ", " << how;
                 // Every pixel byte is there to be read.

@@ -193,4 +193,44 @@ TEST(EngineRuns, KeyAndPointerEventsReachTheirScriptFunctions) {
     EXPECT_EQ(m[1], m[2]) << "press and release arrive in the same update";
 }
 
+// Sizes an ordinary game reaches, each of which used to end the game with a
+// message naming an internal pool: a frame of 50,000 sprites, 20,000
+// messages carried to the next frame, 45 pictures, 30 worlds. The arenas
+// and pools grow and the game goes on.
+TEST(EngineRuns, AnOrdinaryGameOutgrowsEveryFirstArenaBlockAndPool) {
+    REQUIRE_DISPLAY();
+    FixtureRun run("limits");
+    run_to_end(run);
+    EXPECT_EQ(run.exit_code(), 0) << run.err();
+    EXPECT_EQ(run.out(), "pictures 45 worlds 30 messages 20000 frames 6\n") << run.err();
+}
+
+// A flood of pointer moves between two frames (a game busy loading while the
+// mouse moves) neither ends the game nor costs it a script call per move:
+// the binding sees the last position, in far fewer calls than moves.
+TEST(EngineRuns, AFloodOfPointerMovesMergesAndTheBindingSeesTheLastPosition) {
+    REQUIRE_DISPLAY();
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XSetErrorHandler(&ignore_x_errors);
+    FixtureRun run("pointer_flood");
+    run.launch();
+
+    Window w = wait_for_ready_window(d, run);
+    ASSERT_FALSE(run.exited) << run.out() << run.err();
+    ASSERT_NE(w, 0u) << "no window appeared";
+    for (int i = 0; i < 5000; ++i) send_motion(d, w, i % 600, 100 + i % 300);
+    send_motion(d, w, 777, 333);
+    XFlush(d);
+    XCloseDisplay(d);
+
+    ASSERT_TRUE(run.wait_exit(std::chrono::seconds(60))) << run.out() << run.err();
+    EXPECT_EQ(run.exit_code(), 0) << run.out() << run.err();
+    std::smatch m;
+    const std::string out = run.out();
+    ASSERT_TRUE(std::regex_match(out, m, std::regex("READY\nmouse 777 387 calls (\\d+)\n"))) << out;
+    std::printf("5,001 pointer moves sent, %s binding calls\n", m[1].str().c_str());
+    EXPECT_LT(std::stoi(m[1]), 1000) << "moves beyond a pump's allowance merge";
+}
+
 }  // namespace

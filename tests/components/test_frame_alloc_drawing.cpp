@@ -60,4 +60,43 @@ TEST_F(DrawingAllocTest, ASettledDrawingFrameAllocatesNothing) {
     EXPECT_TRUE(drawn);
 }
 
+// Bytes the renderer's frame arenas hold, over all their blocks (between
+// frames every frame arena is on the free list).
+size_t frame_arena_capacity(Renderer* r) {
+    size_t total = 0;
+    for (DLLNode_* n = r->free_arenas.head; n; n = n->next) total += stack_allocator_capacity(stack_allocator_from_node(n));
+    return total;
+}
+
+// A frame of 16,000 sprites (72 bytes each) needs more than the frame
+// arena's first 1 MiB. The first frames grow the arena; a settled frame
+// takes nothing more from the heap, the arena included.
+TEST_F(DrawingAllocTest, AFrameBeyondTheArenasFirstBlockSettlesToo) {
+    write_png("dot", 8, 8, {200, 100, 50});
+    start("function game_init()\n"
+          "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
+          "  for i = 1, 160 do\n"
+          "    local go = world:create_go()\n"
+          "    go:pos({(i * 37) % 1280, (i * 11) % 720})\n"
+          "    for k = 1, 100 do go:add_component('CStaticSprite', {entry = dot}) end\n"
+          "  end\n"
+          "end\n");
+    CountingLuaAlloc lua_counter(L);
+    for (int i = 0; i < 5; ++i) frame(16);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    for (int i = 0; i < 3; ++i) frame(16);
+    const size_t grown = frame_arena_capacity(r);
+    EXPECT_GT(grown, size_t(1) << 20) << "the frame needed more than the first block";
+
+    cxx_allocations = 0;
+    alloc_counting = true;
+    for (int i = 0; i < 10; ++i) frame(16);
+    alloc_counting = false;
+    EXPECT_EQ(cxx_allocations.load(), 0);
+    EXPECT_EQ(lua_counter.allocations, 0);
+    EXPECT_EQ(frame_arena_capacity(r), grown) << "the grown arena is reused as it is";
+    // The last sprite drawn is on screen: game object 160's place.
+    EXPECT_PIXEL(160 * 37 % 1280, 160 * 11 % 720, (Rgb{200, 100, 50}));
+}
+
 }  // namespace

@@ -9,11 +9,12 @@
 // picture's size is checked before any pixel memory is taken.
 #include "render/image_decode.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -386,6 +387,11 @@ bool image_decode_memory(const unsigned char* bytes, size_t size, const char* pa
 bool image_decode_file(const char* path, DecodedImage_* out, char* error, size_t error_size) {
     FILE* file = fopen(path, "rb");
     if (!file) return fail(error, error_size, path, strerror(errno));
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+        fclose(file);
+        return fail(error, error_size, path, "not a file");
+    }
     std::vector<unsigned char> bytes;
     bool read = fseek(file, 0, SEEK_END) == 0;
     const long end = read ? ftell(file) : -1;

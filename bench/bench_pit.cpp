@@ -26,9 +26,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/renderer.h"
 #include "core/zinder.h"
@@ -192,7 +194,10 @@ double run_twin(int n, bool with_listener) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Game* g = bench_game();
-    for (int n : {100, 1000, 5000}) {
+    // "bench_pit 1000" runs that N alone.
+    std::vector<int> sizes = {100, 1000, 5000};
+    if (argc > 1) sizes = {atoi(argv[1])};
+    for (int n : sizes) {
         double engine = 1e30, twin = 1e30, listened = 1e30;
         int contacts = 0;
         for (int run = 0; run < 3; ++run) {

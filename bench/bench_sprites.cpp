@@ -24,10 +24,11 @@
 //                       objects and no virtual calls; the floor for
 //                       BM_BuildAndSubmit. Counter ns_per_sprite.
 //
-// The engine's window renderer has a 1 MiB frame arena, and a sprite takes
-// 72 bytes of it, so a shipping frame holds about 14,000 sprites; this
-// benchmark gives its renderer a 16 MiB arena so that 50,000 fit. Absolute
-// times depend on the machine; compare the growth with N and the split.
+// The renderers here start from the engine's own 1 MiB frame arena; a
+// sprite takes 72 bytes of it, so at 50,000 sprites the arena grows (to a
+// chain of blocks of a few MiB) while the scene settles, and the measured
+// frames run on the grown arena. Absolute times depend on the machine; compare the growth
+// with N and the split.
 #include <benchmark/benchmark.h>
 #include <stb/stb_image_write.h>
 #include <unistd.h>
@@ -58,7 +59,7 @@ namespace {
 using Seconds = std::chrono::duration<double>;
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr unsigned kArenaSize = 16u << 20;
+constexpr unsigned kArenaSize = 1u << 20;  // as the engine's window renderer
 
 // Queues commands and runs only the frame's own begin and end, so the
 // lists are built and submitted but never drawn.

@@ -45,8 +45,9 @@ struct StackAllocator_ {
 // An arena whose first block holds `size` bytes.
 StackAllocator_* stack_allocator_make(unsigned size, const char* name);
 // n bytes rounded up to 8, 8-aligned, not cleared. When the block in use
-// cannot hold them, the next block can (a kept one, or a new one at least
-// as large as all the others together, so a growing arena doubles).
+// cannot hold them, the next block does: a kept one, or a new one as large
+// as all the others together (so a growing arena doubles), but adding at
+// most 64 MiB at a time unless the request itself is larger.
 void* stack_allocator_alloc(StackAllocator_* s, unsigned n);
 // Everything handed out becomes invalid; allocation restarts at the first
 // block, and the further blocks stay for later rounds.

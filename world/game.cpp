@@ -388,7 +388,14 @@ Object* Game::sound_handle(long id) { return seam<GameAudio>().sound_handle(id);
 long Game::current_sample() { return seam<GameAudio>().current_sample(); }
 bool sound_is_live(const void* sound) { return seam<GameAudio>().holds_sound(sound); }
 
-SpriteAtlas_* GameLoaders::load_atlas(const char* name) { return spriteatlas_load(name, "png"); }
+// A picture or table that cannot be loaded is the script's request failing:
+// a script error naming the file, with nothing added to the cache.
+SpriteAtlas_* GameLoaders::load_atlas(const char* name) {
+    char error[512];
+    SpriteAtlas_* atlas = spriteatlas_try_load(name, "png", error, sizeof error);
+    if (!atlas) script_error("%s", error);
+    return atlas;
+}
 void GameLoaders::free_atlas(SpriteAtlas_* atlas) { spriteatlas_free(atlas); }
 Entity* GameLoaders::load_entity(const char* file, SpriteAtlas_*) {
     fail_exit("no entity loader to load %s", file);

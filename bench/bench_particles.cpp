@@ -25,7 +25,8 @@
 // built-in particle system, measured on the same machine (see the report
 // that goes with a run); absolute times depend on the machine.
 #include <benchmark/benchmark.h>
-#include <stb/stb_image_write.h>
+
+#include "window_bench.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -46,7 +47,6 @@
 #include "world/gameobject.h"
 #include "world/world.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,18 +55,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr unsigned kArenaSize = 16u << 20;
 
-class QueueOnlyRenderer : public Renderer {
-public:
-    explicit QueueOnlyRenderer(Zinder* engine) : Renderer(engine, 1, kArenaSize) {}
-    using Renderer::enqueue;
-    void enqueue(CommandFn fn, void* arg) override {
-        if (fn == &Renderer::_renderer_renderables) return;
-        fn(arg);
-    }
-    long time_millis() override { return 0; }
-    void sleep_millis(long) override {}
-    void show_mouse(bool) override {}
-};
 
 const char kInit[] =
     "function game_init() end\n"
@@ -88,94 +76,33 @@ const char kInit[] =
     "  return w\n"
     "end\n";
 
-struct Bench {
-    Game* game = nullptr;
-    Renderer* window = nullptr;
-    QueueOnlyRenderer* queue_only = nullptr;
-};
+using window_bench::Bench;
 
-Bench* bench() {
-    static Bench b;
-    static bool tried = false;
-    if (tried) return b.game ? &b : nullptr;
-    tried = true;
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display) {
-        fprintf(stderr, "bench_particles: needs an X server (run under xvfb-run)\n");
-        return nullptr;
-    }
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-
-    const fs::path source = fs::path(__FILE__).parent_path().parent_path();
-    char tmpl[] = "/tmp/zinder-bench-particles-XXXXXX";
-    const fs::path dir = mkdtemp(tmpl);
-    fs::create_directories(dir / "resources");
-    fs::create_directories(dir / "zinder");
-    fs::create_directory_symlink(source / "zinder" / "engine_resources", dir / "zinder" / "engine_resources");
-    std::ofstream(dir / "resources" / "init.lua") << kInit;
-    // A 4 x 4 soft spark.
-    std::vector<unsigned char> pixels(4 * 4 * 4);
+// A 4 x 4 soft spark.
+window_bench::Picture spark() {
+    window_bench::Picture p{"spark", 4, 4, std::vector<unsigned char>(4 * 4 * 4)};
     for (int i = 0; i < 16; ++i) {
-        pixels[size_t(i * 4 + 0)] = 255;
-        pixels[size_t(i * 4 + 1)] = 180;
-        pixels[size_t(i * 4 + 2)] = 60;
-        pixels[size_t(i * 4 + 3)] = (i == 5 || i == 6 || i == 9 || i == 10) ? 255 : 120;
+        p.rgba[size_t(i * 4 + 0)] = 255;
+        p.rgba[size_t(i * 4 + 1)] = 180;
+        p.rgba[size_t(i * 4 + 2)] = 60;
+        p.rgba[size_t(i * 4 + 3)] = (i == 5 || i == 6 || i == 9 || i == 10) ? 255 : 120;
     }
-    stbi_write_png((dir / "spark.png").c_str(), 4, 4, 4, pixels.data(), 4 * 4);
-    fs::current_path(dir);
-
-    ZINDER = new Zinder();
-    input_init();
-    SDLNTRenderer* r = new SDLNTRenderer(ZINDER, 1, kArenaSize);
-    ZINDER->renderer = r;
-    r->initialize();
-    r->begin_frame();
-    b.game = new Game(nullptr);
-    game = b.game;
-    r->end_frame();
-    b.window = r;
-    b.queue_only = new QueueOnlyRenderer(ZINDER);
-    return &b;
+    return p;
 }
 
+Bench* bench() { return window_bench::bench("bench_particles", kInit, spark(), kArenaSize); }
+
+// The scene's world, settled for 30 frames; its particle system in *ps.
 World* make_scene(Bench* b, int n, CParticleSystem** ps) {
+    World* w = b->scene(n, 30);
     lua_State* L = b->game->lua;
-    b->window->begin_frame();
-    lua_getglobal(L, "make_scene");
-    lua_pushinteger(L, n);
-    if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
-        fprintf(stderr, "make_scene failed: %s\n", lua_tostring(L, -1));
-        exit(1);
-    }
-    World* w = LCcheck_object_of<World>(L, -1);
     lua_getglobal(L, "ps");
     *ps = LCcheck_object_of<CParticleSystem>(L, -1);
     lua_settop(L, 0);
-    b->window->end_frame();
-    for (int i = 0; i < 30; ++i) {
-        b->window->begin_frame();
-        b->game->update(16);
-        b->window->end_frame();
-    }
     return w;
 }
 
-void drop_scene(Bench* b, World* w) {
-    w->delete_me = 1;
-    b->window->begin_frame();
-    b->game->update(0);
-    b->window->end_frame();
-    lua_gc(b->game->lua, LUA_GCCOLLECT, 0);
-}
-
-// Opens the camera's lists as the world's render pass does, where the
-// camera keeps such a gate.
-template <class C>
-auto open_lists(C* camera, int) -> decltype(camera->accepting = true, void()) {
-    camera->accepting = true;
-}
-template <class C>
-void open_lists(C*, long) {}
+void drop_scene(Bench* b, World* w) { b->drop(w); }
 
 int live(SystemDefinition* d) {
     const uint8_t* state = d->system_featurech(PF_ACTIVE);
@@ -195,9 +122,7 @@ void BM_ParticleFrame(benchmark::State& state) {
     Seconds total{0};
     for (auto _ : state) {
         auto t0 = SteadyClock::now();
-        b->window->begin_frame();
-        b->game->update(16);
-        b->window->end_frame();
+        b->frame(16);
         total += SteadyClock::now() - t0;
     }
     const double ms = total.count() * 1e3 / double(state.iterations());
@@ -235,7 +160,7 @@ void BM_ParticleSubmit(benchmark::State& state) {
     ZINDER->renderer = b->queue_only;
     for (auto _ : state) {
         b->queue_only->begin_frame();
-        open_lists(camera, 0);
+        camera->accepting = true;  // what the world's render pass does
         ps->render(camera);
         camera->enqueue();
         b->queue_only->end_frame();

@@ -16,7 +16,8 @@
 // Against what: BM_ScriptedSceneNoDraw runs the same scene with the world's
 // render pass switched off, so the script and world share stands alone.
 #include <benchmark/benchmark.h>
-#include <stb/stb_image_write.h>
+
+#include "window_bench.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -34,7 +35,6 @@
 #include "world/game.h"
 #include "world/world.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -68,74 +68,14 @@ const char kInit[] =
     "  return w\n"
     "end\n";
 
-struct Bench {
-    Game* game = nullptr;
-    Renderer* window = nullptr;
-};
+using window_bench::Bench;
 
 Bench* bench() {
-    static Bench b;
-    static bool tried = false;
-    if (tried) return b.game ? &b : nullptr;
-    tried = true;
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display) {
-        fprintf(stderr, "bench_scripted_scene: needs an X server (run under xvfb-run)\n");
-        return nullptr;
-    }
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-
-    const fs::path source = fs::path(__FILE__).parent_path().parent_path();
-    char tmpl[] = "/tmp/zinder-bench-scene-XXXXXX";
-    const fs::path dir = mkdtemp(tmpl);
-    fs::create_directories(dir / "resources");
-    fs::create_directories(dir / "zinder");
-    fs::create_directory_symlink(source / "zinder" / "engine_resources", dir / "zinder" / "engine_resources");
-    std::ofstream(dir / "resources" / "init.lua") << kInit;
-    std::vector<unsigned char> pixels(16 * 16 * 4, 200);
-    stbi_write_png((dir / "dot.png").c_str(), 16, 16, 4, pixels.data(), 16 * 4);
-    fs::current_path(dir);
-
-    ZINDER = new Zinder();
-    input_init();
-    SDLNTRenderer* r = new SDLNTRenderer(ZINDER, 1, kArenaSize);
-    ZINDER->renderer = r;
-    r->initialize();
-    r->begin_frame();
-    b.game = new Game(nullptr);
-    game = b.game;
-    r->end_frame();
-    b.window = r;
-    return &b;
+    window_bench::Picture dot{"dot", 16, 16, std::vector<unsigned char>(16 * 16 * 4, 200)};
+    return window_bench::bench("bench_scripted_scene", kInit, dot, kArenaSize);
 }
-
-World* make_scene(Bench* b, int n) {
-    lua_State* L = b->game->lua;
-    b->window->begin_frame();
-    lua_getglobal(L, "make_scene");
-    lua_pushinteger(L, n);
-    if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
-        fprintf(stderr, "make_scene failed: %s\n", lua_tostring(L, -1));
-        exit(1);
-    }
-    World* w = LCcheck_object_of<World>(L, -1);
-    lua_settop(L, 0);
-    b->window->end_frame();
-    for (int i = 0; i < 3; ++i) {
-        b->window->begin_frame();
-        b->game->update(16);
-        b->window->end_frame();
-    }
-    return w;
-}
-
-void drop_scene(Bench* b, World* w) {
-    w->delete_me = 1;
-    b->window->begin_frame();
-    b->game->update(0);
-    b->window->end_frame();
-    lua_gc(b->game->lua, LUA_GCCOLLECT, 0);
-}
+World* make_scene(Bench* b, int n) { return b->scene(n, 3); }
+void drop_scene(Bench* b, World* w) { b->drop(w); }
 
 void run_frames(benchmark::State& state, bool draw) {
     Bench* b = bench();
@@ -149,9 +89,7 @@ void run_frames(benchmark::State& state, bool draw) {
     Seconds total{0};
     for (auto _ : state) {
         auto t0 = SteadyClock::now();
-        b->window->begin_frame();
-        b->game->update(16);
-        b->window->end_frame();
+        b->frame(16);
         total += SteadyClock::now() - t0;
     }
     const double ms = total.count() * 1e3 / double(state.iterations());

@@ -30,7 +30,8 @@
 // frames run on the grown arena. Absolute times depend on the machine; compare the growth
 // with N and the split.
 #include <benchmark/benchmark.h>
-#include <stb/stb_image_write.h>
+
+#include "window_bench.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -52,7 +53,6 @@
 #include "world/gameobject.h"
 #include "world/world.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -63,22 +63,6 @@ constexpr unsigned kArenaSize = 1u << 20;  // as the engine's window renderer
 
 // Queues commands and runs only the frame's own begin and end, so the
 // lists are built and submitted but never drawn.
-class QueueOnlyRenderer : public Renderer {
-public:
-    explicit QueueOnlyRenderer(Zinder* engine) : Renderer(engine, 1, kArenaSize) {}
-    using Renderer::enqueue;
-    void enqueue(CommandFn fn, void* arg) override {
-        if (fn == &Renderer::_renderer_renderables) {
-            ++submitted;
-            return;
-        }
-        fn(arg);
-    }
-    long time_millis() override { return 0; }
-    void sleep_millis(long) override {}
-    void show_mouse(bool) override {}
-    long submitted = 0;
-};
 
 const char kInit[] =
     "function game_init() dot = game:atlas('dot') end\n"
@@ -111,88 +95,26 @@ const char kInit[] =
     "  return w\n"
     "end\n";
 
-struct Bench {
-    Game* game = nullptr;
-    Renderer* window = nullptr;
-    QueueOnlyRenderer* queue_only = nullptr;
-};
+using window_bench::Bench;
 
-// The engine with its window and a game whose start-up script defines
-// make_scene, run from a scratch folder holding the picture and a link to
-// the engine's shaders. Null (with a message) without an X server.
-Bench* bench() {
-    static Bench b;
-    static bool tried = false;
-    if (tried) return b.game ? &b : nullptr;
-    tried = true;
-    const char* display = getenv("DISPLAY");
-    if (!display || !*display) {
-        fprintf(stderr, "bench_sprites: needs an X server (run under xvfb-run)\n");
-        return nullptr;
-    }
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-
-    const fs::path source = fs::path(__FILE__).parent_path().parent_path();
-    char tmpl[] = "/tmp/zinder-bench-sprites-XXXXXX";
-    const fs::path dir = mkdtemp(tmpl);
-    fs::create_directories(dir / "resources");
-    fs::create_directories(dir / "zinder");
-    fs::create_directory_symlink(source / "zinder" / "engine_resources", dir / "zinder" / "engine_resources");
-    std::ofstream(dir / "resources" / "init.lua") << kInit;
-    std::vector<unsigned char> pixels(16 * 16 * 4);
+// A 16 x 16 orange square with a blue edge.
+window_bench::Picture dot() {
+    window_bench::Picture p{"dot", 16, 16, std::vector<unsigned char>(16 * 16 * 4)};
     for (int i = 0; i < 16 * 16; ++i) {
         const int x = i % 16, y = i / 16;
         const bool edge = x == 0 || y == 0 || x == 15 || y == 15;
-        pixels[size_t(i * 4 + 0)] = edge ? 40 : 230;
-        pixels[size_t(i * 4 + 1)] = edge ? 60 : 120;
-        pixels[size_t(i * 4 + 2)] = edge ? 160 : 30;
-        pixels[size_t(i * 4 + 3)] = 255;
+        p.rgba[size_t(i * 4 + 0)] = edge ? 40 : 230;
+        p.rgba[size_t(i * 4 + 1)] = edge ? 60 : 120;
+        p.rgba[size_t(i * 4 + 2)] = edge ? 160 : 30;
+        p.rgba[size_t(i * 4 + 3)] = 255;
     }
-    stbi_write_png((dir / "dot.png").c_str(), 16, 16, 4, pixels.data(), 16 * 4);
-    fs::current_path(dir);  // stays: shaders load on the first draw
-
-    ZINDER = new Zinder();
-    input_init();
-    SDLNTRenderer* r = new SDLNTRenderer(ZINDER, 1, kArenaSize);
-    ZINDER->renderer = r;
-    r->initialize();
-    r->begin_frame();
-    b.game = new Game(nullptr);
-    game = b.game;
-    r->end_frame();
-    b.window = r;
-    b.queue_only = new QueueOnlyRenderer(ZINDER);
-    return &b;
+    return p;
 }
 
-World* make_scene(Bench* b, int n) {
-    lua_State* L = b->game->lua;
-    b->window->begin_frame();
-    lua_getglobal(L, "make_scene");
-    lua_pushinteger(L, n);
-    if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
-        fprintf(stderr, "make_scene failed: %s\n", lua_tostring(L, -1));
-        exit(1);
-    }
-    World* w = LCcheck_object_of<World>(L, -1);
-    lua_settop(L, 0);
-    b->window->end_frame();
-    // Settle: components initialised, first coroutine step taken.
-    for (int i = 0; i < 3; ++i) {
-        b->window->begin_frame();
-        b->game->update(16);
-        b->window->end_frame();
-    }
-    return w;
-}
-
-void drop_scene(Bench* b, World* w) {
-    w->delete_me = 1;
-    b->window->begin_frame();
-    b->game->update(0);
-    b->window->end_frame();
-    lua_gc(b->game->lua, LUA_GCCOLLECT, 0);
-}
+Bench* bench() { return window_bench::bench("bench_sprites", kInit, dot(), kArenaSize); }
+// Settled: components initialised, first coroutine step taken.
+World* make_scene(Bench* b, int n) { return b->scene(n, 3); }
+void drop_scene(Bench* b, World* w) { b->drop(w); }
 
 void BM_SpriteFrame(benchmark::State& state) {
     Bench* b = bench();
@@ -205,9 +127,7 @@ void BM_SpriteFrame(benchmark::State& state) {
     Seconds total{0};
     for (auto _ : state) {
         auto t0 = SteadyClock::now();
-        b->window->begin_frame();
-        b->game->update(16);
-        b->window->end_frame();
+        b->frame(16);
         total += SteadyClock::now() - t0;
     }
     state.counters["ms_per_frame"] = total.count() * 1e3 / double(state.iterations());

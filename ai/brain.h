@@ -1,0 +1,87 @@
+// Brains: small objects that, once per update, read their game object's
+// motion, run one steering behaviour and apply the resulting force to the
+// game object's body. CBrain attaches a brain to a game object and calls it
+// every update. Brains hold only parameters (the path follower also its
+// progress along the path); all of them share one Steering, which each
+// update opens afresh with `begin`, so nothing carries from one brain to
+// the next.
+//
+// Scripts subclass Brain through its metaclass object and override
+// `update(go, dt)`. Every field starts at zero (vectors, parameters) or
+// none (targets, paths); a brain left unset therefore asks for no speed and
+// no force.
+//
+// Ownership: CBrain holds one reference to its brain, PursuitBrain one to
+// its target's handle, FollowPathBrain one to its PathInstance, which holds
+// one to its Path.
+#pragma once
+
+#include "ai/steering.h"
+#include "world/component.h"
+#include "world/gameobject.h"
+
+class GOHandle;
+class Path;
+class PathInstance;
+
+class Brain : public Object {
+    ZREFLECTED
+    SteeringParams params{};
+
+    Brain() = default;
+    // Slot 6, overridable: steer `go` for a step of `dt` seconds. Does
+    // nothing here.
+    virtual void update(GO* go, float dt);
+
+    // The one Steering every brain's update uses in turn.
+    static Steering steering;
+};
+
+ZOVERRIDES(Brain, Object)
+    ZOVERRIDE2(6, update, GO*, float)
+ZOVERRIDES_END
+
+class SeekBrain : public Brain {
+    ZREFLECTED
+    Vector_ tgt{0.0f, 0.0f};
+    void update(GO* go, float dt) override;
+};
+
+class VelocityBrain : public Brain {
+    ZREFLECTED
+    Vector_ tgt_vel{0.0f, 0.0f};
+    void update(GO* go, float dt) override;
+};
+
+// Does nothing at all while it has no target or its target is gone.
+class PursuitBrain : public Brain {
+    ZREFLECTED
+    GOHandle* tgt = nullptr;
+
+    ~PursuitBrain() override;
+    GOHandle* get_tgt() const { return tgt; }
+    void set_tgt(GOHandle* h);
+    void update(GO* go, float dt) override;
+};
+
+class ArrivalBrain : public Brain {
+    ZREFLECTED
+    Vector_ tgt{0.0f, 0.0f};
+    float slowing_distance = 0.0f;
+    void update(GO* go, float dt) override;
+};
+
+// Message kind a FollowPathBrain sends when it has come to rest at the end
+// of its path.
+constexpr int PATH_END_MESSAGE = 4;
+
+class CBrain : public Component {
+    ZREFLECTED
+    Brain* brain = nullptr;
+
+    explicit CBrain(GO* go);
+    ~CBrain() override;
+    Brain* get_brain() const { return brain; }
+    void set_brain(Brain* b);
+    void update(float dt) override;
+};

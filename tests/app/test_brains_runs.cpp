@@ -1,0 +1,20 @@
+// Brains through the real executable: arrival, pursuit, a deleted target
+// and a script's own brain, as the fixture tests/fixtures/brains prints them.
+#include "app/fixture_run.h"
+
+namespace {
+
+TEST(BrainsRuns, CreaturesSteerThemselvesThroughTheEngine) {
+    REQUIRE_DISPLAY();
+    FixtureRun run("brains");
+    run_to_end(run);
+    ASSERT_EQ(run.exit_code(), 0) << run.err();
+    EXPECT_EQ(run.out(),
+              "arrived true\n"
+              "caught true\n"
+              "lost pursuer still true\n"
+              "own brain called true, with a world step true, moved right true\n")
+        << run.err();
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// Meshes, walls, the mesh component and its renderer.
+#include "effects/mesh.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+
+#include "core/zinder.h"
+#include "render/image.h"
+#include "render/texture.h"
+#include "render/zinder_gl.h"
+#include "world/camera.h"
+#include "world/gameobject.h"
+
+namespace {
+
+// Index arguments: in range or a script error naming the range.
+void check_index(long i, size_t count, const char* what) {
+    if (i < 0 || size_t(i) >= count) {
+        if (count == 0)
+            script_error("%s index %ld out of range (there are none)", what, i);
+        script_error("%s index %ld out of range (0 to %zu)", what, i, count - 1);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Mesh
+
+void Mesh::add_point(Vector_ p, Color c) {
+    points.push_back(p);
+    colors.push_back(c);
+}
+
+void Mesh::add_point_and_tcoord(Vector_ p, Color c, Vector_ t) {
+    add_point(p, c);
+    tcoords.push_back(t);
+}
+
+void Mesh::clear() {
+    points.clear();
+    colors.clear();
+}
+
+Vector_ Mesh::get_point(int i) const {
+    check_index(i, points.size(), "point");
+    return points[size_t(i)];
+}
+
+Color Mesh::get_color(int i) const {
+    check_index(i, colors.size(), "colour");
+    return colors[size_t(i)];
+}
+
+Vector_ Mesh::get_tcoord(int i) const {
+    check_index(i, tcoords.size(), "texture coordinate");
+    return tcoords[size_t(i)];
+}
+
+bool Mesh::drawn_textured() const {
+    return entry && !tcoords.empty() && tcoords.size() >= points.size();
+}
+
+// ---------------------------------------------------------------------------
+// Walls
+
+void Walls::add_wall(const Vector_& a, const Vector_& b) { walls.push_back(Wall{a, b}); }
+
+void Walls::get_wall(Vector_& a, Vector_& b, long i) const {
+    check_index(i, walls.size(), "wall");
+    a = walls[size_t(i)].a;
+    b = walls[size_t(i)].b;
+}
+
+int Walls::script_get_wall(lua_State* L, int self) {
+    const double number = zs::check_number(L, self + 1);
+    // Truncated toward zero: 1.9 reads wall 1. Far-off numbers are out of
+    // range whatever their integer value.
+    if (!(std::fabs(number) < 2147483648.0)) script_error("wall index %g out of range", number);
+    Vector_ a, b;
+    get_wall(a, b, long(number));
+    lua_createtable(L, 2, 0);
+    LCpush_vector(L, &a);
+    lua_rawseti(L, -2, 1);
+    LCpush_vector(L, &b);
+    lua_rawseti(L, -2, 2);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+MeshDrawRecord* mesh_draw_record(const Mesh* mesh, const Vector_& pos, const Matrix44* tform) {
+    const int n = mesh->nverts();
+    const bool textured = mesh->drawn_textured();
+    const size_t un = size_t(n);
+    const size_t bytes = sizeof(MeshDrawRecord) + un * sizeof(Vector_) + un * sizeof(Color) +
+                         (textured ? un * sizeof(Vector_) : 0);
+    auto* block = static_cast<char*>(ZINDER->renderer->alloc(unsigned(bytes)));
+    auto* rec = reinterpret_cast<MeshDrawRecord*>(block);
+    rec->points = reinterpret_cast<Vector_*>(block + sizeof(MeshDrawRecord));
+    rec->colors = reinterpret_cast<Color*>(rec->points + n);
+    rec->tcoords = textured ? reinterpret_cast<Vector_*>(rec->colors + n) : nullptr;
+    rec->texture = nullptr;
+    rec->n = n;
+    rec->type = mesh->type;
+
+    for (size_t i = 0; i < un; ++i) {
+        Vector_ p = mesh->points[i];
+        if (tform) tform->vmult(&p, &p);
+        rec->points[i] = Vector_{pos.x + p.x, pos.y + p.y};
+        rec->colors[i] = mesh->colors[i];
+    }
+    if (textured) {
+        const SpriteAtlasEntry_* e = mesh->entry;
+        for (size_t i = 0; i < un; ++i) {
+            const Vector_& t = mesh->tcoords[i];
+            rec->tcoords[i] = Vector_{e->u0 + (e->u1 - e->u0) * t.x, e->v0 + (e->v1 - e->v0) * t.y};
+        }
+        if (e->atlas && e->atlas->image) rec->texture = e->atlas->image->texture;
+        // No texture to bind: drawn with the colours alone.
+        if (!rec->texture) rec->tcoords = nullptr;
+    }
+    return rec;
+}
+
+namespace {
+
+GLenum primitive(int type) {
+    switch (type) {
+        case MESH_LINES: return GL_LINES;
+        case MESH_TRIANGLES: return GL_TRIANGLES;
+        case MESH_LINE_STRIP: return GL_LINE_STRIP;
+        default: return GL_LINE_LOOP;
+    }
+}
+
+// Claims a streaming buffer, copies `bytes` in and points `attribute` at it.
+void stream(Renderer* r, int attribute, const void* data, unsigned bytes, int floats) {
+    GLMemory m;
+    r->gl_bufinit(&m);
+    void* to = r->gl_claim(&m, bytes);
+    if (to) memcpy(to, data, bytes);
+    glEnableVertexAttribArray(GLuint(attribute));
+    glBindBuffer(GL_ARRAY_BUFFER, m.buffer);
+    glVertexAttribPointer(GLuint(attribute), floats, GL_FLOAT, GL_FALSE, int(sizeof(float)) * floats,
+                          nullptr);
+    r->gl_unclaim(&m);
+}
+
+}  // namespace
+
+void MeshRenderer::render(void* data) {
+    const auto* rec = static_cast<const MeshDrawRecord*>(data);
+    if (!rec || rec->n <= 0) return;
+    const bool textured = rec->tcoords != nullptr;
+    Program** slot = textured ? &this->textured : &plain;
+    if (!*slot) *slot = get_program(textured ? vertcolortex_program_loader : vertcolor_program_loader);
+    Program* p = *slot;
+    p->use();
+
+    Renderer* r = ZINDER->renderer;
+    const unsigned n = unsigned(rec->n);
+    // Arrays a previous draw left enabled would point at buffers sized for
+    // that draw; this program reads only its own.
+    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
+    stream(r, ATTRIB_VERTEX, rec->points, 8 * n, 2);
+    stream(r, ATTRIB_COLOR, rec->colors, 16 * n, 4);
+    if (textured) {
+        stream(r, ATTRIB_TEX_COORD0, rec->tcoords, 8 * n, 2);
+        glUniform1i(p->uniform(UNIFORM_TEXTURE_UNIT0), 0);
+        rec->texture->bind();
+    } else {
+        glDisableVertexAttribArray(ATTRIB_TEX_COORD0);
+    }
+    glUniformMatrix4fv(p->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE, r->transform.m);
+    glDrawArrays(primitive(rec->type), 0, GLsizei(n));
+    // Other programs do not read the colour array; leave it off for them.
+    glDisableVertexAttribArray(ATTRIB_COLOR);
+}
+
+// ---------------------------------------------------------------------------
+// CMesh
+
+CMesh::CMesh(GO* owner) : Component(owner, PRIORITY_LATE), renderer(new MeshRenderer()) {}
+
+CMesh::~CMesh() {
+    if (mesh) mesh->release();
+    if (tform) tform->release();
+    renderer->destroy();
+}
+
+void CMesh::set_mesh(Mesh* m) {
+    if (m) m->reference();
+    if (mesh) mesh->release();
+    mesh = m;
+}
+
+void CMesh::set_tform(Matrix44* m) {
+    if (m) m->reference();
+    if (tform) tform->release();
+    tform = m;
+}
+
+void CMesh::render(Camera* camera) {
+    if (!mesh || !camera) return;
+    Vector_ pos;
+    go->pos(&pos);
+    camera->addRenderable(layer, renderer, mesh_draw_record(mesh, pos, tform));
+}
+
+// ---------------------------------------------------------------------------
+// Script surfaces
+
+ZCLASS(Mesh, Object)
+    ZPROPERTY(entry)
+    ZPROPERTY(type)
+    ZMETHOD(add_point)
+    ZMETHOD(add_point_and_tcoord)
+    ZMETHOD(nverts)
+    ZMETHOD(clear)
+    ZMETHOD(get_point)
+    ZMETHOD(get_color)
+    ZMETHOD(get_tcoord)
+ZCLASS_END
+
+ZCLASS(Walls, Object)
+    ZMETHOD_NAMED("add_wall", script_add_wall, Immediate)
+    ZMETHOD(clear)
+    ZMETHOD(nwalls)
+    ZMETHOD_NAMED("get_wall", script_get_wall, Raw)
+ZCLASS_END
+
+ZCLASS(MeshRenderer, Renderable)
+ZCLASS_END
+
+ZCLASS(CMesh, Component)
+    ZGETSET(mesh, get_mesh, set_mesh)
+    ZGETSET(tform, get_tform, set_tform)
+    ZPROPERTY(layer)
+ZCLASS_END

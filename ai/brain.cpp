@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "ai/pathfinder.h"
 #include "world/gameobject.h"
 
 Steering Brain::steering;
@@ -75,6 +76,34 @@ void ArrivalBrain::update(GO* go, float dt) {
     apply(go, s.force);
 }
 
+FollowPathBrain::~FollowPathBrain() {
+    if (path) path->release();
+}
+
+Path* FollowPathBrain::get_path() const { return path ? path->path : nullptr; }
+
+void FollowPathBrain::set_path(Path* p) {
+    PathInstance* old = path;
+    path = p ? new PathInstance(p) : nullptr;
+    if (old) old->release();  // after: the old instance may hold the last reference to p
+}
+
+void FollowPathBrain::update(GO* go, float dt) {
+    if (!path || !path->path) return;
+    Vector_ pos, vel;
+    go->pos(&pos);
+    go->vel(&vel);
+    Steering& s = steering;
+    s.begin(params, dt);
+    s.followpath(path, pos, vel, max_offset);
+    s.complete();
+    apply(go, s.force);
+    // At rest on the last waypoint: tell the game object, every update.
+    bool last = path->current == path->path->nsteps - 1;
+    if (last && vel.x * vel.x + vel.y * vel.y < 1.0f)
+        go->send_message(go->create_message(PATH_END_MESSAGE, nullptr, 0));
+}
+
 CBrain::CBrain(GO* owner) : Component(owner, PRIORITY_EARLY) {}
 
 CBrain::~CBrain() {
@@ -120,6 +149,11 @@ ZCLASS_END
 ZCLASS(ArrivalBrain, Brain)
     ZPROPERTY(tgt)
     ZPROPERTY(slowing_distance)
+ZCLASS_END
+
+ZCLASS(FollowPathBrain, Brain)
+    ZGETSET(path, get_path, set_path)
+    ZPROPERTY(max_offset)
 ZCLASS_END
 
 ZCLASS(CBrain, Component)

@@ -71,6 +71,23 @@ class ArrivalBrain : public Brain {
     void update(GO* go, float dt) override;
 };
 
+// Follows the waypoints of a path in increasing order (the tile centres of
+// its steps); `max_offset` is both the waypoint radius and the slowing
+// distance. On the last waypoint, while its game object moves slower than
+// 1 pixel per second, it sends the game object a message of kind 4 every
+// update. With no path it does nothing.
+class FollowPathBrain : public Brain {
+    ZREFLECTED
+    PathInstance* path = nullptr;
+    float max_offset = 5.0f;
+
+    ~FollowPathBrain() override;
+    Path* get_path() const;
+    // A fresh instance on `p`, starting at its first step; nil clears.
+    void set_path(Path* p);
+    void update(GO* go, float dt) override;
+};
+
 // Message kind a FollowPathBrain sends when it has come to rest at the end
 // of its path.
 constexpr int PATH_END_MESSAGE = 4;

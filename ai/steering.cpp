@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "ai/pathfinder.h"
+
 namespace {
 
 Vector_ sub(Vector_ a, Vector_ b) { return {a.x - b.x, a.y - b.y}; }
@@ -142,6 +144,24 @@ void Steering::offsetarrival(Vector_ point, Vector_ position, Vector_ velocity, 
     float m = length(o);
     o = m > 0.0001f ? scale(o, offset / m) : Vector_{0.0f, 1.0f};
     arrival(add(point, o), position, velocity, slowing_distance);
+}
+
+void Steering::followpath(PathInstance* pi, Vector_ position, Vector_ velocity, float radius) {
+    Path* path = pi ? pi->path : nullptr;
+    if (!path || path->nsteps <= 0) return;
+    int last = path->nsteps - 1;
+    int current = pi->current < 0 ? 0 : pi->current > last ? last : pi->current;
+    Vector_ c;
+    path->center(&c, current);
+    // Within the radius of the waypoint: on to the next one, at most one
+    // step per call, never past either end.
+    if (length(sub(c, position)) < radius) {
+        current += pi->direction;
+        current = current < 0 ? 0 : current > last ? last : current;
+        path->center(&c, current);
+    }
+    pi->current = current;
+    arrival(c, position, velocity, radius);
 }
 
 ZCLASS(Steering, Object)

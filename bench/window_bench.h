@@ -101,7 +101,11 @@ inline Bench* bench(const char* program, const char* init_lua, const Picture& pi
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     namespace fs = std::filesystem;
+#ifdef ZINDER_BENCH_SOURCE_DIR
+    const fs::path source = ZINDER_BENCH_SOURCE_DIR;
+#else
     const fs::path source = fs::path(__FILE__).parent_path().parent_path();
+#endif
     std::string tmpl = std::string("/tmp/zinder-") + program + "-XXXXXX";
     const fs::path dir = mkdtemp(tmpl.data());
     fs::create_directories(dir / "resources");

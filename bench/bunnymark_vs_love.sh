@@ -20,12 +20,11 @@ for size in large small; do
         theirs=$(run love bench/love_bunnymark "$n" "$size" "$frames" | fps)
         faults=$(echo "$ours" | sed -n 's/.*faults_per_frame=\([0-9.]*\).*/\1/p')
         ours=$(echo "$ours" | fps)
-        awk -v n="$n" -v s="$size" -v a="${ours:-0}" -v b="${theirs:-0}" -v f="${faults:--}" \
-            'BEGIN { printf "%s %d: zinder %.1f fps, love %.1f fps, ratio %.2f (zinder faults/frame %s)\n",
-                     s, n, a, b, b > 0 ? a / b : 0, f }'
+        awk -v n="$n" -v s="$size" -v a="${ours:-0}" -v b="${theirs:-0}" -v f="${faults:--}" 'BEGIN {
+            printf "%s %d: zinder %.1f fps, love %.1f fps, ratio %.2f (zinder faults/frame %s)\n", s, n, a, b, (b > 0 ? a / b : 0), f }'
     done
 done
 ours=$(run "$build/bench/bench_bunnymark" max60 large | sed -n 's/.*n=\([0-9]*\).*/\1/p')
 theirs=$(run love bench/love_bunnymark max60 large | sed -n 's/.*n=\([0-9]*\).*/\1/p')
 awk -v a="${ours:-0}" -v b="${theirs:-0}" \
-    'BEGIN { printf "large sprites at 60 fps: zinder %d, love %d, ratio %.2f\n", a, b, b > 0 ? a / b : 0 }'
+    'BEGIN { printf "large sprites at 60 fps: zinder %d, love %d, ratio %.2f\n", a, b, (b > 0 ? a / b : 0) }'

@@ -18,6 +18,7 @@
 #include "core/renderer.h"
 #include "core/zinder.h"
 #include "platform/input.h"
+#include "platform/lib_init.h"
 #include "platform/zinder_sdl.h"
 #include "world/game.h"
 #include "world/world.h"
@@ -116,8 +117,7 @@ inline Bench* bench(const char* program, const char* init_lua, const Picture& pi
                    picture.rgba.data(), picture.width * 4);
     fs::current_path(dir);  // stays: shaders load on the first draw
 
-    ZINDER = new Zinder();
-    input_init();
+    lib_init(0, nullptr);  // as the executable starts
     SDLNTRenderer* r = new SDLNTRenderer(ZINDER, 1, arena);
     ZINDER->renderer = r;
     r->initialize();

@@ -3,6 +3,7 @@
 
 #include "core/zinder.h"
 
-// Creates the singleton, stores it in ZINDER and sets up the input tables.
-// The arguments are not read.
+// Sets the heap allocator to keep the memory it serves the GL driver
+// (malloc's mmap and trim thresholds), creates the singleton, stores it in
+// ZINDER and sets up the input tables. The arguments are not read.
 Zinder* lib_init(int argc, char** argv);

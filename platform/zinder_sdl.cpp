@@ -34,6 +34,9 @@ void SDLRenderer::initializer() {
     // without sound still runs the game (audio/sdl_audio.h).
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         fail_exit("Unable to init SDL: %s\n", SDL_GetError());
+    // Sprites are drawn in order and nothing tests depth: a context
+    // without a depth buffer has nothing to clear each frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     window = SDL_CreateWindow("ZQL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               static_cast<int>(width), static_cast<int>(height), SDL_WINDOW_OPENGL);
     if (!window)
@@ -55,7 +58,7 @@ bool SDLRenderer::step() {
 
 void SDLRenderer::renderer_begin_frame() {
     Renderer::renderer_begin_frame();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     // Input is sampled once per rendered frame, before the game update.
     update_input_state();
 }

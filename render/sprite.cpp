@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "core/renderer.h"
 #include "core/zinder.h"
@@ -110,4 +111,121 @@ void spritelist_set_texs_and_verts_gl(int, GLMemory* positions, GLMemory* texcoo
     glBindBuffer(GL_ARRAY_BUFFER, texcoords->buffer);
     glVertexAttribPointer(ATTRIB_TEX_COORD0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     r->gl_unclaim(texcoords);
+}
+
+// ---------------------------------------------------------------------------
+// Indexed quads
+
+namespace {
+
+uint8_t unit_byte(float v) {
+    if (!(v > 0.0f)) return 0;  // NaN too
+    if (v >= 1.0f) return 255;
+    return uint8_t(v * 255.0f + 0.5f);
+}
+
+void put_corner(SpriteVertex* v, float x, float y, float s, float t) {
+    v->x = x;
+    v->y = y;
+    v->s = s;
+    v->t = t;
+}
+
+void put_corner(TintedSpriteVertex* v, float x, float y, float s, float t) {
+    v->x = x;
+    v->y = y;
+    v->s = s;
+    v->t = t;
+}
+
+// Corners bottom-left, bottom-right, top-right, top-left; the shared index
+// buffer makes them the same two triangles the unindexed builders write.
+// The arithmetic is the builders' own, corner for corner, so the pictures
+// are the same to the bit.
+template <class Vertex>
+Vertex* write_corner_quad(Vertex* v, const BaseSprite_* s) {
+    const int left = s->x, right = s->x + s->w;
+    const int bottom = s->y, top = s->y + s->h;
+    put_corner(v + 0, float(left), float(bottom), s->u0, s->v0);
+    put_corner(v + 1, float(right), float(bottom), s->u1, s->v0);
+    put_corner(v + 2, float(right), float(top), s->u1, s->v1);
+    put_corner(v + 3, float(left), float(top), s->u0, s->v1);
+    return v;
+}
+
+template <class Vertex>
+Vertex* write_pivot_quad(Vertex* v, const BaseSprite_* s) {
+    const float x = s->x, y = s->y, w = s->w, h = s->h;
+    const float lx0 = (0.0f - s->origin_x) * w, lx1 = (1.0f - s->origin_x) * w;
+    const float ly0 = (0.0f - s->origin_y) * h, ly1 = (1.0f - s->origin_y) * h;
+    if (s->angle == 0.0f) {
+        // Unturned: the turned form with cos 1 and sin 0, which it equals exactly.
+        put_corner(v + 0, lx0 + x, ly0 + y, s->u0, s->v0);
+        put_corner(v + 1, lx1 + x, ly0 + y, s->u1, s->v0);
+        put_corner(v + 2, lx1 + x, ly1 + y, s->u1, s->v1);
+        put_corner(v + 3, lx0 + x, ly1 + y, s->u0, s->v1);
+        return v;
+    }
+    const float c = cosf(s->angle), sn = sinf(s->angle);
+    put_corner(v + 0, c * lx0 - sn * ly0 + x, sn * lx0 + c * ly0 + y, s->u0, s->v0);
+    put_corner(v + 1, c * lx1 - sn * ly0 + x, sn * lx1 + c * ly0 + y, s->u1, s->v0);
+    put_corner(v + 2, c * lx1 - sn * ly1 + x, sn * lx1 + c * ly1 + y, s->u1, s->v1);
+    put_corner(v + 3, c * lx0 - sn * ly1 + x, sn * lx0 + c * ly1 + y, s->u0, s->v1);
+    return v;
+}
+
+void write_quads(SpriteVertex* v, const BaseSprite_* list, SpriteQuads how) {
+    if (how == QUADS_CORNER) {
+        for (const BaseSprite_* s = list; s; s = s->next, v += 4) write_corner_quad(v, s);
+    } else {
+        for (const BaseSprite_* s = list; s; s = s->next, v += 4) write_pivot_quad(v, s);
+    }
+}
+
+void write_tinted_quads(TintedSpriteVertex* v, const BaseSprite_* list) {
+    for (const BaseSprite_* s = list; s; s = s->next, v += 4) {
+        write_pivot_quad(v, s);
+        const uint8_t rgba[4] = {unit_byte(s->color.r), unit_byte(s->color.g), unit_byte(s->color.b),
+                                 unit_byte(s->color.a)};
+        for (int i = 0; i < 4; ++i) memcpy(v[i].rgba, rgba, 4);
+    }
+}
+
+}  // namespace
+
+int spritelist_draw_quads(const BaseSprite_* list, SpriteQuads how) {
+    if (!list) return 0;
+    Renderer* r = ZINDER->renderer;
+    const int n = list->count;
+    const bool tinted = how == QUADS_PIVOT_TINTED;
+    const unsigned stride = tinted ? sizeof(TintedSpriteVertex) : sizeof(SpriteVertex);
+    GLMemory vertices;
+    r->gl_bufinit(&vertices);
+    void* out = r->gl_claim(&vertices, unsigned(n) * 4 * stride);
+    if (tinted)
+        write_tinted_quads(static_cast<TintedSpriteVertex*>(out), list);
+    else
+        write_quads(static_cast<SpriteVertex*>(out), list, how);
+    r->gl_unclaim(&vertices);
+
+    glBindBuffer(GL_ARRAY_BUFFER, vertices.buffer);
+    glEnableVertexAttribArray(ATTRIB_VERTEX);
+    glEnableVertexAttribArray(ATTRIB_TEX_COORD0);
+    if (tinted) glEnableVertexAttribArray(ATTRIB_COLOR_COORD0);
+    gl_bind_quad_indices();
+    for (int first = 0; first < n; first += GL_QUAD_BATCH) {
+        // Each batch numbers its own vertices from 0: the attributes start at its first sprite.
+        const char* base = reinterpret_cast<const char*>(size_t(first) * 4 * stride);
+        glVertexAttribPointer(ATTRIB_VERTEX, 2, GL_FLOAT, GL_FALSE, GLsizei(stride), base);
+        glVertexAttribPointer(ATTRIB_TEX_COORD0, 2, GL_FLOAT, GL_FALSE, GLsizei(stride),
+                              base + 2 * sizeof(float));
+        if (tinted)
+            glVertexAttribPointer(ATTRIB_COLOR_COORD0, 4, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride),
+                                  base + 4 * sizeof(float));
+        const int quads = n - first < GL_QUAD_BATCH ? n - first : GL_QUAD_BATCH;
+        glDrawRangeElements(GL_TRIANGLES, 0, GLuint(quads * 4 - 1), GLsizei(quads * 6), GL_UNSIGNED_SHORT,
+                            nullptr);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return n;
 }

@@ -55,6 +55,36 @@ inline void spritelist_push(BaseSprite_** list, BaseSprite_* sprite) {
     *list = sprite;
 }
 
+// How spritelist_draw_quads places each sprite and what it gives the shader.
+enum SpriteQuads {
+    QUADS_CORNER,         // (x, y) the bottom-left corner; angle and origin ignored
+    QUADS_PIVOT,          // (x, y) the pivot; the sprite turns about it by its angle
+    QUADS_PIVOT_TINTED,   // as QUADS_PIVOT, with each sprite's colour to "color_coord0"
+};
+
+// One corner of a sprite quad as the sprite-list renderers stream it: all
+// of a list's corners interleaved in one buffer, four a sprite. The
+// position has no z: the shaders' vec4 "vertex" fills in z = 0, w = 1.
+struct SpriteVertex {
+    float x, y;  // "vertex"
+    float s, t;  // "tex_coord0"
+};
+// The same with a tint, as normalised bytes ("color_coord0").
+struct TintedSpriteVertex {
+    float x, y;
+    float s, t;
+    uint8_t rgba[4];
+};
+
+// Draws a list as indexed quads (two triangles each: bottom-left,
+// bottom-right, top-right, then top-right, top-left, bottom-left): writes
+// each sprite's four corners once, in list order, into one streaming
+// buffer, points the attributes at it and draws, GL_QUAD_BATCH sprites a
+// draw call. The caller has made the program current, set its uniforms and
+// bound the texture. Returns the sprite count; 0, with no GL work, for a
+// null list.
+int spritelist_draw_quads(const BaseSprite_* list, SpriteQuads how);
+
 // Floats written per sprite by the builders: six vertices of two triangles.
 constexpr int SPRITE_VERTICES = 6;
 constexpr unsigned SPRITE_POSITION_BYTES = SPRITE_VERTICES * 3 * sizeof(float);  // 72

@@ -79,58 +79,37 @@ void draw_rect(Program* program, const ColoredRect_* r, GLenum mode, const float
 
 }  // namespace
 
+// The three sprite-list renderers draw indexed quads from one interleaved
+// buffer a list (spritelist_draw_quads).
+
 void BaseSpriteListRenderer::render(void* data) {
-    BaseSprite_* list = static_cast<BaseSprite_*>(data);
+    const BaseSprite_* list = static_cast<const BaseSprite_*>(data);
     Program* p = current_program(&program, standard_program_loader);
-    Renderer* r = ZINDER->renderer;
-    GLMemory positions, texcoords;
-    r->gl_bufinit(&positions);
-    r->gl_bufinit(&texcoords);
+    if (!list) return;
     disable_unused_arrays(true, false);
-    const int vertices = basespritelist_set(list, &positions, &texcoords);
+    list->texture->bind();
     set_sprite_uniforms(p);
-    glDrawArrays(GL_TRIANGLES, 0, vertices);
+    spritelist_draw_quads(list, QUADS_CORNER);
 }
 
 void SpriteListRenderer::render(void* data) {
-    BaseSprite_* list = static_cast<BaseSprite_*>(data);
+    const BaseSprite_* list = static_cast<const BaseSprite_*>(data);
     if (!list) return;
     Program* p = current_program(&program, standard_program_loader);
     disable_unused_arrays(true, false);
-    const int vertices = spritelist_set_texs_and_verts(list);
     list->texture->bind();
     set_sprite_uniforms(p);
-    glDrawArrays(GL_TRIANGLES, 0, vertices);
+    spritelist_draw_quads(list, QUADS_PIVOT);
 }
 
 void ColoredSpriteListRenderer::render(void* data) {
-    BaseSprite_* list = static_cast<BaseSprite_*>(data);
+    const BaseSprite_* list = static_cast<const BaseSprite_*>(data);
     if (!list) return;
     Program* p = current_program(&program, standard_color_program_loader);
     disable_unused_arrays(true, true);
-    const int vertices = spritelist_set_texs_and_verts(list);
-
-    // One colour per vertex: each sprite's tint six times.
-    Renderer* r = ZINDER->renderer;
-    GLMemory colors;
-    r->gl_bufinit(&colors);
-    float* out = static_cast<float*>(r->gl_claim(&colors, unsigned(vertices) * 4 * sizeof(float)));
-    for (const BaseSprite_* s = list; s; s = s->next) {
-        for (int i = 0; i < SPRITE_VERTICES; ++i) {
-            *out++ = s->color.r;
-            *out++ = s->color.g;
-            *out++ = s->color.b;
-            *out++ = s->color.a;
-        }
-    }
-    glEnableVertexAttribArray(ATTRIB_COLOR_COORD0);
-    glBindBuffer(GL_ARRAY_BUFFER, colors.buffer);
-    glVertexAttribPointer(ATTRIB_COLOR_COORD0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
-    r->gl_unclaim(&colors);
-
     list->texture->bind();
     set_sprite_uniforms(p);
-    glDrawArrays(GL_TRIANGLES, 0, vertices);
+    spritelist_draw_quads(list, QUADS_PIVOT_TINTED);
 }
 
 void RectRenderer::render(void* data) {

@@ -293,6 +293,33 @@ void gl_memory_unclaim(GLMemory* m) {
     m->mapped = nullptr;
 }
 
+static GLuint quad_indices = 0;
+
+void gl_bind_quad_indices() {
+    if (quad_indices) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quad_indices);
+        return;
+    }
+    // Built once, at the first sprite list; the heap copy goes after upload.
+    GLushort* index = new GLushort[GL_QUAD_BATCH * 6];
+    for (int q = 0; q < GL_QUAD_BATCH; ++q) {
+        const GLushort v = GLushort(q * 4);
+        GLushort* i = index + q * 6;
+        i[0] = v;
+        i[1] = GLushort(v + 1);
+        i[2] = GLushort(v + 2);
+        i[3] = GLushort(v + 2);
+        i[4] = GLushort(v + 3);
+        i[5] = v;
+    }
+    glGenBuffers(1, &quad_indices);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quad_indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof(GLushort) * GL_QUAD_BATCH * 6), index,
+                 GL_STATIC_DRAW);
+    gl_check_("quad indices");
+    delete[] index;
+}
+
 // ---------------------------------------------------------------------------
 // Initializer
 
@@ -316,6 +343,7 @@ void renderer_gl_initialize(Renderer* renderer) {
 
     glGenBuffers(GL_BUFFER_RING_SIZE, buffers);
     current_buffer = 0;
+    quad_indices = 0;  // a new context: made again at its first use
 
     glClearColor(240.0f / 255.0f, 240.0f / 255.0f, 225.0f / 255.0f, 1.0f);
     gl_check_("vertex arrays");

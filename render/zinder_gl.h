@@ -129,6 +129,15 @@ void gl_memory_unclaim(GLMemory* m);
 // glBufferData instead of mapping.
 unsigned next_buffer();
 
+// Quads one indexed draw takes at most: their vertices, four a quad, are
+// numbered with 16-bit indices.
+constexpr int GL_QUAD_BATCH = 16384;
+// Binds the shared element buffer (made on the first call) numbering
+// GL_QUAD_BATCH quads as triangles: 0 1 2, 2 3 0 for each quad's four
+// vertices, 6 unsigned shorts a quad. Unbind it (element buffer 0) after
+// drawing: code drawing from client-side indices needs none bound.
+void gl_bind_quad_indices();
+
 // GL version number read by the initializer (2.1, 4.5, ...).
 extern float gl_version;
 

@@ -1,0 +1,201 @@
+// The light caster's sweep, its open list and its triangles.
+#include "effects/light.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/zinder.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kTwoPi = 6.28318530717959f;
+
+// One endpoint of one wall as the sweep sees it.
+struct WallPoint {
+    const Vector_* point;
+    const Wall* wall;
+    long index;   // the wall's index: the last tie-break
+    float angle;  // direction from the light
+    bool begin;   // the sweep enters the wall here
+};
+
+// By angle; at equal angles begin points first (so walls meeting at a
+// corner never leave the open list empty there), then the lower wall index.
+bool wallpoint_before(const WallPoint& p, const WallPoint& q) {
+    if (p.angle != q.angle) return p.angle < q.angle;
+    if (p.begin != q.begin) return p.begin;
+    return p.index < q.index;
+}
+
+bool left_of(const Wall& w, const Vector_& p) {
+    return (w.b.x - w.a.x) * (p.y - w.a.y) - (w.b.y - w.a.y) * (p.x - w.a.x) < 0.0f;
+}
+
+Vector_ interpolate(const Vector_& p, const Vector_& q, float f) {
+    return Vector_{(1.0f - f) * p.x + f * q.x, (1.0f - f) * p.y + f * q.y};
+}
+
+// One correction into [-pi, pi): angles here differ by less than 4 pi.
+float wrap(float x) {
+    if (x >= kPi) return -(kTwoPi - x);
+    if (x < -kPi) return x + kTwoPi;
+    return x;
+}
+
+// Where the ray from `pos` in direction `theta` meets the wall's line
+// (unbounded); false when the ray runs parallel to it and never does.
+bool ray_hit(const Vector_& pos, float theta, const Wall& w, Vector_* out) {
+    const float rx = cosf(theta), ry = sinf(theta);
+    const float denominator = ry * (w.b.x - w.a.x) - rx * (w.b.y - w.a.y);
+    if (denominator == 0.0f) return false;
+    const float u = ((w.a.y - pos.y) * rx - (w.a.x - pos.x) * ry) / denominator;
+    *out = Vector_{w.a.x + u * (w.b.x - w.a.x), w.a.y + u * (w.b.y - w.a.y)};
+    return std::isfinite(out->x) && std::isfinite(out->y);
+}
+
+Color blend(const Color& near, const Color& far, float t) {
+    return Color{far.r * t + near.r * (1.0f - t), far.g * t + near.g * (1.0f - t),
+                 far.b * t + near.b * (1.0f - t), far.a * t + near.a * (1.0f - t)};
+}
+
+}  // namespace
+
+bool LightCaster::_segment_in_front_of(const Wall& s, const Wall& w, const Vector_& origin) {
+    const bool b1 = left_of(w, interpolate(s.a, s.b, 0.01f));
+    const bool b2 = left_of(w, interpolate(s.b, s.a, 0.01f));
+    const bool b3 = left_of(w, origin);
+    const bool a1 = left_of(s, interpolate(w.a, w.b, 0.01f));
+    const bool a2 = left_of(s, interpolate(w.b, w.a, 0.01f));
+    const bool a3 = left_of(s, origin);
+    return (b1 == b2 && b2 != b3) || (a1 == a2 && a2 == a3);
+}
+
+void LightCaster::add_wall(const Wall** open, long* count, const Wall* wall, const Vector_* pos) {
+    const long n = *count;
+    auto behind = [&](long k) { return _segment_in_front_of(*wall, *open[k], *pos); };
+    long at;
+    if (n == 0) {
+        at = 0;
+    } else if (!behind(0)) {
+        at = 0;
+    } else if (behind(n - 1)) {
+        at = n;
+    } else {
+        long lo = n - 1, hi = 0;
+        while (lo - hi > 1) {
+            const long mid = (lo + hi) / 2;
+            if (behind(mid))
+                hi = mid;
+            else
+                lo = mid;
+        }
+        at = lo;
+    }
+    for (long k = n; k > at; --k) open[k] = open[k - 1];
+    open[at] = wall;
+    *count = n + 1;
+}
+
+void LightCaster::add_triangle(Mesh* mesh, const Vector_& pos, const Wall* wall, float from, float to) {
+    const float hw = halfwidth;
+    // A step that is not positive would never finish: one triangle per stretch.
+    const float s = max_angle_step > 0.0f ? max_angle_step : kTwoPi;
+    const float range = max_range;
+
+    const float d1 = wrap(from - angle);
+    if (d1 > hw) return;
+    const float d2 = wrap(to - angle);
+    if (d2 < -hw) return;
+    if (std::fabs(d1) > hw) from += (d1 >= 0.0f ? 1.0f : -1.0f) * (hw - std::fabs(d1));
+    if (std::fabs(d2) > hw) to += (d2 >= 0.0f ? 1.0f : -1.0f) * (hw - std::fabs(d2));
+
+    const float span = wrap(to - from);
+    const float steps_f = ceilf(span / s);
+    if (!(steps_f >= 1.0f)) return;
+    const long steps = long(std::min(steps_f, 1.0e6f));
+    for (long k = 0; k < steps; ++k) {
+        const float theta = s * float(k) + from;
+        const float delta = std::min(s, wrap(to - theta));
+        Vector_ p1, p2;
+        // A ray parallel to the wall does not hit it: no triangle there.
+        if (!ray_hit(pos, theta, *wall, &p1) || !ray_hit(pos, theta + delta, *wall, &p2)) continue;
+        const float dist1 = vector_dist(&p1, &pos);
+        const float dist2 = vector_dist(&p2, &pos);
+        const Color c1 = blend(min_color, max_color, std::min(1.0f, dist1 / range));
+        const Color c2 = blend(min_color, max_color, std::min(1.0f, dist2 / range));
+        Vector_ cut;
+        if (dist1 > range && vector_direction_scaled(&cut, &p1, &pos, range)) vector_add(&p1, &pos, &cut);
+        if (dist2 > range && vector_direction_scaled(&cut, &p2, &pos, range)) vector_add(&p2, &pos, &cut);
+        mesh->add_point(pos, min_color);
+        mesh->add_point(p1, c1);
+        mesh->add_point(p2, c2);
+    }
+}
+
+void LightCaster::compute_light_mesh(Mesh* mesh, Walls* walls, Vector_ pos) {
+    if (!mesh) script_error("compute_light_mesh needs a Mesh, got nil");
+    if (!walls) script_error("compute_light_mesh needs Walls, got nil");
+    Renderer* r = ZINDER ? ZINDER->renderer : nullptr;
+    if (!r || !r->current_arena) script_error("compute_light_mesh needs an open render frame");
+
+    const long n = walls->nwalls();
+    if (std::isfinite(angle)) {
+        while (angle <= -kPi) angle += kTwoPi;
+        while (angle > kPi) angle -= kTwoPi;
+    }
+    if (n == 0) return;
+    if (n > (1L << 24)) script_error("compute_light_mesh takes at most %ld walls, got %ld", 1L << 24, n);
+
+    auto* points = static_cast<WallPoint*>(r->alloc(unsigned(sizeof(WallPoint) * size_t(2 * n))));
+    auto* open = static_cast<const Wall**>(r->alloc(unsigned(sizeof(Wall*) * size_t(n))));
+    long count = 0;
+    long npoints = 0;
+    for (long i = 0; i < n; ++i) {
+        const Wall& w = walls->walls[size_t(i)];
+        const float a1 = atan2f(w.a.y - pos.y, w.a.x - pos.x);
+        const float a2 = atan2f(w.b.y - pos.y, w.b.x - pos.x);
+        // A wall or light at a position that is not a number has no
+        // direction; it would also break the sort's ordering.
+        if (!std::isfinite(a1) || !std::isfinite(a2)) continue;
+        float d = a2 - a1;
+        while (d <= -kPi) d += kTwoPi;
+        while (d > kPi) d -= kTwoPi;
+        points[npoints++] = WallPoint{&w.a, &w, i, a1, d > 0.0f};
+        points[npoints++] = WallPoint{&w.b, &w, i, a2, !(d > 0.0f)};
+    }
+    std::sort(points, points + npoints, wallpoint_before);
+
+    float last_angle = 0.0f;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (long j = 0; j < npoints; ++j) {
+            const WallPoint& p = points[j];
+            const Wall* prev = count > 0 ? open[0] : nullptr;
+            if (p.begin) {
+                add_wall(open, &count, p.wall, &pos);
+            } else {
+                for (long k = 0; k < count; ++k) {
+                    if (open[k] != p.wall) continue;
+                    for (long m = k + 1; m < count; ++m) open[m - 1] = open[m];
+                    --count;
+                    break;
+                }
+            }
+            const Wall* nearest = count > 0 ? open[0] : nullptr;
+            if (nearest != prev && prev) {
+                if (pass == 1) add_triangle(mesh, pos, prev, last_angle, p.angle);
+                last_angle = p.angle;
+            }
+        }
+    }
+}
+
+ZCLASS(LightCaster, Object)
+    ZPROPERTY(min_color)
+    ZPROPERTY(max_color)
+    ZPROPERTY(max_range)
+    ZPROPERTY(angle)
+    ZPROPERTY(halfwidth)
+    ZPROPERTY(max_angle_step)
+    ZMETHOD(compute_light_mesh)
+ZCLASS_END

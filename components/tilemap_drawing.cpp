@@ -1,0 +1,214 @@
+// CDrawTilemap with its buffer-keeping renderer, and CGradientScreenRect.
+#include "components/tilemap_drawing.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+
+#include "core/matrix.h"
+#include "core/zinder.h"
+#include "render/sprite.h"
+#include "render/spriteatlas.h"
+#include "render/texture.h"
+#include "world/camera.h"
+#include "world/gameobject.h"
+#include "world/world.h"
+
+namespace {
+
+// Slot 2 is read before slot 0, so a program missing both names slot 2.
+void set_uniforms(Program* p, const Matrix44& transform) {
+    glUniform1i(p->uniform(UNIFORM_TEXTURE_UNIT0), 0);
+    glUniformMatrix4fv(p->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE, transform.m);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TileMapRenderer
+
+TileMapRenderer::~TileMapRenderer() {
+    if (!buffers_made) return;
+    GLuint names[2] = {vertices.buffer, texcoords.buffer};
+    glDeleteBuffers(2, names);
+}
+
+void TileMapRenderer::render(void* data) {
+    if (!buffers_made) {
+        GLuint names[2];
+        glGenBuffers(2, names);
+        vertices.buffer = names[0];
+        texcoords.buffer = names[1];
+        buffers_made = true;
+    }
+    if (!program) program = get_program(standard_program_loader);
+    program->use();
+
+    const auto* build = static_cast<const TileMapBuild*>(data);
+    if (build) {
+        origin = build->origin;
+        if (build->list) {
+            count = basespritelist_set(build->list, &vertices, &texcoords);
+            texture = build->list->texture;
+        } else {
+            count = 0;
+            texture = nullptr;
+        }
+    }
+    if (count == 0 || !texture) return;
+    if (!build) {
+        spritelist_set_texs_and_verts_gl(count, &vertices, &texcoords);
+        texture->bind();
+    }
+    // The standard program reads only positions and texture coordinates.
+    glDisableVertexAttribArray(ATTRIB_COLOR);
+    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
+
+    Matrix44 place;
+    place.identity();
+    place.m[12] = origin.x;
+    place.m[13] = origin.y;
+    set_uniforms(program, ZINDER->renderer->transform * place);
+    glDrawArrays(GL_TRIANGLES, 0, count);
+}
+
+// ---------------------------------------------------------------------------
+// CDrawTilemap
+
+CDrawTilemap::CDrawTilemap(GO* owner) : Component(owner, PRIORITY_LATE), renderer(new TileMapRenderer()) {}
+
+CDrawTilemap::~CDrawTilemap() {
+    if (map) map->release();
+    renderer->destroy();
+}
+
+void CDrawTilemap::set_map(TileMap* m) {
+    if (m) m->reference();
+    if (map) map->release();
+    map = m;
+    dirty = 1;
+}
+
+void CDrawTilemap::set_map_filename(const char* path) {
+    // The load raises its error before anything here changes.
+    TileMap* loaded = TileMap::from_file(go->world->game, path);
+    if (map) map->release();
+    map = loaded;  // the loader's reference becomes ours
+    dirty = 1;
+}
+
+void CDrawTilemap::render(Camera* camera) {
+    if (!map || !camera) return;
+    if (!dirty && built_revision == map->revision) {
+        camera->addRenderable(layer, renderer, nullptr);
+        return;
+    }
+    Vector_ p;
+    go->pos(&p);
+    p = Vector_{std::floor(p.x + offset.x), std::floor(p.y + offset.y)};
+    auto* build = ZINDER->renderer->alloc_record<TileMapBuild>();
+    build->origin = p;
+    build->list = map->spritelist(nullptr, p.x, p.y, float(map->width) * float(map->tile_width),
+                                  float(map->height) * float(map->tile_height), &p);
+    // A layer the camera does not have takes nothing: build again next time.
+    if (!camera->addRenderable(layer, renderer, build)) return;
+    dirty = 0;
+    built_revision = map->revision;
+    ++rebuilds;
+}
+
+// ---------------------------------------------------------------------------
+// Gradient rectangle
+
+CGradientScreenRect::CGradientScreenRect(GO* owner)
+    : Component(owner, PRIORITY_LATE), renderer(new GradientScreenRectRenderer()) {}
+
+CGradientScreenRect::~CGradientScreenRect() { renderer->destroy(); }
+
+void CGradientScreenRect::render(Camera* camera) {
+    if (!entry || !camera) return;
+    auto* rec = ZINDER->renderer->alloc_record<GradientRecord>();
+    rec->sprite = make_sprite();
+    sprite_fillfromentry(rec->sprite, entry);
+    rec->positions[0] = bl_p;
+    rec->positions[1] = br_p;
+    rec->positions[2] = tr_p;
+    rec->positions[3] = tl_p;
+    rec->colors[0] = bl_c;
+    rec->colors[1] = br_c;
+    rec->colors[2] = tr_c;
+    rec->colors[3] = tl_c;
+    camera->addRenderable(layer, renderer, rec);
+}
+
+void GradientScreenRectRenderer::render(void* data) {
+    const auto* rec = static_cast<const GradientRecord*>(data);
+    if (!rec || !rec->sprite->texture) return;
+    if (!program) program = get_program(standard_color_program_loader);
+    program->use();
+
+    // Triangles (bl, br, tr) and (tr, tl, bl); corner k of the record is
+    // bl, br, tr, tl.
+    static const int kOrder[6] = {0, 1, 2, 2, 3, 0};
+    const BaseSprite_* s = rec->sprite;
+    const float u[4] = {s->u0, s->u1, s->u1, s->u0};
+    const float v[4] = {s->v0, s->v0, s->v1, s->v1};
+    float positions[6 * 3], texcoords[6 * 2], colors[6 * 4];
+    for (int i = 0; i < 6; ++i) {
+        const int k = kOrder[i];
+        positions[3 * i] = rec->positions[k].x;
+        positions[3 * i + 1] = rec->positions[k].y;
+        positions[3 * i + 2] = 0.0f;
+        texcoords[2 * i] = u[k];
+        texcoords[2 * i + 1] = v[k];
+        const Color& c = rec->colors[k];
+        colors[4 * i] = c.r;
+        colors[4 * i + 1] = c.g;
+        colors[4 * i + 2] = c.b;
+        colors[4 * i + 3] = c.a;
+    }
+    auto upload = [](int attribute, const float* data, size_t bytes, int floats) {
+        glBindBuffer(GL_ARRAY_BUFFER, next_buffer());
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
+        glEnableVertexAttribArray(GLuint(attribute));
+        glVertexAttribPointer(GLuint(attribute), floats, GL_FLOAT, GL_FALSE, 0, nullptr);
+    };
+    glDisableVertexAttribArray(ATTRIB_COLOR);
+    upload(ATTRIB_VERTEX, positions, sizeof positions, 3);
+    upload(ATTRIB_TEX_COORD0, texcoords, sizeof texcoords, 2);
+    upload(ATTRIB_COLOR_COORD0, colors, sizeof colors, 4);
+    s->texture->bind();
+    set_uniforms(program, ZINDER->renderer->transform);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    // Other programs do not read the colour array; leave it off for them.
+    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
+}
+
+// ---------------------------------------------------------------------------
+// Script surfaces
+
+ZCLASS(TileMapRenderer, Renderable)
+ZCLASS_END
+
+ZCLASS(CDrawTilemap, Component)
+    ZPROPERTY(offset)
+    ZGETSET(map, get_map, set_map)
+    ZGETSET(map_filename, get_map_filename, set_map_filename)
+    ZPROPERTY(layer)
+ZCLASS_END
+
+ZCLASS(GradientScreenRectRenderer, Renderable)
+ZCLASS_END
+
+ZCLASS(CGradientScreenRect, Component)
+    ZPROPERTY(entry)
+    ZPROPERTY(layer)
+    ZPROPERTY(bl_p)
+    ZPROPERTY(br_p)
+    ZPROPERTY(tl_p)
+    ZPROPERTY(tr_p)
+    ZPROPERTY(bl_c)
+    ZPROPERTY(br_c)
+    ZPROPERTY(tl_c)
+    ZPROPERTY(tr_c)
+ZCLASS_END

@@ -16,6 +16,8 @@
 -- cooling from white-hot to dull red like a black body. In the lower left
 -- corner, a world with gravity: falling boxes and balls, a pendulum and a
 -- platformer walked with A and D and jumped with W; contacts flash.
+-- Beside the fire, a room of tiles lit by a lamp that follows the ship
+-- (tiles_room.lua).
 local W, H = 1280, 720
 local CENTRE = {W / 2, H / 2}
 local GREETING = 1
@@ -315,6 +317,7 @@ function game_init()
   for i = 1, 8 do add_marker(i) end
   add_fire(W - 170, 90)
   add_physics_corner()
+  require("tiles_room").add(player)
 
   game:set_keybinding("K_LEFTRIGHT", function(v) push[1] = v end)
   game:set_keybinding("K_UPDOWN", function(v) push[2] = v end)

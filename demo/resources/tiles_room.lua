@@ -1,0 +1,66 @@
+-- The tile room, lower right: a map drawn in the Tiled map editor
+-- (demo/art/tiles_room/, made by tools/make_tiles_room.py) and imported
+-- with tools/tiled_import.py into resources/tiles_room.map and its atlas.
+-- It lives in a world of its own, dimmed, with a lamp that follows the
+-- player's ship: the lamp's place in the room is the ship's place on the
+-- screen, scaled down, and it waits where it is while that place is in a
+-- wall. The lamp's light is cast from the map's walls each frame, so the
+-- walls throw shadows.
+--
+-- room.map, room.walls, room.origin and room.world are there for others to
+-- build on (creatures walking the floor, path finding over the walk bits).
+local room = {origin = {720, 20}}
+
+local TILES, DARK, LIGHT, LAMP = 1, 2, 4, 5
+local SCREEN_W, SCREEN_H = 1280, 720
+
+function room.add(player)
+  local rw = game:create_world()
+  rw:gravity({0, 0})
+  room.world = rw
+  local map = game:create_object("TileMapFactory"):from_file("resources/tiles_room.map")
+  room.map = map
+  local w = map:width_IT() * map:tile_width_IP()
+  local h = map:height_IT() * map:tile_height_IP()
+  local ox, oy = room.origin[1], room.origin[2]
+
+  local floor = rw:create_go()
+  floor:pos(room.origin)
+  floor:add_component("CDrawTilemap", {map = map, layer = TILES})
+  local shade = rw:create_go()
+  shade:pos({ox + w / 2, oy + h / 2})
+  shade:add_component("CTestDisplay", {w = w, h = h, color = {0.02, 0.02, 0.08, 0.6}, layer = DARK})
+
+  local walls = game:create_object("Walls")
+  map:get_walls(walls)
+  room.walls = walls
+
+  local light = game:create_object("LightCaster")
+  light:min_color({1, 0.92, 0.7, 0.75})
+  light:max_color({1, 0.75, 0.35, 0})
+  light:max_range(240)
+  light:max_angle_step(0.12)
+  local lit = game:create_object("Mesh")
+  local lamp = rw:create_go()
+  lamp:pos(room.origin)  -- the light mesh is built in the map's own coordinates
+  lamp:add_component("CMesh", {mesh = lit, layer = LIGHT})
+  local bulb = rw:create_go()
+  bulb:add_component("CTestDisplay", {w = 6, h = 6, color = {1, 0.95, 0.6, 1}, layer = LAMP})
+
+  local at = {w / 2 + 8, h / 2 + 8}  -- a floor tile's centre
+  lamp:add_component("CScripted", {update_thread = coroutine.create(function()
+    while true do
+      local p = player:pos()
+      -- Half a pixel off the tile grid: a lamp exactly on a wall's line
+      -- would see along it.
+      local want = {(p[1] % SCREEN_W) / SCREEN_W * w + 0.5, (p[2] % SCREEN_H) / SCREEN_H * h + 0.5}
+      if bit32.band(map:tile_bitmask(map:vector_tileposition(want)), 1) == 0 then at = want end
+      lit:clear()
+      light:compute_light_mesh(lit, walls, at)
+      bulb:pos({ox + at[1], oy + at[2]})
+      coroutine.yield()
+    end
+  end)})
+end
+
+return room

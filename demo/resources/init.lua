@@ -17,7 +17,8 @@
 -- corner, a world with gravity: falling boxes and balls, a pendulum and a
 -- platformer walked with A and D and jumped with W; contacts flash.
 -- Beside the fire, a room of tiles lit by a lamp that follows the ship
--- (tiles_room.lua).
+-- (tiles_room.lua), where creatures walk to where the left button clicks
+-- and one hunts the ship (creatures.lua).
 local W, H = 1280, 720
 local CENTRE = {W / 2, H / 2}
 local GREETING = 1
@@ -318,6 +319,7 @@ function game_init()
   add_fire(W - 170, 90)
   add_physics_corner()
   require("tiles_room").add(player)
+  require("creatures").add(require("tiles_room"), player)
 
   game:set_keybinding("K_LEFTRIGHT", function(v) push[1] = v end)
   game:set_keybinding("K_UPDOWN", function(v) push[2] = v end)
@@ -326,7 +328,7 @@ function game_init()
   end)
   game:set_sibinding("SI_MOUSE", function(x, y) mouse = {x, y} end)
   game:set_keybinding("K_MOUSE1", function(v)
-    if v > 0 then player:pos(mouse) end
+    if v > 0 then player:pos(mouse) require("creatures").go_to(mouse) end
   end)
 
   -- The music: each loop is queued to start where the one before ends,

@@ -99,4 +99,70 @@ TEST_F(DrawingAllocTest, AFrameBeyondTheArenasFirstBlockSettlesToo) {
     EXPECT_PIXEL(160 * 37 % 1280, 160 * 11 % 720, (Rgb{200, 100, 50}));
 }
 
+// A lit tile room: a drawn tile map, a gradient, and a light a script
+// recomputes every frame from the map's walls into a mesh that a CMesh
+// draws. Once the mesh's arrays have grown to their size, a frame takes
+// nothing from the heap.
+TEST_F(DrawingAllocTest, ALitTileRoomRecomputedEveryFrameAllocatesNothing) {
+    write_png("floor", 16, 16, {90, 80, 70});
+    {
+        // 12 x 8 tiles of 16 pixels from resources/floor, a wall block in the middle.
+        std::vector<uint8_t> b;
+        auto put16 = [&b](unsigned v) {
+            b.push_back(uint8_t(v >> 8));
+            b.push_back(uint8_t(v));
+        };
+        for (unsigned v : {12u, 8u, 16u, 16u, 2u}) put16(v);
+        auto field = [&b](const std::string& text) {
+            for (size_t i = 0; i < 32; ++i) b.push_back(i < text.size() ? uint8_t(text[i]) : 0);
+        };
+        field("resources/floor");
+        field("floor");
+        put16(2);
+        field("");
+        field("");
+        put16(1);
+        for (int i = 0; i < 96; ++i) put16((i % 12 >= 5 && i % 12 <= 6 && i / 12 >= 3 && i / 12 <= 4) ? 1 : 0);
+        std::ofstream(dir / "resources" / "room.map", std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    }
+    start("function game_init()\n"
+          "  local go = world:create_go()\n"
+          "  go:pos({100, 100})\n"
+          "  local draw = go:add_component('CDrawTilemap', {map_filename = 'resources/room.map'})\n"
+          "  local walls = game:create_object('Walls')\n"
+          "  draw:map():get_walls(walls)\n"
+          "  local light = game:create_object('LightCaster')\n"
+          "  light:max_angle_step(0.2)\n"
+          "  local lit = game:create_object('Mesh')\n"
+          "  go:add_component('CMesh', {mesh = lit})\n"
+          "  go:add_component('CGradientScreenRect', {entry = game:atlas_entry('resources/floor', 'floor'),\n"
+          "    bl_p = {400, 100}, br_p = {500, 100}, tr_p = {500, 200}, tl_p = {400, 200}})\n"
+          "  local at = {0, 0}\n"
+          "  world:pre_render(coroutine.create(function()\n"
+          "    local t = 0\n"
+          "    while true do\n"
+          "      t = t + 1\n"
+          "      at[1] = 20 + (t * 7) % 50\n"
+          "      at[2] = 20 + (t * 3) % 20\n"
+          "      lit:clear()\n"
+          "      light:compute_light_mesh(lit, walls, at)\n"
+          "      coroutine.yield()\n"
+          "    end\n"
+          "  end))\n"
+          "end\n");
+    CountingLuaAlloc lua_counter(L);
+    for (int i = 0; i < 100; ++i) frame(16);  // every light position once: the mesh has grown
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    for (int i = 0; i < 3; ++i) frame(16);
+
+    cxx_allocations = 0;
+    alloc_counting = true;
+    for (int i = 0; i < 20; ++i) frame(16);
+    alloc_counting = false;
+    EXPECT_EQ(cxx_allocations.load(), 0);
+    EXPECT_EQ(lua_counter.allocations, 0);
+    EXPECT_NE(rgb_at(104, 104), kBackground) << "the room is drawn";
+}
+
 }  // namespace

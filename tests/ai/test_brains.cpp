@@ -79,6 +79,11 @@ TEST_F(BrainTest, EachStockBrainAppliesItsSteeringForce) {
          "t:delete_me(1)",
          {0, 0}, true},
         {"b = game:create_object('PursuitBrain') b:params(fast) cb:brain(b)", {0, 0}},
+        // An infinite speed makes the clamped force NaN: it never reaches
+        // the physics.
+        {"b = game:create_object('SeekBrain') b:params({force_max = 10, speed_max = 1/0}) "
+         "b:tgt({100, 0}) cb:brain(b)",
+         {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setup);

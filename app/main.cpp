@@ -24,6 +24,7 @@
 #include "core/zinder.h"
 #include "platform/lib_init.h"
 #include "audio/sdl_audio.h"
+#include "effects/spriter.h"
 #include "platform/zinder_sdl.h"
 #include "world/engine_audio.h"
 #include "world/game.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
     seam_install<GameHooks>(&hooks);
     static EngineAudio audio;
     seam_install<GameAudio>(&audio);
+    // Skeletal-animation files for the game's entity cache.
+    spriter_install_loader();
 
     // Window, GL context and GL state, on this thread: the non-threaded
     // renderer is never started as a thread.

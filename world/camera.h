@@ -91,7 +91,8 @@ class Camera : public Component {
     // Hands this frame's lists to the renderer and empties them.
     void enqueue();
 
-private:
+    // A script error unless the camera is accepting (producers that fill a
+    // list directly call it first).
     void check_accepting() const;
 };
 

@@ -379,6 +379,48 @@ Entity* Game::scml_entity(const char* file, SpriteAtlas_* a) {
     return e;
 }
 
+Animation* Game::animation(const char* file, const char* atlas_name, const char* name) {
+    return seam<GameLoaders>().find_animation(scml_entity(file, atlas(atlas_name)), name);
+}
+
+bool animation_is_live(const void* animation) {
+    if (!game || !animation) return false;
+    for (auto& entry : game->entities)
+        if (seam<GameLoaders>().holds_animation(entry.second, animation)) return true;
+    return false;
+}
+
+void LuaValue<Animation*>::check(lua_State* L, Animation** out, int index) {
+    if (!lua_istable(L, index)) script_error("no animation-table at %d", index);
+    lua_getfield(L, index, "animation");
+    void* p = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
+    bool is_nil = lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (is_nil) {
+        *out = nullptr;
+        return;
+    }
+    if (!animation_is_live(p)) zs::arg_error(L, index, "not an animation this game loaded");
+    *out = static_cast<Animation*>(p);
+}
+
+void LuaValue<Animation*>::push(lua_State* L, const Animation* animation) {
+    if (!animation) {
+        lua_pushnil(L);
+        return;
+    }
+    unsigned length = 0;
+    bool looping = false;
+    seam<GameLoaders>().describe_animation(animation, &length, &looping);
+    lua_createtable(L, 0, 3);
+    lua_pushnumber(L, length / 1000.0);
+    lua_setfield(L, -2, "length");
+    lua_pushboolean(L, looping);
+    lua_setfield(L, -2, "looping");
+    lua_pushlightuserdata(L, const_cast<Animation*>(animation));
+    lua_setfield(L, -2, "animation");
+}
+
 Sound* Game::get_sound(const char* file, float gain) { return seam<GameAudio>().get_sound(file, gain); }
 Object* Game::play_sound(Sound* sound, int flag) { return seam<GameAudio>().play_sound(sound, flag); }
 Object* Game::stream_sound(const char* file, long position) {
@@ -400,6 +442,9 @@ void GameLoaders::free_atlas(SpriteAtlas_* atlas) { spriteatlas_free(atlas); }
 Entity* GameLoaders::load_entity(const char* file, SpriteAtlas_*) {
     fail_exit("no entity loader to load %s", file);
 }
+Animation* GameLoaders::find_animation(Entity*, const char* name) {
+    script_error("couldn't find animation %s in Entity", name);
+}
 
 ZCLASS_OWN_FACTORY(Game, Object)
     ZPROPERTY(stash)
@@ -411,6 +456,7 @@ ZCLASS_OWN_FACTORY(Game, Object)
     ZRAW(set_sibinding)
     ZMETHOD(atlas)
     ZMETHOD_NAMED("atlas_entry", script_atlas_entry, Raw)
+    ZMETHOD(animation)
     ZMETHOD(get_sound)
     ZMETHOD(play_sound)
     ZMETHOD(stream_sound)

@@ -122,6 +122,9 @@ class Game : public Object {
     int script_atlas_entry(lua_State* L, int self);
     // Skeletal-animation entities by file name, kept the same way.
     Entity* scml_entity(const char* file, SpriteAtlas_* atlas);
+    // The animation `name` of the entity in `file`, whose images are in the
+    // atlas `atlas_name`; loading or look-up failures are script errors.
+    Animation* animation(const char* file, const char* atlas_name, const char* name);
 
     Sound* get_sound(const char* file, float gain);
     Object* play_sound(Sound* sound, int flag);
@@ -159,6 +162,27 @@ public:
     // Fatal ("no entity loader to load %s") until one is installed.
     virtual Entity* load_entity(const char* file, SpriteAtlas_* atlas);
     virtual void free_entity(Entity* /*entity*/) {}
+    // The entity's animation of that name; a script error when there is
+    // none (always, until a loader is installed).
+    virtual Animation* find_animation(Entity* entity, const char* name);
+    // True when `animation` is one of the entity's animations.
+    virtual bool holds_animation(const Entity* /*entity*/, const void* /*animation*/) { return false; }
+    virtual void describe_animation(const Animation* /*animation*/, unsigned* length_ms, bool* looping) {
+        *length_ms = 0;
+        *looping = false;
+    }
+};
+
+// The script form of an animation: a table with "length" (seconds),
+// "looping" (boolean) and "animation" (a light userdata of the record). A
+// null animation reads as nil. Writing takes a table ("no animation-table
+// at %d" otherwise) and only its "animation" field, which must be an
+// animation of an entity the game loaded; nil there clears the value.
+bool animation_is_live(const void* animation);
+template <>
+struct LuaValue<Animation*> {
+    static void check(lua_State* L, Animation** out, int index);
+    static void push(lua_State* L, const Animation* animation);
 };
 
 // The script start-up; run by the constructor.

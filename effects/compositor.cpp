@@ -1,0 +1,222 @@
+// The compositor's calling side (object creation, queuing) and render side
+// (the GL work of each queued call).
+#include "effects/compositor.h"
+
+#include <GL/glew.h>
+
+#include "core/renderer.h"
+#include "core/script_error.h"
+#include "core/zinder.h"
+#include "render/texture.h"
+#include "render/zinder_gl.h"
+#include "world/game.h"
+
+namespace {
+
+constexpr int kLargestTexture = 8192;
+
+// Queues the object's render-side release, or releases it at once when no
+// frame is open to queue it in (the game being taken down).
+template <auto Destroy, class T>
+void queue_destroy(T* obj) {
+    if (ZINDER && ZINDER->renderer && ZINDER->renderer->current_arena)
+        zs::defer<Destroy>(obj);
+    else
+        (obj->*Destroy)();
+}
+
+void stream_attribute(int attribute, const float* values, int floats_per_vertex, int vertices) {
+    GLuint buffer = next_buffer();
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(float) * floats_per_vertex * vertices), values,
+                 GL_STREAM_DRAW);
+    glEnableVertexAttribArray(GLuint(attribute));
+    glVertexAttribPointer(GLuint(attribute), floats_per_vertex, GL_FLOAT, GL_FALSE, 0, nullptr);
+}
+
+}  // namespace
+
+const char* framebuffer_status_name(unsigned status) {
+    switch (status) {
+        case 0x8219: return "GL_FRAMEBUFFER_UNDEFINED";
+        case 0x8CD6: return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+        case 0x8CD7: return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+        case 0x8CDB: return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
+        case 0x8CDC: return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
+        case 0x8CDD: return "GL_FRAMEBUFFER_UNSUPPORTED";
+        case 0x8D56: return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+        default: return "unknown";
+    }
+}
+
+// ---- Compositor: render side ----------------------------------------------------
+
+void Compositor::clear_with_color(Color c) {
+    glClearColor(c.r, c.g, c.b, c.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Compositor::transform_set(Matrix44* m) {
+    if (m) ZINDER->renderer->transform = *m;
+}
+
+void Compositor::texture_init(TextureObject* t, int width, int height, int filter) {
+    if (!t) return;
+    Texture* tex = t->texture;
+    if (tex->id == 0) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        tex->id = name;
+    }
+    tex->bind();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl_check_("texture_init");
+}
+
+void Compositor::frame_buffer_init(FrameBuffer* fb) {
+    if (!fb) return;
+    if (fb->framebuffer == 0) {
+        GLuint name = 0;
+        glGenFramebuffers(1, &name);
+        fb->framebuffer = name;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fb->framebuffer);
+    GLuint texture = fb->color_buffer ? fb->color_buffer->texture->id : 0;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        fail_exit("frame buffer is not complete: %s", framebuffer_status_name(status));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Compositor::frame_buffer_bind(FrameBuffer* fb) {
+    Renderer* r = ZINDER->renderer;
+    if (fb && fb->framebuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fb->framebuffer);
+        int w = fb->color_buffer ? fb->color_buffer->width : 0;
+        int h = fb->color_buffer ? fb->color_buffer->height : 0;
+        glViewport(0, 0, w, h);
+    } else {
+        // A framebuffer whose set-up never ran has nothing to draw into:
+        // drawing stays on the window.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, GLsizei(r->width), GLsizei(r->height));
+    }
+}
+
+void Compositor::textured_quad(Rect_ rect, Color c, TextureObject* texture) {
+    if (!texture) return;
+    static Program* program = nullptr;
+    if (!program) program = get_program(standard_color_program_loader);
+    program->use();
+    const float x0 = rect.minx, y0 = rect.miny, x1 = rect.maxx, y1 = rect.maxy;
+    const float positions[18] = {x0, y0, 0, x1, y0, 0, x1, y1, 0, x1, y1, 0, x0, y1, 0, x0, y0, 0};
+    const float texcoords[12] = {0, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 0};
+    float colors[24];
+    for (int i = 0; i < 6; ++i) {
+        colors[4 * i] = c.r;
+        colors[4 * i + 1] = c.g;
+        colors[4 * i + 2] = c.b;
+        colors[4 * i + 3] = c.a;
+    }
+    stream_attribute(ATTRIB_VERTEX, positions, 3, 6);
+    stream_attribute(ATTRIB_TEX_COORD0, texcoords, 2, 6);
+    stream_attribute(ATTRIB_COLOR_COORD0, colors, 4, 6);
+    texture->texture->bind();
+    glUniform1i(program->uniform(UNIFORM_TEXTURE_UNIT0), 0);
+    glUniformMatrix4fv(program->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE, ZINDER->renderer->transform.m);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
+}
+
+// ---- Compositor: calling side ----------------------------------------------------
+
+Matrix44* Compositor::transform_create() {
+    Matrix44* m = new Matrix44();
+    m->identity();
+    m->refcount = 0;
+    return m;
+}
+
+TextureObject* Compositor::texture_create(int width, int height, int filter) {
+    if (width < 1 || width > kLargestTexture || height < 1 || height > kLargestTexture)
+        script_error("texture_create: a texture is 1 to %d pixels each way, not %d x %d", kLargestTexture,
+                     width, height);
+    TextureObject* t = new TextureObject(texture_make_empty(), width, height);
+    zs::defer<&Compositor::texture_init>(this, t, width, height, filter);
+    return t;
+}
+
+FrameBuffer* Compositor::frame_buffer_create(TextureObject* texture) {
+    if (!texture) script_error("frame_buffer_create needs a TextureObject");
+    FrameBuffer* fb = new FrameBuffer(texture);
+    zs::defer<&Compositor::frame_buffer_init>(this, fb);
+    return fb;
+}
+
+// ---- TextureObject and FrameBuffer ------------------------------------------------
+
+TextureObject::TextureObject(Texture* t, int w, int h) : texture(t), width(w), height(h) { refcount = 0; }
+
+TextureObject::~TextureObject() { delete texture; }
+
+Object* TextureObject::CreateInstance(Object*) {
+    script_error("a TextureObject is made by Compositor:texture_create");
+}
+
+void TextureObject::destroy() { queue_destroy<&TextureObject::deferred_destroy>(this); }
+
+void TextureObject::deferred_destroy() { delete this; }
+
+FrameBuffer::FrameBuffer(TextureObject* texture) {
+    refcount = 0;
+    set_color_buffer(texture);
+}
+
+FrameBuffer::~FrameBuffer() {
+    if (framebuffer) {
+        GLuint name = framebuffer;
+        glDeleteFramebuffers(1, &name);
+    }
+}
+
+Object* FrameBuffer::CreateInstance(Object*) { script_error("default FrameBuffer constructor is not valid"); }
+
+void FrameBuffer::set_color_buffer(TextureObject* texture) {
+    if (texture) texture->reference();
+    TextureObject* old = color_buffer;
+    color_buffer = texture;
+    if (old) old->release();
+}
+
+void FrameBuffer::destroy() {
+    queue_destroy<&FrameBuffer::deferred_destroy>(this);
+    set_color_buffer(nullptr);
+}
+
+void FrameBuffer::deferred_destroy() { delete this; }
+
+ZCLASS(Compositor, Object)
+    ZFRAMEBOUND(clear_with_color)
+    ZMETHOD(transform_create)
+    ZFRAMEBOUND(transform_set)
+    ZFRAMEBOUND(texture_init)
+    ZMETHOD(texture_create)
+    ZFRAMEBOUND(frame_buffer_init)
+    ZMETHOD(frame_buffer_create)
+    ZFRAMEBOUND(frame_buffer_bind)
+    ZFRAMEBOUND(textured_quad)
+ZCLASS_END
+
+ZCLASS_OWN_FACTORY(TextureObject, Object)
+    ZPROPERTY(width)
+    ZPROPERTY(height)
+ZCLASS_END
+
+ZCLASS_OWN_FACTORY(FrameBuffer, Object)
+    ZGETSET(color_buffer, get_color_buffer, set_color_buffer)
+ZCLASS_END

@@ -1,0 +1,104 @@
+// Fonts and text. There is no font file: a Font is assembled from the
+// entries of a sprite atlas named by a prefix and a running number, one
+// glyph per byte value, with per-character metrics (advance, lead) and a
+// kerning table. Text is drawn as one frame sprite per glyph.
+//
+// Metric tables hold raw values; `scale` multiplies every metric when it is
+// read, truncated toward zero. Kerning alone is used unscaled.
+//
+// Laying out text (spritelist_from_string) walks the string byte by byte:
+// a newline moves the pen down one line, "#~<number>" sets the intensity of
+// the glyphs that follow (the number, up to 23 characters of digits and
+// dots, scales the passed colour's RGB), a byte with a glyph draws it, and
+// any other byte advances the pen by the word separation.
+#pragma once
+
+#include <cstdint>
+
+#include "core/color.h"
+#include "core/vector.h"
+#include "render/spriteatlas.h"
+#include "world/component.h"
+
+class Game;
+struct BaseSprite_;
+
+class Font : public Object {
+    ZREFLECTED
+    using Owner = Game;
+
+    int32_t word_separation = 2;  // advance of a byte without a glyph, before scaling
+    int32_t line_separation = 0;  // distance between lines, before scaling
+    float scale = 1.0f;
+    SpriteAtlasEntry_* glyphs[256] = {};
+    int32_t x_advance[256] = {};
+    int32_t y_advance[256] = {};
+    int32_t x_lead[256] = {};
+    int32_t y_lead[256] = {};
+    int32_t kerning[256][256] = {};  // [previous byte][this byte]
+    Game* game;
+
+    explicit Font(Game* game);
+
+    // Glyph k of `chars` (1-based) is the entry "<prefix><k>"; its advance is
+    // its width. The word separation is half the width of 'm' (at least 2)
+    // and the line separation the height of 'Q'. A font without an 'm' takes
+    // half its widest glyph instead, one without a 'Q' its tallest glyph. A
+    // missing atlas or entry is a script error and leaves the font as it was.
+    void load(SpriteAtlas_* atlas, const char* prefix, const char* chars);
+
+    // Scaled metrics; see the header comment.
+    int xadvance(unsigned char c) const;
+    int yadvance(unsigned char c) const;
+    int char_xadvance(char c) const { return xadvance(static_cast<unsigned char>(c)); }
+    int char_yadvance(char c) const { return yadvance(static_cast<unsigned char>(c)); }
+    int char_xlead(char c) const;
+    int char_ylead(char c) const;
+    void set_char_xadvance(char c, int v) { x_advance[static_cast<unsigned char>(c)] = v; }
+    void set_char_yadvance(char c, int v) { y_advance[static_cast<unsigned char>(c)] = v; }
+    void set_char_xlead(char c, int v) { x_lead[static_cast<unsigned char>(c)] = v; }
+    void set_char_ylead(char c, int v) { y_lead[static_cast<unsigned char>(c)] = v; }
+    int get_kerning(char a, char b) const {
+        return kerning[static_cast<unsigned char>(a)][static_cast<unsigned char>(b)];
+    }
+    void set_kerning(char a, char b, int v) {
+        kerning[static_cast<unsigned char>(a)][static_cast<unsigned char>(b)] = v;
+    }
+    int line_height() const;
+    // The widest line's sum of x advances (leads and kerning not counted).
+    int string_width(const char* s) const;
+    // (1 + newlines) line heights.
+    int string_height(const char* s) const;
+    // Greedy word wrap: a newline goes before any word that would take its
+    // line past `width`; spaces stay at the end of the line they follow.
+    // Returns a buffer shared by every font, valid until the next wrap.
+    const char* wrap_string(const char* s, int width) const;
+    // Script form: copies the wrapped text into a script string.
+    int script_wrap_string(lua_State* L, int self);
+};
+
+// Lays `s` out from pen (x, y) and pushes one sprite per glyph at the front
+// of `list`; returns the new head. Lines go towards smaller y.
+BaseSprite_* spritelist_from_string(BaseSprite_* list, const Font* font, const char* s, int x, int y,
+                                    const Color* color);
+
+// Draws `message` with `font` at the game object's position plus `offset`,
+// through the camera's coloured sprite list of `layer`. Without a message
+// nothing is drawn; with a message but no font nothing is drawn either, and
+// one warning line says so.
+class CDrawText : public Component {
+    ZREFLECTED
+    Vector_ offset{0.0f, 0.0f};
+    LString* message = nullptr;
+    Font* font = nullptr;  // counted reference
+    Color color{1.0f, 1.0f, 1.0f, 1.0f};
+    int layer = 6;
+    bool warned_ = false;
+
+    explicit CDrawText(GO* go);
+    ~CDrawText() override;
+
+    Font* get_font() const { return font; }
+    void set_font(Font* f);
+    void render(Camera* camera) override;
+};

@@ -1,0 +1,304 @@
+// Fonts and text: metrics from atlas entries, measuring and wrapping as
+// tables of strings, the sprites text is laid out into, and CDrawText
+// drawing in colour through a running game (pixels read back; 2 levels of
+// tolerance per channel for Mesa's rounding, points a few pixels inside a
+// glyph, never on its edge).
+#include <memory>
+#include <vector>
+
+#include "atlas_writer.h"
+#include "components/component_fixture.h"
+#include "core/zinder.h"
+#include "effects/game_ui.h"
+#include "render/sprite.h"
+
+namespace {
+
+// An atlas held in memory: entries "<prefix>1", "<prefix>2", ... of the
+// given sizes, no texture.
+struct MemoryAtlas {
+    ImageResource_ image{};
+    SpriteAtlas_ atlas{};
+    std::vector<SpriteAtlasEntry_> entries;
+
+    MemoryAtlas(const MemoryAtlas&) = delete;
+    MemoryAtlas(const char* prefix, std::vector<std::pair<int, int>> sizes) : entries(sizes.size()) {
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            entries[i].atlas = &atlas;
+            entries[i].w = uint16_t(sizes[i].first);
+            entries[i].h = uint16_t(sizes[i].second);
+            snprintf(entries[i].name, sizeof entries[i].name, "%s%zu", prefix, i + 1);
+        }
+        atlas.image = &image;
+        atlas.count = int(entries.size());
+        atlas.entries = entries.data();
+    }
+};
+
+std::unique_ptr<Font> make_font() { return std::unique_ptr<Font>(new Font(nullptr)); }
+
+TEST(FontLoad, SeparationsComeFromMAndQOrTheWidestAndTallestWithoutThem) {
+    struct Case {
+        const char* chars;
+        std::vector<std::pair<int, int>> sizes;
+        int word_separation, line_separation;
+    } cases[] = {
+        {"mQ", {{3, 5}, {6, 12}}, 2, 12},           // half of 3 is below the minimum
+        {"mQ", {{9, 5}, {6, 12}}, 4, 12},           // floor(9 / 2)
+        {"ab", {{5, 7}, {11, 9}}, 5, 9},            // no 'm', no 'Q': widest 11, tallest 9
+        {"", {}, 2, 0},                             // nothing at all
+    };
+    for (const auto& c : cases) {
+        MemoryAtlas a("g", c.sizes);
+        auto f = make_font();
+        f->load(&a.atlas, "g", c.chars);
+        EXPECT_EQ(f->word_separation, c.word_separation) << c.chars;
+        EXPECT_EQ(f->line_separation, c.line_separation) << c.chars;
+        for (size_t k = 0; k < c.sizes.size(); ++k) {
+            unsigned char ch = static_cast<unsigned char>(c.chars[k]);
+            EXPECT_EQ(f->glyphs[ch], &a.entries[k]);
+            EXPECT_EQ(f->x_advance[ch], c.sizes[k].first);
+        }
+    }
+}
+
+TEST(FontLoad, AMissingEntryIsAScriptErrorAndKeepsTheFont) {
+    MemoryAtlas a("g", {{4, 4}});
+    auto f = make_font();
+    f->load(&a.atlas, "g", "x");
+    try {
+        f->load(&a.atlas, "g", "xy");
+        FAIL() << "loaded a font with a missing glyph";
+    } catch (const ScriptError& e) {
+        EXPECT_STREQ(e.what(), "couldn't find g2 in atlas");
+    }
+    EXPECT_EQ(f->glyphs['x'], &a.entries[0]);
+}
+
+TEST(FontMetrics, ScaledMetricsTruncateTowardZero) {
+    MemoryAtlas a("g", {{7, 10}, {9, 12}});
+    auto f = make_font();
+    f->load(&a.atlas, "g", "am");  // word separation 4
+    f->scale = 1.5f;
+    f->set_char_xlead('a', -3);
+    f->set_char_yadvance('a', 5);
+    f->set_char_yadvance(' ', 5);
+    EXPECT_EQ(f->char_xadvance('a'), 10);  // 10.5
+    EXPECT_EQ(f->char_xadvance(' '), 6);   // no glyph: the word separation, scaled
+    EXPECT_EQ(f->char_xlead('a'), -4);     // -4.5
+    EXPECT_EQ(f->char_yadvance('a'), 7);
+    EXPECT_EQ(f->char_yadvance(' '), 0);   // no glyph, no vertical advance
+    f->set_kerning('a', 'm', -2);
+    EXPECT_EQ(f->get_kerning('a', 'm'), -2);  // unscaled
+    EXPECT_EQ(f->line_height(), 18);          // no 'Q': the tallest glyph, 12, times 1.5
+}
+
+// Glyphs: 'a' 10 wide, 'b' 20, 'c' 30, 'm' 20 (word separation 10), 'Q'
+// 16 high, ' ' 2 wide; '\t' has no glyph (advance 10).
+std::unique_ptr<Font> measuring_font(MemoryAtlas* a) {
+    auto f = make_font();
+    f->load(&a->atlas, "g", "abcmQ ");
+    return f;
+}
+MemoryAtlas measuring_atlas() { return MemoryAtlas("g", {{10, 8}, {20, 8}, {30, 8}, {20, 8}, {8, 16}, {2, 8}}); }
+
+TEST(FontMeasure, WidthIsTheWidestLineAndHeightCountsLines) {
+    MemoryAtlas a = measuring_atlas();
+    auto f = measuring_font(&a);
+    struct Case {
+        const char* s;
+        int width, height;
+    } cases[] = {
+        {"", 0, 16},
+        {"ab\nabc", 60, 32},
+        {"a\nb\n", 20, 48},
+        {"a\tb", 40, 16},  // no glyph: the word separation
+        {"c\n\n", 30, 48},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(f->string_width(c.s), c.width) << c.s;
+        EXPECT_EQ(f->string_height(c.s), c.height) << c.s;
+    }
+    f->scale = 0.5f;
+    EXPECT_EQ(f->string_width("ab\nabc"), 30);
+    EXPECT_EQ(f->string_height("a\nb"), 16);
+}
+
+TEST(FontWrap, BreaksGoBeforeWordsAndSpacesStayBehind) {
+    MemoryAtlas a = measuring_atlas();
+    auto f = measuring_font(&a);
+    struct Case {
+        const char* s;
+        int width;
+        const char* wrapped;
+    } cases[] = {
+        {"aaa\tbbb", 60, "aaa\t\nbbb"},         // 30 + 10 + 60: the tab stays on the first line
+        {"ccc", 60, "\nccc"},                    // wider than the limit: a break before it
+        {"aa\naa\taa", 50, "aa\naa\taa"},        // the newline starts a fresh line
+        {"aa \t\taa", 50, "aa \t\taa"},          // the run advances by its first member: 3 x 2
+        {"aa\t  aa", 50, "aa\t  \naa"},          // ... here 3 x 10
+        {"", 10, ""},
+        {"a b c", 0, "\na \nb \nc"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(f->wrap_string(c.s, c.width), c.wrapped) << c.s;
+}
+
+// ---- laying text out -------------------------------------------------------------
+
+class TextLayout : public ComponentTest {
+protected:
+    struct Placed {
+        int x, y, w, h;
+        float red;
+    };
+    // The sprites of `s` from pen (100, 50) in red, in the order laid out.
+    std::vector<Placed> lay_out(const Font* f, const char* s) {
+        std::vector<Placed> out;
+        r->begin_frame();
+        Color red{1, 0, 0, 1};
+        BaseSprite_* head = spritelist_from_string(nullptr, f, s, 100, 50, &red);
+        int n = head ? head->count : 0;
+        for (BaseSprite_* p = head; p; p = p->next) {
+            EXPECT_EQ(p->count, n--);
+            EXPECT_FLOAT_EQ(p->color.a, 1.0f);
+            EXPECT_FLOAT_EQ(p->color.g, 0.0f);
+            out.insert(out.begin(), Placed{p->x, p->y, p->w, p->h, p->color.r});
+        }
+        r->end_frame();
+        return out;
+    }
+};
+
+TEST_F(TextLayout, GlyphsFollowThePenWithKerningLeadsAndIntensity) {
+    MemoryAtlas a = measuring_atlas();
+    auto f = measuring_font(&a);
+    f->set_kerning('a', 'b', -3);
+    f->set_kerning('\n', 'b', 5);
+    std::string long_escape = "#~" + std::string(40, '0') + "1a";
+    struct Case {
+        std::string s;
+        std::vector<Placed> placed;
+    } cases[] = {
+        {"ab", {{100, 50, 10, 8, 1}, {107, 50, 20, 8, 1}}},        // kerning a -> b
+        {"a\tc", {{100, 50, 10, 8, 1}, {120, 50, 30, 8, 1}}},      // no glyph: word separation
+        {"c\nb", {{100, 50, 30, 8, 1}, {105, 34, 20, 8, 1}}},      // new line; kerning from '\n'
+        {"#~0.5a#~2a", {{100, 50, 10, 8, 0.5f}, {110, 50, 10, 8, 2.0f}}},
+        {"#~a", {{100, 50, 10, 8, 0}}},                             // no number: black
+        {long_escape, {{100, 50, 10, 8, 0}}},                       // cut at 23 characters: all zeros
+        {"#a", {{110, 50, 10, 8, 1}}},                               // '#' alone is a character
+    };
+    for (const auto& c : cases) {
+        auto got = lay_out(f.get(), c.s.c_str());
+        ASSERT_EQ(got.size(), c.placed.size()) << c.s;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, c.placed[i].x) << c.s << " #" << i;
+            EXPECT_EQ(got[i].y, c.placed[i].y) << c.s << " #" << i;
+            EXPECT_EQ(got[i].w, c.placed[i].w) << c.s << " #" << i;
+            EXPECT_EQ(got[i].h, c.placed[i].h) << c.s << " #" << i;
+            EXPECT_FLOAT_EQ(got[i].red, c.placed[i].red) << c.s << " #" << i;
+        }
+    }
+    // Leads and sizes scale; the kerning does not.
+    f->scale = 2.0f;
+    f->set_char_xlead('b', 2);
+    f->set_char_ylead('b', -1);
+    auto got = lay_out(f.get(), "ab");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1].x, 100 + 20 - 3 + 4);
+    EXPECT_EQ(got[1].y, 50 - 2);
+    EXPECT_EQ(got[1].w, 40);
+    EXPECT_EQ(got[1].h, 16);
+}
+
+// ---- drawing through a game -----------------------------------------------------
+
+const Rgb kRed = {255, 0, 0};
+const Rgb kHalfRed = {128, 0, 0};
+
+class TextDrawing : public ComponentTest {
+protected:
+    void SetUp() override {
+        ComponentTest::SetUp();
+        if (HasFatalFailure()) return;
+        // 'A' 8 x 10 and 'B' 6 x 10, white; 'Q' gives the line height.
+        ASSERT_TRUE(write_test_atlas((dir / "resources" / "glyphs").string(), 32, 16,
+                                     {{"g1", 0, 0, 8, 10, 255, 255, 255},
+                                      {"g2", 10, 0, 6, 10, 255, 255, 255},
+                                      {"g3", 18, 0, 8, 12, 255, 255, 255}}));
+    }
+    std::string game_with_text(const std::string& setup) {
+        return "function game_init()\n"
+               "  font = game:create_object('Font')\n"
+               "  font:load(game:atlas('resources/glyphs'), 'g', 'ABQ')\n"
+               "  local go = world:create_go()\n"
+               "  go:gravity_scale(0)\n"
+               "  go:pos({100, 100})\n"
+               "  text = go:add_component('CDrawText')\n" +
+               setup + "end\n";
+    }
+};
+
+TEST_F(TextDrawing, TextDrawsInItsColourAndAnEscapeHalvesIt) {
+    start(game_with_text("  text:font(font)\n  text:color({1, 0, 0, 1})\n"
+                         "  text:message('AB#~0.5A\\nB')\n"));
+    frame();
+    frame();
+    EXPECT_PIXEL(104, 105, kRed);      // A: 100..108
+    EXPECT_PIXEL(111, 105, kRed);      // B: 108..114
+    EXPECT_PIXEL(118, 105, kHalfRed);  // A after the escape: 114..122
+    EXPECT_PIXEL(125, 105, kBackground);
+    EXPECT_PIXEL(103, 93, kHalfRed);   // B on the next line, 12 lower: the intensity holds
+    EXPECT_PIXEL(110, 93, kBackground);
+}
+
+TEST_F(TextDrawing, WithoutAMessageOrAFontNothingIsDrawnAndTheGameGoesOn) {
+    start(game_with_text(""));
+    frame();
+    EXPECT_PIXEL(104, 105, kBackground);
+    ok("text:message('AAA')");
+    ::testing::internal::CaptureStderr();
+    frame();
+    frame();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_PIXEL(104, 105, kBackground);
+    const std::string warning = "CDrawText was not given a font";
+    size_t first = err.find(warning);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(warning, first + 1), std::string::npos) << "warned more than once: " << err;
+    ok("text:font(font)");
+    frame();
+    EXPECT_PIXEL(104, 105, (Rgb{255, 255, 255}));
+}
+
+TEST_F(TextDrawing, ScriptSurface) {
+    start(game_with_text(""));
+    ok("assert(font:char_xadvance('A') == 8)\n"
+       "assert(font:string_width('AB\\nA') == 14)\n"
+       "assert(font:wrap_string('AB AB', 20) == 'AB \\nAB')\n"
+       "font:scale(2)\n"
+       "assert(font:line_height() == 24)\n"
+       "text:font(font)\n"
+       "assert(text:font() == font)\n"
+       "text:font(nil)\n"
+       "assert(text:font() == nil)\n");
+    struct Case {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {"font:char_xadvance('AB')", "is not a single character string"},
+        {"font:set_kerning('A', 7, 1)", "is not a single character string"},
+        {"font:load(game:atlas('resources/glyphs'), 'h', 'A')", "couldn't find h1 in atlas"},
+        {"font:load(nil, 'g', 'A')", "needs an atlas"},
+    };
+    for (const auto& c : cases) {
+        r->begin_frame();
+        ASSERT_EQ(luaL_loadstring(L, c.code), LUA_OK);
+        ASSERT_NE(lua_pcall(L, 0, 0, 0), LUA_OK) << c.code;
+        std::string error = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        r->end_frame();
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.code << ": " << error;
+    }
+}
+
+}  // namespace

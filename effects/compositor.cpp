@@ -51,9 +51,14 @@ const char* framebuffer_status_name(unsigned status) {
 
 // ---- Compositor: render side ----------------------------------------------------
 
+// The window's own clear colour (the frame's background) is put back
+// afterwards: clearing a framebuffer must not repaint every later frame.
 void Compositor::clear_with_color(Color c) {
+    GLfloat previous[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
     glClearColor(c.r, c.g, c.b, c.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(previous[0], previous[1], previous[2], previous[3]);
 }
 
 void Compositor::transform_set(Matrix44* m) {

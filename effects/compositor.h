@@ -33,6 +33,7 @@ class Compositor : public Object {
     explicit Compositor(Game*) {}
 
     // Render side (queued when called from scripts).
+    // Clears the current target; the clear colour of later frames stays.
     void clear_with_color(Color c);
     void transform_set(Matrix44* m);
     void texture_init(TextureObject* texture, int width, int height, int filter);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include "core/fail.h"
 #include "core/filenumbers.h"
@@ -396,23 +398,34 @@ BaseSprite_* spriter_append(BaseSprite_* list, const Animation* anim, const Vect
 
 namespace {
 
+// Keeps the entities it loaded, so that an animation coming back from a
+// script can be checked against them.
 class SpriterLoaders : public GameLoaders {
 public:
     Entity* load_entity(const char* file, SpriteAtlas_* atlas) override {
         char error[512];
         Entity* e = spriter_try_load(file, atlas, error, sizeof error);
         if (!e) script_error("%s", error);
+        loaded_.push_back(e);
         return e;
     }
-    void free_entity(Entity* entity) override { spriter_free(entity); }
+    void free_entity(Entity* entity) override {
+        loaded_.erase(std::remove(loaded_.begin(), loaded_.end(), entity), loaded_.end());
+        spriter_free(entity);
+    }
     Animation* find_animation(Entity* entity, const char* name) override { return spriter_find(entity, name); }
-    bool holds_animation(const Entity* entity, const void* animation) override {
-        return spriter_holds(entity, animation);
+    bool holds_animation(const void* animation) override {
+        for (const Entity* e : loaded_)
+            if (spriter_holds(e, animation)) return true;
+        return false;
     }
     void describe_animation(const Animation* a, unsigned* length_ms, bool* looping) override {
         *length_ms = a->length;
         *looping = a->looping != 0;
     }
+
+private:
+    std::vector<Entity*> loaded_;
 };
 
 }  // namespace

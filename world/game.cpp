@@ -384,10 +384,7 @@ Animation* Game::animation(const char* file, const char* atlas_name, const char*
 }
 
 bool animation_is_live(const void* animation) {
-    if (!game || !animation) return false;
-    for (auto& entry : game->entities)
-        if (seam<GameLoaders>().holds_animation(entry.second, animation)) return true;
-    return false;
+    return animation && seam<GameLoaders>().holds_animation(animation);
 }
 
 void LuaValue<Animation*>::check(lua_State* L, Animation** out, int index) {

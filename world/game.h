@@ -165,8 +165,9 @@ public:
     // The entity's animation of that name; a script error when there is
     // none (always, until a loader is installed).
     virtual Animation* find_animation(Entity* entity, const char* name);
-    // True when `animation` is one of the entity's animations.
-    virtual bool holds_animation(const Entity* /*entity*/, const void* /*animation*/) { return false; }
+    // True when `animation` is an animation of an entity this loader loaded
+    // and has not freed.
+    virtual bool holds_animation(const void* /*animation*/) { return false; }
     virtual void describe_animation(const Animation* /*animation*/, unsigned* length_ms, bool* looping) {
         *length_ms = 0;
         *looping = false;
@@ -177,7 +178,8 @@ public:
 // "looping" (boolean) and "animation" (a light userdata of the record). A
 // null animation reads as nil. Writing takes a table ("no animation-table
 // at %d" otherwise) and only its "animation" field, which must be an
-// animation of an entity the game loaded; nil there clears the value.
+// animation of an entity the game loaded; a table without one (an empty
+// table) clears the value.
 bool animation_is_live(const void* animation);
 template <>
 struct LuaValue<Animation*> {

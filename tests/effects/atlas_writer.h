@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/zinder.h"
+#include "render/spriteatlas.h"
+
 struct AtlasPicture {
     std::string name;
     int x, y, w, h;            // pixels in the image, y down from the top row
@@ -50,3 +53,24 @@ inline bool write_test_atlas(const std::string& path, int width, int height,
     }
     return fclose(f) == 0;
 }
+
+// An atlas held in memory: entries "<prefix>1", "<prefix>2", ... of the
+// given sizes, no texture.
+struct MemoryAtlas {
+    ImageResource_ image{};
+    SpriteAtlas_ atlas{};
+    std::vector<SpriteAtlasEntry_> entries;
+
+    MemoryAtlas(const MemoryAtlas&) = delete;
+    MemoryAtlas(const char* prefix, std::vector<std::pair<int, int>> sizes) : entries(sizes.size()) {
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            entries[i].atlas = &atlas;
+            entries[i].w = uint16_t(sizes[i].first);
+            entries[i].h = uint16_t(sizes[i].second);
+            snprintf(entries[i].name, sizeof entries[i].name, "%s%zu", prefix, i + 1);
+        }
+        atlas.image = &image;
+        atlas.count = int(entries.size());
+        atlas.entries = entries.data();
+    }
+};

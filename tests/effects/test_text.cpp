@@ -8,32 +8,10 @@
 
 #include "atlas_writer.h"
 #include "components/component_fixture.h"
-#include "core/zinder.h"
 #include "effects/game_ui.h"
 #include "render/sprite.h"
 
 namespace {
-
-// An atlas held in memory: entries "<prefix>1", "<prefix>2", ... of the
-// given sizes, no texture.
-struct MemoryAtlas {
-    ImageResource_ image{};
-    SpriteAtlas_ atlas{};
-    std::vector<SpriteAtlasEntry_> entries;
-
-    MemoryAtlas(const MemoryAtlas&) = delete;
-    MemoryAtlas(const char* prefix, std::vector<std::pair<int, int>> sizes) : entries(sizes.size()) {
-        for (size_t i = 0; i < sizes.size(); ++i) {
-            entries[i].atlas = &atlas;
-            entries[i].w = uint16_t(sizes[i].first);
-            entries[i].h = uint16_t(sizes[i].second);
-            snprintf(entries[i].name, sizeof entries[i].name, "%s%zu", prefix, i + 1);
-        }
-        atlas.image = &image;
-        atlas.count = int(entries.size());
-        atlas.entries = entries.data();
-    }
-};
 
 std::unique_ptr<Font> make_font() { return std::unique_ptr<Font>(new Font(nullptr)); }
 

@@ -1,5 +1,5 @@
 // CSpriterSprite: the clock and the per-frame pose.
-#include "components/spriter_sprite.h"
+#include "effects/spriter_sprite.h"
 
 #include <cstdint>
 

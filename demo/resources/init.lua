@@ -320,6 +320,7 @@ function game_init()
   add_physics_corner()
   require("tiles_room").add(player)
   require("creatures").add(require("tiles_room"), player)
+  require("hud").add(function() return greetings, game_time end)
 
   game:set_keybinding("K_LEFTRIGHT", function(v) push[1] = v end)
   game:set_keybinding("K_UPDOWN", function(v) push[2] = v end)

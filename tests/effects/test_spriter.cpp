@@ -291,3 +291,44 @@ TEST_F(SpriterSpriteTest, BadRequestsAreScriptErrors) {
 }
 
 }  // namespace
+
+// ---- the importer ---------------------------------------------------------------------------
+
+namespace {
+
+TEST_F(SpriterPosing, AnSCMLFileConvertsLoadsAndPoses) {
+    const char* source = getenv("ZINDER_SOURCE_DIR");
+    std::filesystem::path root = source ? std::filesystem::path(source) : previous_dir;
+    std::string out = (dir / "imported.anim").string();
+    std::string command = "python3 " + (root / "tools" / "scml_import.py").string() + " " +
+                          (root / "tests" / "data" / "walker.scml").string() + " " + out;
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+    char error[256] = "";
+    Entity* imported = spriter_try_load(out.c_str(), &atlas.atlas, error, sizeof error);
+    ASSERT_NE(imported, nullptr) << error;
+    struct Case {
+        int time;
+        int x, y;
+        float angle;
+    } cases[] = {
+        {0, 610, 300, 0.3f},
+        {250, 607, 307, kPi / 4 + 0.3f},
+        {750, 592, 292, 5 * kPi / 4 + 1.0f},
+    };
+    for (const auto& c : cases) {
+        r->begin_frame();
+        Vector_ pos{500, 300};
+        BaseSprite_* s = spriter_append(nullptr, spriter_find(imported, "walk"), &pos, 1, 1, uint16_t(c.time));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->count, 1);
+        EXPECT_EQ(s->x, c.x) << c.time;
+        EXPECT_EQ(s->y, c.y) << c.time;
+        EXPECT_NEAR(s->angle, c.angle, 1e-3) << c.time;
+        EXPECT_EQ(s->h, 10);
+        EXPECT_FLOAT_EQ(s->origin_y, 1.0f);
+        r->end_frame();
+    }
+    spriter_free(imported);
+}
+
+}  // namespace

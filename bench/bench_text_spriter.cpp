@@ -41,8 +41,6 @@ public:
         if (fn == &Renderer::_renderer_renderables) return;
         fn(arg);
     }
-    void renderer_begin_frame() override {}
-    void renderer_end_frame(StackAllocator_*) override {}
     long time_millis() override { return 0; }
     void sleep_millis(long) override {}
     void show_mouse(bool) override {}

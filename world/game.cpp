@@ -389,7 +389,10 @@ bool animation_is_live(const void* animation) {
 
 void LuaValue<Animation*>::check(lua_State* L, Animation** out, int index) {
     if (!lua_istable(L, index)) script_error("no animation-table at %d", index);
-    lua_getfield(L, index, "animation");
+    // A raw read: a metamethod could raise a script error across this frame.
+    index = lua_absindex(L, index);
+    lua_pushliteral(L, "animation");
+    lua_rawget(L, index);
     void* p = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
     bool is_nil = lua_isnil(L, -1);
     lua_pop(L, 1);

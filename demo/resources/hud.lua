@@ -95,11 +95,13 @@ function hud.add(score)
     end
   end)})
 
-  local help = font:wrap_string("Arrow keys push the ship, space brings it back to the centre and the left"
-                                .. " button moves it to the pointer. Fly close to the coins and rocks to be"
-                                .. " greeted. Lower left: A and D walk the green platformer, W jumps.", 800)
+  -- Along the bottom, in the gap between the physics corner and the room
+  -- of tiles.
+  local help = font:wrap_string("Arrows push the ship, space recentres it, the left button moves it"
+                                .. " to the pointer; fly near coins and rocks to be greeted."
+                                .. " Lower left: A and D walk, W jumps.", 270)
   local lines = select(2, help:gsub("\n", "")) + 1
-  text_at(font, 440, 6 + (lines - 1) * font:line_height(), {0.25, 0.22, 0.3, 1}, help)
+  text_at(font, 436, 6 + (lines - 1) * font:line_height(), {0.25, 0.22, 0.3, 1}, help)
 
   add_walker()
   add_minimap()

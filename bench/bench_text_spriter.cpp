@@ -4,14 +4,14 @@
 //
 //   BM_TextLayout    1,000 lines of 48 characters (words of printable
 //                    ASCII, one intensity escape per line) laid out into
-//                    one sprite list per frame. Counters us_per_line and
-//                    ns_per_glyph.
+//                    one sprite list per frame. Counters per_line and
+//                    per_glyph (CPU time each).
 //   BM_TextWrap      the same 1,000 lines word-wrapped to 300 pixels.
-//                    Counter us_per_line.
+//                    Counter per_line.
 //   BM_SpriterPose   500 poses per frame of the demo's walking figure
 //                    (demo/resources/walker.anim: 10 images on 11 bones,
 //                    chains up to 4 deep), each at its own time. Counters
-//                    us_per_pose and ns_per_sprite.
+//                    per_pose and per_sprite.
 //
 // Run from the source tree (the figure's file is read from
 // demo/resources/). The baseline is the cost of one sprite record from
@@ -112,7 +112,7 @@ void BM_ArenaSprite(benchmark::State& state) {
         benchmark::DoNotOptimize(list);
         r->end_frame();
     }
-    state.counters["ns_per_sprite"] =
+    state.counters["per_sprite"] =
         benchmark::Counter(double(state.iterations()) * 10000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -130,9 +130,9 @@ void BM_TextLayout(benchmark::State& state) {
         benchmark::DoNotOptimize(list);
         r->end_frame();
     }
-    state.counters["us_per_line"] = benchmark::Counter(double(state.iterations()) * 1000 * 1e-6,
+    state.counters["per_line"] = benchmark::Counter(double(state.iterations()) * 1000,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_glyph"] = benchmark::Counter(double(state.iterations()) * double(glyphs),
+    state.counters["per_glyph"] = benchmark::Counter(double(state.iterations()) * double(glyphs),
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -140,7 +140,7 @@ void BM_TextWrap(benchmark::State& state) {
     static TextFixture text;
     for (auto _ : state)
         for (const auto& line : text.lines) benchmark::DoNotOptimize(text.font->wrap_string(line.c_str(), 300));
-    state.counters["us_per_line"] = benchmark::Counter(double(state.iterations()) * 1000 * 1e-6,
+    state.counters["per_line"] = benchmark::Counter(double(state.iterations()) * 1000,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
@@ -167,9 +167,9 @@ void BM_SpriterPose(benchmark::State& state) {
         benchmark::DoNotOptimize(list);
         r->end_frame();
     }
-    state.counters["us_per_pose"] = benchmark::Counter(double(state.iterations()) * 500 * 1e-6,
+    state.counters["per_pose"] = benchmark::Counter(double(state.iterations()) * 500,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_sprite"] = benchmark::Counter(double(state.iterations()) * double(sprites),
+    state.counters["per_sprite"] = benchmark::Counter(double(state.iterations()) * double(sprites),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

@@ -198,9 +198,15 @@ void FrameBuffer::set_color_buffer(TextureObject* texture) {
     if (old) old->release();
 }
 
+// The texture is let go after the framebuffer's release is queued, so its
+// own release comes later in the command stream; the field is cleared
+// first because a renderer that runs commands at once has deleted this
+// object by then.
 void FrameBuffer::destroy() {
+    TextureObject* texture = color_buffer;
+    color_buffer = nullptr;
     queue_destroy<&FrameBuffer::deferred_destroy>(this);
-    set_color_buffer(nullptr);
+    if (texture) texture->release();
 }
 
 void FrameBuffer::deferred_destroy() { delete this; }

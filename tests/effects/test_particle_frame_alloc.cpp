@@ -3,6 +3,10 @@
 // renderers, while the frame records come from the renderer's arena.
 // Counted: operator new (engine and test code) and the script allocator.
 // Not counted: the GL driver's own C allocations, which belong to it.
+#include "anim_writer.h"
+#include "atlas_writer.h"
+#include "core/seam.h"
+#include "effects/spriter.h"
 #include "particle_fixture.h"
 #include "support/alloc_counting.h"
 
@@ -53,6 +57,49 @@ TEST_F(ParticleFrameAlloc, ASettledParticleFrameAllocatesNothing) {
             for (int x = cx - 60; x < cx + 60 && !drawn; x += 2) drawn = rgb_at(x, y) != kBackground;
         EXPECT_TRUE(drawn) << "system at x = " << cx;
     }
+}
+
+// The same for text and skeletal figures: glyphs, poses and their frame
+// records come from the frame arena.
+TEST_F(ParticleFrameAlloc, SettledFramesOfFiguresAndTextAllocateNothing) {
+    spriter_install_loader();
+    ASSERT_TRUE(write_test_atlas((dir / "resources" / "parts").string(), 32, 16,
+                                 {{"g1", 0, 0, 8, 10, 255, 255, 255}, {"g2", 10, 0, 6, 10, 255, 255, 255}}));
+    KeyDef bone0{"", 0, 0, 0, 1, 1, 20, 0, 1}, bone1{"", 1.5f, 0, 0, 1, 1, 20, 0, 1};
+    KeyDef arm{"g1", 0.3f, 0, 1, 1, 1, 10, 0, 0};
+    write_bytes((dir / "resources" / "arm.anim").string(),
+                encode_animations({AnimDef{"swing", 1000, 1,
+                                           {{0, {{1, 0, 0}}, {{0, 0, -1}}}, {500, {{1, 1, 0}}, {{0, 1, -1}}}},
+                                           {{bone0, bone1}, {arm, arm}}}}));
+    start("function game_init()\n"
+          "  local swing = game:animation('resources/arm.anim', 'resources/parts', 'swing')\n"
+          "  local font = game:create_object('Font')\n"
+          "  font:load(game:atlas('resources/parts'), 'g', 'AB')\n"
+          "  for i = 1, 20 do\n"
+          "    local go = world:create_go()\n"
+          "    go:gravity_scale(0)\n"
+          "    go:pos({40 * i, 200})\n"
+          "    go:add_component('CSpriterSprite', {animation = swing, current_time = i / 7})\n"
+          "    go:add_component('CDrawText', {font = font, message = 'AB A#~0.5B\\nBA', offset = {0, 60}})\n"
+          "  end\n"
+          "end\n");
+    CountingLuaAlloc lua_counter(L);
+    for (int i = 0; i < 10; ++i) frame(16);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    frame(16);
+    alloc_counting = true;
+    for (int i = 0; i < 10; ++i) frame(16);
+    alloc_counting = false;
+    EXPECT_EQ(cxx_allocations.load(), 0);
+    EXPECT_EQ(lua_counter.allocations, 0);
+    EXPECT_NE(rgb_at(804, 265), kBackground);  // the last figure's text, drawn
+    // The game frees its entities through the loader: before it goes.
+    r->begin_frame();
+    delete g;
+    r->end_frame();
+    g = nullptr;
+    game = nullptr;
+    seam_install<GameLoaders>(nullptr);
 }
 
 }  // namespace

@@ -93,9 +93,20 @@ TEST(AudioDevice, TheDiskDriverReceivesEffectsAndStreamsAtTheirPositions) {
     EXPECT_EQ(audio->sound_handle(s->handle), nullptr);
     delete audio;  // closes the device: the file is complete
 
-    const std::vector<short> written = read_raw(out);
-    ASSERT_GE(static_cast<long>(written.size()), end);
-    if (effect_at > 0) EXPECT_EQ(written[effect_at - 1], 0);
+    const std::vector<short> file = read_raw(out);
+    // SDL may write silence of its own before the first mixed block (while
+    // the device is still paused), so the file's start is not sample 0:
+    // the effect, the first sound, tells where the mix begins. The
+    // positions checked are then those of the mix, exactly.
+    long k0 = 0;
+    while (k0 < static_cast<long>(values.size()) && values[k0] == 0) ++k0;
+    ASSERT_LT(k0, static_cast<long>(values.size()));
+    long first = 0;
+    while (first < static_cast<long>(file.size()) && file[first] == 0) ++first;
+    const long lead = first - (effect_at + 2 * k0);
+    ASSERT_GE(lead, 0) << "a sound started before its position";
+    const short* written = file.data() + lead;
+    ASSERT_GE(static_cast<long>(file.size()) - lead, end + 1000);
     for (long k = 0; k < static_cast<long>(values.size()); ++k) {
         ASSERT_EQ(written[effect_at + 2 * k], values[k]) << k;
         ASSERT_EQ(written[effect_at + 2 * k + 1], values[k]) << k;

@@ -149,7 +149,7 @@ void BM_BuildAndSubmit(benchmark::State& state) {
         b->queue_only->begin_frame();
         auto t0 = SteadyClock::now();
         camera->accepting = true;  // what the world's render pass does
-        for (DLLNode_* c = w->components.head; c; c = c->next) Link_<Component>::of(c)->render(camera);
+        w->components.for_each([camera](Component* c) { c->render(camera); });
         camera->enqueue();
         total += SteadyClock::now() - t0;
         b->queue_only->end_frame();

@@ -4,8 +4,8 @@
 // Life of a component: its constructor links it at the head of its game
 // object's `new_components`; the game object's next update calls `init()`
 // and moves it into the game object's `components` and the world's
-// `components`, both kept in ascending priority (a component goes after
-// every component of equal priority). From then on it receives `update`,
+// `components`, both in ascending priority (a component goes after every
+// component of equal priority). From then on it receives `update`,
 // `messages_received` and `render`. Setting `delete_me` has the world
 // delete it at the next update step; deleting its game object deletes it.
 //
@@ -14,8 +14,11 @@
 // userdata after the component was deleted holds a stale pointer.
 #pragma once
 
+#include <vector>
+
 #include "script/ooc.h"
 #include "world/links.h"
+#include "world/slot_array.h"
 
 class GO;
 class Camera;
@@ -36,8 +39,8 @@ enum ComponentPriority : int {
 
 class Component : public Object {
     ZREFLECTED
-    Link_<Component> go_node;     // in the game object's new_components or components
-    Link_<Component> world_node;  // in the world's components, once initialised
+    Link_<Component> go_node;  // in the game object's new_components or components
+    int world_slot = -1;       // index in the world's components, once initialised
     GO* go;
     ComponentPriority priority;
     int delete_me = 0;
@@ -56,6 +59,11 @@ class Component : public Object {
     virtual void messages_received() {}
     virtual void render(Camera*) {}
 
+    // A hint from the world's update pass, a few components ahead of the
+    // one it updates: fetch what update() will read beyond the component
+    // itself (a coroutine's state, say). Does nothing by default.
+    virtual void warm() const {}
+
     bool initialized() const { return initialized_; }
 
 private:
@@ -63,6 +71,64 @@ private:
     bool initialized_ = false;
 };
 
+// The world's initialised components in update order: ascending priority,
+// then order of initialisation. One slot array per priority; see
+// world/slot_array.h for why arrays and what stays valid during a pass.
+class ComponentTable {
+public:
+    void add(Component* c);
+    void remove(Component* c);
+    size_t count() const;
+
+    // Calls fn(c) for every component in order. fn may remove components
+    // (they are not visited afterwards) and add new ones (visited in this
+    // pass when they fall at or after the current position).
+    template <class F>
+    void for_each(F&& fn);
+
+    // Squeezes out removed components' holes; only between passes.
+    void compact();
+
+private:
+    using Slots = SlotArray<Component, &Component::world_slot>;
+    struct Band {
+        int priority;
+        Slots slots;
+    };
+    std::vector<Band> bands_;  // ascending priority
+    // The index of the first band of priority above `priority`.
+    size_t band_after(int priority) const;
+};
+
+template <class F>
+void ComponentTable::for_each(F&& fn) {
+    // Distances, in slots, at which the objects ahead are fetched and then
+    // asked to fetch what they point to: far enough for the memory to
+    // arrive, near enough that it is still cached when it is visited.
+    constexpr size_t fetch_ahead = 12;
+    constexpr size_t warm_ahead = 6;
+    for (size_t b = 0; b < bands_.size();) {
+        const int priority = bands_[b].priority;
+        // A visit may add a band (shifting indices) or grow this one
+        // (moving its array), so both are looked up again every time.
+        for (size_t i = 0;; ++i) {
+            const Slots& slots = bands_[b].slots;
+            if (i >= slots.size()) break;
+            if (i + fetch_ahead < slots.size()) {
+                if (const Component* ahead = slots.at(i + fetch_ahead)) {
+                    prefetch_object(ahead);
+                    prefetch_object(&ahead->delete_me);
+                }
+            }
+            if (i + warm_ahead < slots.size()) {
+                if (const Component* ahead = slots.at(i + warm_ahead)) ahead->warm();
+            }
+            if (Component* c = slots.at(i)) fn(c);
+            b = band_after(priority - 1);  // this band's index, after any insertion
+        }
+        b = band_after(priority);
+    }
+}
 
 ZOVERRIDES(Component, Object)
     ZOVERRIDE0(6, init)

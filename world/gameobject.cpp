@@ -64,7 +64,6 @@ Message* frame_message(lua_State* L, GOHandle* source, int kind, const char* con
 
 GO::GO(World* owner) : world(owner) {
     message_node.owner = this;
-    world_node.owner = this;
     b2BodyDef def;
     def.type = b2_staticBody;
     def.position.Set(0.0f, 0.0f);
@@ -76,7 +75,14 @@ GO::GO(World* owner) : world(owner) {
     def.gravityScale = 1.0f;
     b2compat::set_user_data(&def, this);
     body = world->physics.CreateBody(&def);
-    world->gos.add_head_node(&world_node.node);
+    world->gos.append(this);
+    // The first pass looks at its class (a script's subclass may update).
+    world->wake(this);
+}
+
+void GO::set_delete_me(int flag) {
+    delete_me_ = flag;
+    if (flag) world->wake(this);
 }
 
 GO::~GO() {
@@ -89,7 +95,8 @@ GO::~GO() {
     // handle is let go only afterwards, so forgetting the sender below
     // reaches those messages too and none keeps a handle that is freed.
     world->physics.DestroyBody(body);
-    world->gos.remove_node(&world_node.node);
+    world->gos.remove(this);
+    if (waiting_) world->forget(this);
     if (handle_) {
         forget_sender(world, handle_);
         handle_->go = nullptr;
@@ -128,7 +135,7 @@ void GO::update(float) {
         c->init();
         new_components.remove_node(n);
         insert_by_priority(components, &c->go_node, c->priority);
-        insert_by_priority(world->components, &c->world_node, c->priority);
+        world->components.add(c);
         c->initialized_ = true;
         n = next;
     }
@@ -317,7 +324,7 @@ ZCLASS(GO, Object)
     ZGETSET(body_type, script_body_type, set_script_body_type)
     ZGETSET(active, get_active, set_active)
     ZGETSET(fixed_rotation, fixed_rotation, set_fixed_rotation)
-    ZPROPERTY(delete_me)
+    ZGETSET(delete_me, get_delete_me, set_delete_me)
     ZGETSET(world, script_world, set_script_world)
     ZMETHOD(update)
     ZMETHOD(apply_impulse)

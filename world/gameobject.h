@@ -45,14 +45,13 @@ struct OwnWorld {
 class GO : public Object {
     ZREFLECTED
     Link_<GO> message_node;  // in the world's messaging list while the inbox is not empty
-    Link_<GO> world_node;    // in the world's gos list
+    int world_slot = -1;     // index in the world's gos
     SimpleDLL components;      // initialised components, ascending priority
     SimpleDLL new_components;  // attached, not yet initialised, newest first
     SimpleDLL messages;        // messages being delivered now
     SimpleDLL inbox;           // messages waiting for delivery
     World* world;
     b2Body* body;
-    int delete_me = 0;
 
     using Owner = World;
 
@@ -65,6 +64,11 @@ class GO : public Object {
 
     // The game object's handle, made on first request; the game object
     // holds one reference on it until it is deleted.
+    // Marked for deletion, which happens at the world's next game-object
+    // pass (the script property delete_me).
+    int get_delete_me() const { return delete_me_; }
+    void set_delete_me(int flag);
+
     GOHandle* handle();
     GOHandle* existing_handle() const { return handle_; }
     // Scripts hold a game object through its handle: its world owns it.
@@ -122,8 +126,17 @@ class GO : public Object {
     void set_script_world(OwnWorld) {}
 
 private:
+    friend class World;
     GOHandle* handle_ = nullptr;
+    int delete_me_ = 0;
     bool updating_ = false;  // inside update(): a second entry is refused
+    // The world's game-object pass visits only game objects with something
+    // to do: new components, a deletion mark, or an update of their own (a
+    // script's override). `waiting_` is set while the world has this one
+    // queued for a visit; `typed_` once the world has looked at its class.
+    bool waiting_ = false;
+    bool typed_ = false;
+    bool own_update_ = false;  // its update is not GO's: visited every pass
 };
 
 ZOVERRIDES(GO, Object)

@@ -33,6 +33,13 @@ void CScripted::update(float) {
     if (!update_thread.thread && !message_thread.thread) delete_me = 1;
 }
 
+void CScripted::warm() const {
+    // The coroutine's state spans a few cache lines; resuming reads them all.
+    const char* state = reinterpret_cast<const char*>(update_thread.thread);
+    if (!state) return;
+    for (int line = 0; line < 4; ++line) prefetch_object(state + 64 * line);
+}
+
 void CScripted::messages_received() { step_thread(&message_thread, go, this); }
 
 ZCLASS(CScripted, Component)

@@ -22,6 +22,7 @@ class CScripted : public Component {
     void init() override;
     void update(float dt) override;
     void messages_received() override;
+    void warm() const override;
 
     int get_frame_skip() const { return frame_skip; }
     void set_frame_skip(int n) { frame_skip = n < 1 ? 1 : n; }

@@ -2,6 +2,9 @@
 // delivery, the render pass and the script surface.
 #include "world/world.h"
 
+#include <algorithm>
+#include <typeinfo>
+
 #include "core/renderer.h"
 #include "world/camera.h"
 #include "world/component.h"
@@ -32,7 +35,14 @@ World::World(Game* owner)
 World::~World() {
     // Contacts ended by the teardown concern nobody left to read them.
     physics.SetContactListener(nullptr);
-    while (gos.head) delete Link_<GO>::of(gos.head);
+    waiting_.clear();
+    next_pass_.clear();
+    for (size_t i = gos.size(); i-- > 0;) {
+        if (GO* go = gos.at(i)) {
+            go->waiting_ = false;
+            delete go;
+        }
+    }
     // Their bodies are gone, and with them every physics joint.
     while (joints.head) delete Link_<RevJoint>::of(joints.head);
     free_thread(&pre_render);
@@ -58,27 +68,72 @@ void World::update_step(long ms) {
     dt = clock->update(static_cast<float>(ms) / 1000.0f);
     physics.Step(dt, 6, 2);
 
-    // Each pass reads the next link before visiting a node: the visit may
-    // delete the node itself.
-    for (DLLNode_* n = gos.head; n;) {
-        DLLNode_* next = n->next;
-        GO* go = Link_<GO>::of(n);
-        if (go->delete_me)
-            delete go;
-        else
-            go->update(dt);
-        n = next;
-    }
-    for (DLLNode_* n = components.head; n;) {
-        DLLNode_* next = n->next;
-        Component* c = Link_<Component>::of(n);
+    update_gos();
+    components.compact();
+    components.for_each([this](Component* c) {
         if (c->delete_me)
             delete c;
         else
             c->update(dt);
-        n = next;
-    }
+    });
     deliver_messages();
+}
+
+void World::wake(GO* go) {
+    if (go->waiting_) return;
+    go->waiting_ = true;
+    waiting_.push_back(go);
+}
+
+void World::forget(GO* go) {
+    for (std::vector<GO*>* queue : {&waiting_, &next_pass_}) {
+        auto it = std::find(queue->begin(), queue->end(), go);
+        if (it != queue->end()) queue->erase(it);
+    }
+    go->waiting_ = false;
+}
+
+void World::update_gos() {
+    // Visits the queued game objects newest first (highest slot first), as
+    // if walking every game object from the newest down and skipping those
+    // with nothing to do. A visit may queue others: one below the visit's
+    // slot is visited in this pass, one at or above it (itself included)
+    // and one made during the pass wait for the next. Slots stay valid
+    // during the pass; a deleted game object leaves a null slot.
+    gos.compact();
+    visit_.clear();
+    const auto newest_first = std::less<int>();
+    int cursor = static_cast<int>(gos.size());
+    for (;;) {
+        for (GO* go : waiting_) {
+            visit_.push_back(go->world_slot);
+            std::push_heap(visit_.begin(), visit_.end(), newest_first);
+        }
+        waiting_.clear();
+        if (visit_.empty()) break;
+        std::pop_heap(visit_.begin(), visit_.end(), newest_first);
+        const int slot = visit_.back();
+        visit_.pop_back();
+        GO* go = gos.at(static_cast<size_t>(slot));
+        if (!go) continue;
+        if (slot >= cursor) {
+            next_pass_.push_back(go);
+            continue;
+        }
+        cursor = slot;
+        go->waiting_ = false;
+        if (go->delete_me_) {
+            delete go;
+            continue;
+        }
+        if (!go->typed_) {
+            go->typed_ = true;
+            go->own_update_ = typeid(*go) != typeid(GO);
+        }
+        go->update(dt);
+        if (go->own_update_) wake(go);
+    }
+    waiting_.swap(next_pass_);
 }
 
 void World::deliver_messages() {
@@ -104,7 +159,7 @@ void World::render_pass() {
     step_thread(&pre_render, nullptr, nullptr);
     for (DLLNode_* cn = cameras.head; cn; cn = cn->next) {
         Camera* camera = Link_<Camera>::of(cn);
-        for (DLLNode_* n = components.head; n; n = n->next) Link_<Component>::of(n)->render(camera);
+        components.for_each([camera](Component* c) { c->render(camera); });
         camera->enqueue();
         camera->accepting = false;
     }

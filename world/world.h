@@ -7,7 +7,8 @@
 // time over between frames (16 ms run as 5, 5, 5, 1). One update step:
 //   1. dt = the clock's scaled seconds for the step,
 //   2. physics step (6 velocity and 2 position iterations),
-//   3. game objects, newest first: delete those marked, update the others
+//   3. game objects, newest first (those made during the pass wait for
+//      the next step): delete those marked, update the others
 //      (which initialises their new components),
 //   4. initialised components in ascending priority: delete those marked,
 //      update the others,
@@ -27,8 +28,11 @@
 #include "core/vector.h"
 #include "core/zinder.h"
 #include "script/ooc.h"
+#include "world/component.h"
+#include "world/gameobject.h"
 #include "world/links.h"
 #include "world/luathread.h"
+#include "world/slot_array.h"
 
 class Game;
 class GO;
@@ -53,11 +57,21 @@ class World : public Object {
     long max_step = 5;      // longest update step, ms
     int delete_me = 0;
     int render_disabled = 0;
-    SimpleDLL gos;          // every game object, newest first
-    SimpleDLL messaging;    // game objects with undelivered messages
-    SimpleDLL components;   // initialised components, ascending priority
+    SlotArray<GO, &GO::world_slot> gos;  // every game object, oldest first
+    SimpleDLL messaging;                 // game objects with undelivered messages
+    ComponentTable components;           // initialised components, in update order
     SimpleDLL cameras;      // newest first
     SimpleDLL joints;       // RevJoints made by create_joint, oldest first
+
+private:
+    // Game objects queued for the game-object pass, and during that pass
+    // those queued for the next one. The pass itself works on `visit_`, a
+    // heap of slots in `gos`, so that it goes newest first however the
+    // queue fills while it runs.
+    std::vector<GO*> waiting_;
+    std::vector<GO*> next_pass_;
+    std::vector<int> visit_;
+public:
 
     // A world of `game` (appended to its worlds when given), with a stage
     // game object carrying a camera whose viewport is the renderer's size.
@@ -70,6 +84,11 @@ class World : public Object {
     virtual void update_step(long ms);
 
     GO* create_go();
+    // Queues `go` for the next game-object pass (it has new components, a
+    // deletion mark or its own update); once queued, further calls do
+    // nothing. `forget` takes a deleted game object off the queue.
+    void wake(GO* go);
+    void forget(GO* go);
     float get_time_scale() const;
     void set_time_scale(float scale);
     Vector_ get_gravity() const;
@@ -89,6 +108,8 @@ class World : public Object {
     void register_fixture(b2Fixture* fixture, CSensor* sensor);
     void unregister_fixture(b2Fixture* fixture);
 
+    // The game-object pass of an update step.
+    void update_gos();
     // The last phase of an update step.
     void deliver_messages();
     // The render pass (after the steps of World::update).

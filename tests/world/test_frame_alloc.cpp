@@ -28,8 +28,8 @@ TEST_F(FrameAllocTest, ASettledFrameAllocatesNothing) {
     World* w = first_world();
     // Engine components posting a message to the next game object every step.
     GO* previous = nullptr;
-    for (DLLNode_* n = w->gos.head; n; n = n->next) {
-        GO* go = Link_<GO>::of(n);
+    for (size_t i = w->gos.size(); i-- > 0;) {
+        GO* go = w->gos.at(i);
         TestPart* part = new TestPart(go, PRIORITY_NORMAL, "p");
         part->quiet = true;
         part->post_kind = 1;

@@ -72,9 +72,37 @@ TEST_F(WorldPasses, ComponentsInitInNewestFirstOrderAndUpdateInPriorityOrder) {
     // The world's list interleaves them with the stage camera (priority 2,
     // initialised earlier, so before A).
     std::vector<int> priorities;
-    for (DLLNode_* n = world->components.head; n; n = n->next)
-        priorities.push_back(Link_<Component>::of(n)->priority);
+    world->components.for_each([&](Component* c) { priorities.push_back(c->priority); });
     EXPECT_EQ(priorities, (std::vector<int>{0, 0, 1, 2, 2}));
+}
+
+// On init, attaches a TestPart to each of its targets.
+class Spreader : public Component {
+public:
+    std::vector<std::pair<GO*, const char*>> targets;
+    explicit Spreader(GO* go) : Component(go, PRIORITY_NORMAL) {}
+    void init() override {
+        for (auto& t : targets) new TestPart(t.first, PRIORITY_NORMAL, t.second);
+    }
+};
+
+TEST_F(WorldPasses, ComponentsAttachedDuringTheGameObjectPassFollowItsNewestFirstWalk) {
+    // The pass goes from the newest game object down: a component attached
+    // to an older one is initialised in the same step, one attached to a
+    // newer one (or to itself) in the next.
+    GO* older = world->create_go();
+    GO* middle = world->create_go();
+    GO* newer = world->create_go();
+    frame(5);
+    auto* spreader = new Spreader(middle);
+    spreader->targets = {{older, "O"}, {newer, "N"}, {middle, "M"}};
+    frame(5);
+    EXPECT_EQ(TestPart::journal, (Journal{"init O", "update O", "render O"}));
+    TestPart::journal.clear();
+    frame(5);
+    EXPECT_EQ(TestPart::journal,
+              (Journal{"init N", "init M", "update O", "update N", "update M", "render O", "render N",
+                       "render M"}));
 }
 
 TEST_F(WorldPasses, DeletionHappensAtTheFixedPointsOfTheNextStep) {
@@ -93,7 +121,7 @@ TEST_F(WorldPasses, DeletionHappensAtTheFixedPointsOfTheNextStep) {
     // deleted with it without ever being initialised.
     TestPart::journal.clear();
     new TestPart(go, PRIORITY_NORMAL, "C");
-    go->delete_me = 1;
+    go->set_delete_me(1);
     GOHandle* handle = go->handle();
     handle->reference();  // as a script would hold it
     frame(5);
@@ -136,7 +164,8 @@ TEST_F(WorldPasses, FindComponentWalksInitialisedThenNewComponents) {
 
 TEST_F(WorldPasses, ANewWorldHasAStageWithACameraOverTheWholeWindow) {
     ASSERT_NE(world->stage, nullptr);
-    EXPECT_EQ(list_first<GO>(world->gos), world->stage);
+    ASSERT_EQ(world->gos.count(), 1u);
+    EXPECT_EQ(world->gos.at(0), world->stage);
     Camera* camera = list_first<Camera>(world->cameras);
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(camera->go, world->stage);

@@ -14,7 +14,7 @@
 // Output: one line per N, for scripts:
 //   pit N=<n> box2d_ms_per_frame=<ms> engine_ms_per_frame=<ms> overhead_pct=<p>
 //       any_listener_ms_per_frame=<ms> contacts=<c>
-// (CPU ms per 1/60 s of game time; each the minimum of three runs).
+// (the thread's CPU ms per 1/60 s of game time; each the minimum of three runs).
 // any_listener_ms_per_frame is the part of the engine's overhead that any
 // contact listener costs inside Box2D's Step (the twin again, with a
 // listener that does nothing): the floor for reporting contacts at all. Run it
@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <time.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -147,16 +147,21 @@ b2World* twin_world(int n) {
 // Frame lengths in whole ms making 10 s in 600 frames (16, 17, 17, ...).
 long frame_ms(int frame) { return (frame + 1) * 10000L / 600 - frame * 10000L / 600; }
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time: other programs on the machine do not count.
+double thread_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double run_engine(Game* g, int n, int* contacts) {
     World* w = engine_world(g, n);
     double s = 0;
     for (int f = 0; f < 600; ++f) {
         ZINDER->renderer->begin_frame();
-        auto t0 = Clock::now();
+        const double t0 = thread_seconds();
         w->update(frame_ms(f));
-        s += std::chrono::duration<double>(Clock::now() - t0).count();
+        s += thread_seconds() - t0;
         ZINDER->renderer->end_frame();
     }
     *contacts = w->physics.GetContactCount();
@@ -177,13 +182,13 @@ double run_twin(int n, bool with_listener) {
     if (with_listener) w->SetContactListener(&none);
     double s = 0;
     for (int f = 0; f < 600; ++f) {
-        auto t0 = Clock::now();
+        const double t0 = thread_seconds();
         for (long left = frame_ms(f); left > 0;) {
             long step = std::min(left, 5L);
             left -= step;
             w->Step(static_cast<float>(step) / 1000.0f, 6, 2);
         }
-        s += std::chrono::duration<double>(Clock::now() - t0).count();
+        s += thread_seconds() - t0;
     }
     delete w;
     return s;

@@ -10,8 +10,10 @@
 //   box2d_us         the physics step alone
 //   engine_us        the whole update step minus box2d_us
 //   engine_ns_per_go engine_us per game object
-// The reported time is that of the whole update step. Absolute times depend
-// on the machine; compare the split, and the growth from 1,000 to 10,000.
+// The reported time is that of the whole update step. All times are the
+// thread's CPU time, so that other programs on the machine do not count.
+// Absolute times depend on the machine; compare the split, and the growth
+// from 1,000 to 10,000.
 //
 // Against what: BM_BareResume resumes the same coroutines, one per game
 // object, straight from C with lua_resume and nothing else: the floor for
@@ -20,7 +22,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,12 @@
 #include "world/world.h"
 
 namespace {
+
+double thread_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Runs commands inline; no window.
 class BenchRenderer : public Renderer {
@@ -101,19 +110,18 @@ void BM_WorldUpdateStep(benchmark::State& state) {
     Game* g = bench_game();
     const int count = static_cast<int>(state.range(0));
     World* w = populated_world(g, count);
-    using clock = std::chrono::steady_clock;
     double box2d_s = 0;
     double step_s = 0;
     for (auto _ : state) {
         ZINDER->renderer->begin_frame();
-        auto t0 = clock::now();
+        const double t0 = thread_seconds();
         w->physics.Step(0.005f, 6, 2);
-        auto t1 = clock::now();
+        const double t1 = thread_seconds();
         w->update_step(5);
-        auto t2 = clock::now();
+        const double t2 = thread_seconds();
         ZINDER->renderer->end_frame();
-        double b = std::chrono::duration<double>(t1 - t0).count();
-        double s = std::chrono::duration<double>(t2 - t1).count();
+        const double b = t1 - t0;
+        const double s = t2 - t1;
         box2d_s += b;
         step_s += s;
         state.SetIterationTime(s);

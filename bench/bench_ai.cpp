@@ -177,10 +177,9 @@ void BM_BrainUpdates(benchmark::State& state) {
     w->update_step(5);  // initialises the components
     ZINDER->renderer->end_frame();
     std::vector<CBrain*> brains;
-    for (DLLNode_* n = w->components.head; n; n = n->next) {
-        Component* c = Link_<Component>::of(n);
+    w->components.for_each([&](Component* c) {
         if (c->typeinfo()->isInstanceOf(&CBrain::Type)) brains.push_back(static_cast<CBrain*>(c));
-    }
+    });
     cxx_allocations = 0;
     ZINDER->renderer->begin_frame();
     alloc_counting = true;

@@ -36,7 +36,7 @@ CoState state_of(lua_State* co) {
 
 int resume(LuaThread* t, int nargs) {
     lua_State* co = t->thread;
-    lua_State* main = main_thread(co);
+    lua_State* main = t->main;
     // While it runs, the coroutine is reachable from the main thread's
     // stack: a script may replace the property holding it, which drops the
     // registry reference, and the collector must not take a running thread.
@@ -98,6 +98,7 @@ void LuaValue<LuaThread>::check(lua_State* L, LuaThread* out, int index) {
     lua_pushvalue(L, index);
     out->ref = luaL_ref(L, LUA_REGISTRYINDEX);
     out->thread = lua_tothread(L, index);
+    out->main = main_thread(L);
     out->started = 0;
 }
 

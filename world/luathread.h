@@ -20,6 +20,7 @@ class Component;
 
 struct LuaThread {
     lua_State* thread = nullptr;  // null when none is set or it has finished
+    lua_State* main = nullptr;    // the script state's main thread, once set
     int ref = -1;                 // registry reference; -1 when none
     int started = 0;              // 0 until the first step
 };

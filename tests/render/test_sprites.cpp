@@ -159,6 +159,41 @@ TEST_F(SpriteTest, ListsDrawInListOrderWithTheHeadsTexture) {
     }
 }
 
+// A list longer than one draw call takes: the sprites past the first
+// call's worth must be drawn from their own corners, not the first call's
+// again. After drawing, no element buffer is left bound for code that draws
+// from indices in its own memory.
+TEST_F(SpriteTest, ListsLongerThanOneDrawCallDrawEverySprite) {
+    Texture* columns =
+        load_image(write_rgb_png(::testing::TempDir() + "columns.png", 3, 1, column_colour))
+            ->texture;
+    auto column_sprite = [&](int column, int x, int y) {
+        BaseSprite_* s = sprite(columns, x, y, 10, 10);
+        s->u0 = column / 3.0f;
+        s->u1 = (column + 1) / 3.0f;
+        return s;
+    };
+    for (Which which : {BASE, ROTATING, COLORED}) {
+        SCOPED_TRACE(which_name(which));
+        glClear(GL_COLOR_BUFFER_BIT);
+        // Pushed first, so last in the list: the second call's two sprites.
+        BaseSprite_* list = nullptr;
+        spritelist_push(&list, column_sprite(0, 500, 400));
+        spritelist_push(&list, column_sprite(1, 520, 400));
+        for (int i = 0; i < GL_QUAD_BATCH - 1; ++i) spritelist_push(&list, column_sprite(1, 100, 100));
+        spritelist_push(&list, column_sprite(2, 540, 400));  // the head, drawn first
+        ASSERT_EQ(list->count, GL_QUAD_BATCH + 2);
+
+        stock(r, which)->render(list);
+        expect_probes({{505, 405, kRed}, {525, 405, kGreen}, {545, 405, kBlue},
+                       {105, 105, kGreen}, {515, 405, kClearRgb}});
+        GLint bound = -1;
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
+        EXPECT_EQ(bound, 0);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(SpriteTest, ColouredListTintsEachSpriteWithItsOwnColour) {
     Texture* white =
         load_image(write_solid_png(::testing::TempDir() + "white.png", 1, 1, kWhite))->texture;

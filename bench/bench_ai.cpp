@@ -20,6 +20,8 @@
 // CBrain updates alone, as the world's component pass runs them. Counters:
 // ns_per_brain, heap_allocs per pass.
 #include <benchmark/benchmark.h>
+
+#include "headless_bench.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -104,36 +106,7 @@ void BM_FindPathMaze(benchmark::State& state) {
     map->release();
 }
 
-// Runs commands inline; no window.
-class BenchRenderer : public Renderer {
-public:
-    explicit BenchRenderer(Zinder* engine) : Renderer(engine, 1, 0x100000) {}
-    using Renderer::enqueue;
-    void enqueue(CommandFn fn, void* arg) override { fn(arg); }
-    long time_millis() override { return 0; }
-    void sleep_millis(long) override {}
-    void show_mouse(bool) override {}
-};
-
-Game* bench_game() {
-    static Game* g = nullptr;
-    if (g) return g;
-    ZINDER = new Zinder();
-    input_init();
-    ZINDER->renderer = new BenchRenderer(ZINDER);
-    char tmpl[] = "/tmp/zinder-bench-XXXXXX";
-    std::filesystem::path dir = mkdtemp(tmpl);
-    std::filesystem::create_directories(dir / "resources");
-    std::ofstream(dir / "resources" / "init.lua") << "function game_init() end\n";
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    ZINDER->renderer->begin_frame();
-    g = new Game(nullptr);
-    ZINDER->renderer->end_frame();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
-    return g;
-}
+Game* bench_game() { return headless_game(); }
 
 void BM_BrainUpdates(benchmark::State& state) {
     Game* g = bench_game();

@@ -21,6 +21,8 @@
 // as a plain program: Google Benchmark's own timing is not used, so that
 // each N is one long simulation rather than repeated short ones.
 #include <benchmark/benchmark.h>
+
+#include "headless_bench.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,37 +43,9 @@
 
 namespace {
 
-// Runs commands inline; no window. A large frame arena: the first frames of
-// 5,000 boxes landing post many contact messages.
-class BenchRenderer : public Renderer {
-public:
-    explicit BenchRenderer(Zinder* engine) : Renderer(engine, 1, 32u << 20) {}
-    using Renderer::enqueue;
-    void enqueue(CommandFn fn, void* arg) override { fn(arg); }
-    long time_millis() override { return 0; }
-    void sleep_millis(long) override {}
-    void show_mouse(bool) override {}
-};
-
-Game* bench_game() {
-    static Game* g = nullptr;
-    if (g) return g;
-    ZINDER = new Zinder();
-    input_init();
-    ZINDER->renderer = new BenchRenderer(ZINDER);
-    char tmpl[] = "/tmp/zinder-bench-XXXXXX";
-    std::filesystem::path dir = mkdtemp(tmpl);
-    std::filesystem::create_directories(dir / "resources");
-    std::ofstream(dir / "resources" / "init.lua") << "function game_init() end\n";
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    ZINDER->renderer->begin_frame();
-    g = new Game(nullptr);
-    ZINDER->renderer->end_frame();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
-    return g;
-}
+// A large frame arena: the first frames of 5,000 boxes landing post many
+// contact messages.
+Game* bench_game() { return headless_game(32u << 20); }
 
 constexpr float kPitWidth = 1280.0f;   // px
 constexpr float kPitHeight = 40000.0f;  // px: walls taller than any stack

@@ -20,6 +20,8 @@
 // "one coroutine step per component" with the script run time the engine
 // links (Lua's C library, where a yield is a longjmp).
 #include <benchmark/benchmark.h>
+
+#include "headless_bench.h"
 #include <unistd.h>
 
 #include <time.h>
@@ -45,37 +47,8 @@ double thread_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Runs commands inline; no window.
-class BenchRenderer : public Renderer {
-public:
-    explicit BenchRenderer(Zinder* engine) : Renderer(engine, 1, 0x100000) {}
-    using Renderer::enqueue;
-    void enqueue(CommandFn fn, void* arg) override { fn(arg); }
-    long time_millis() override { return 0; }
-    void sleep_millis(long) override {}
-    void show_mouse(bool) override {}
-};
-
-// A game started in a scratch folder whose start-up script does nothing.
-Game* bench_game() {
-    static Game* g = nullptr;
-    if (g) return g;
-    ZINDER = new Zinder();
-    input_init();
-    ZINDER->renderer = new BenchRenderer(ZINDER);
-    char tmpl[] = "/tmp/zinder-bench-XXXXXX";
-    std::filesystem::path dir = mkdtemp(tmpl);
-    std::filesystem::create_directories(dir / "resources");
-    std::ofstream(dir / "resources" / "init.lua") << "function game_init() end\n";
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    ZINDER->renderer->begin_frame();
-    g = new Game(nullptr);
-    ZINDER->renderer->end_frame();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
-    return g;
-}
+// The engine without a window, and a game that does nothing by itself.
+Game* bench_game() { return headless_game(); }
 
 // A world of `count` game objects with a scripted component each, settled
 // (components initialised) before timing.

@@ -13,10 +13,10 @@
 //   - width, height, tile_width and tile_height are at least 1;
 //   - tiles holds exactly width * height indices; the two counts cannot be
 //     written once the map exists (a script store is refused);
-//   - a loaded map's tile indices all name specs (the spec table only
-//     grows); an index past the table (a constructed map's tiles start at
+//   - a loaded map's tile indices all name tile specs (the table of tile
+//     specs only grows); an index past the table (a constructed map's tiles start at
 //     0, which an empty table does not hold) reads as flags 0, no entry.
-// Positions and indices from scripts outside the map or the spec table
+// Positions and indices from scripts outside the map or the tile specs
 // are script errors that change nothing.
 //
 // File (every number an unsigned 16-bit big-endian value):
@@ -109,8 +109,8 @@ class TileMap : public Object {
     int vector_index(const Vector_& v) const;
     // Centre of tile index i: integer point, as floats.
     void tilecenter(Vector_* out, int index) const;
-    // Flags of the spec of tile index i (0 for an index outside the map or
-    // a spec index past the table).
+    // Flags of the tile spec of tile index i (0 for an index outside the
+    // map or a tile-spec index past the table).
     uint16_t flags_at(int index) const;
     const TileSpec* spec_at(int index) const;
 

@@ -227,7 +227,7 @@ TEST_F(TileGameTest, DamagedFilesAreRefusedWithTheirFault) {
          "65535 specs"},
         {"no tiles", tilemap_bytes(0, 4, 16, 16, {}, {}), "has no tiles (0 x 4)"},
         {"an empty tile size", tilemap_bytes(1, 1, 16, 0, {{"", "", 0}}, {0}), "empty tile size"},
-        {"a tile index past the spec table", tilemap_bytes(2, 1, 16, 16, {{"", "", 0}}, {0, 1}),
+        {"a tile index past the table of tile specs", tilemap_bytes(2, 1, 16, 16, {{"", "", 0}}, {0, 1}),
          "tile (1, 0) names spec 1, but there are 1"},
         {"an atlas that cannot be loaded", tilemap_bytes(1, 1, 16, 16, {{"missing", "a", 2}}, {0}),
          "atlas missing cannot be loaded: failed to load missing.png"},

@@ -111,14 +111,23 @@ protected:
         g->update(ms);
         r->end_frame();
     }
-    // Runs a snippet inside a frame of its own; it must succeed.
-    void ok(const std::string& code) {
+    // Runs a snippet inside a frame of its own; "" when it succeeds, else
+    // the error.
+    std::string run(const std::string& code) {
+        std::string error;
         r->begin_frame();
         if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
-            ADD_FAILURE() << lua_tostring(L, -1) << "\nin: " << code;
+            const char* message = lua_tostring(L, -1);
+            error = message ? message : "(an error that is not a string)";
             lua_pop(L, 1);
         }
         r->end_frame();
+        return error;
+    }
+    // Runs a snippet inside a frame of its own; it must succeed.
+    void ok(const std::string& code) {
+        const std::string error = run(code);
+        if (!error.empty()) ADD_FAILURE() << error << "\nin: " << code;
     }
     World* first_world() { return list_first<World>(g->worlds); }
     // The stage's camera, taking things to draw as in the render pass: the

@@ -38,17 +38,4 @@ struct BuiltDefinition {
     }
 };
 
-class ParticleGameTest : public ComponentTest {
-protected:
-    // Runs `code` in a frame; returns "" when it succeeds, else the error.
-    std::string run(const std::string& code) {
-        std::string error;
-        r->begin_frame();
-        if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
-            error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-        r->end_frame();
-        return error;
-    }
-};
+class ParticleGameTest : public ComponentTest {};

@@ -15,20 +15,7 @@ const Rgb kGreen = {0, 255, 0};
 const Rgb kBlue = {0, 0, 255};
 const Rgb kYellow = {255, 255, 0};
 
-class MeshTest : public ComponentTest {
-protected:
-    // Runs `code` in a frame; "" when it succeeds, else the error.
-    std::string run(const std::string& code) {
-        std::string error;
-        r->begin_frame();
-        if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
-            error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-        r->end_frame();
-        return error;
-    }
-};
+class MeshTest : public ComponentTest {};
 using MeshScripts = MeshTest;
 using MeshPictures = MeshTest;
 

@@ -26,16 +26,6 @@ protected:
               "  unit = comp:transform_create()\n"
               "end\n");
     }
-    std::string error_of(const std::string& code) {
-        std::string error;
-        r->begin_frame();
-        if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
-            error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-        r->end_frame();
-        return error;
-    }
     std::array<int, 4> viewport() {
         std::array<int, 4> v{};
         glGetIntegerv(GL_VIEWPORT, v.data());
@@ -104,7 +94,7 @@ TEST_F(CompositorTest, RefusedRequestsAreScriptErrors) {
         {"comp:frame_buffer_create(comp)", "TextureObject"},
     };
     for (const auto& c : cases) {
-        std::string error = error_of(c.code);
+        std::string error = run(c.code);
         EXPECT_NE(error.find(c.error), std::string::npos) << c.code << ": " << error;
     }
 }

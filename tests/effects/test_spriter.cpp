@@ -202,16 +202,6 @@ protected:
         ComponentTest::TearDown();
         seam_install<GameLoaders>(nullptr);
     }
-    std::string error_of(const std::string& code) {
-        std::string error;
-        r->begin_frame();
-        if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK) {
-            error = lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-        r->end_frame();
-        return error;
-    }
     // The first sprite the component puts on the stage camera's layer 3.
     BaseSprite_* posed() {
         Camera* camera = stage_camera();
@@ -284,7 +274,7 @@ TEST_F(SpriterSpriteTest, BadRequestsAreScriptErrors) {
         {"game:animation('resources/none.anim', 'resources/parts', 'walk')", "failed to load resources/none.anim"},
     };
     for (const auto& c : cases) {
-        std::string error = error_of(c.code);
+        std::string error = run(c.code);
         EXPECT_NE(error.find(c.error), std::string::npos) << c.code << ": " << error;
     }
     ok("assert(sprite:animation().animation == walk.animation)");

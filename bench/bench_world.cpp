@@ -18,7 +18,13 @@
 // Against what: BM_BareResume resumes the same coroutines, one per game
 // object, straight from C with lua_resume and nothing else: the floor for
 // "one coroutine step per component" with the script run time the engine
-// links (Lua's C library, where a yield is a longjmp).
+// links (Lua's C library, where a yield is a longjmp) and the same script
+// heap (script/script_heap.h).
+//
+// Google Benchmark calls each case several times to size its run, and each
+// call builds its world anew and drops it, so the measured world lives in a
+// heap that earlier worlds came and went through, as in a game on its
+// second level.
 #include <benchmark/benchmark.h>
 
 #include "headless_bench.h"

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "script/script_heap.h"
+
 namespace zs {
 
 namespace {
@@ -41,10 +43,10 @@ int keep_traceback(lua_State* L) {
 
 void* state_alloc(void*, void* block, size_t, size_t size) {
     if (size == 0) {
-        free(block);
+        script_heap_free(block);
         return nullptr;
     }
-    void* grown = realloc(block, size);
+    void* grown = script_heap_resize(block, size);
     if (!grown) fail_exit("out of memory: the script state could not grow to hold %zu more bytes", size);
     return grown;
 }

@@ -91,8 +91,12 @@ void Steering::arrival(Vector_ target, Vector_ position, Vector_ velocity,
 }
 
 bool Steering::predict(Vector_* out, Vector_ target_position, Vector_ target_velocity,
-                       Vector_ position) const {
-    if (!(params.speed_max > 0.0f)) return false;
+                       Vector_ position) {
+    if (!(params.speed_max > 0.0f)) {
+        force = {0.0f, 0.0f};
+        computed = 1;
+        return false;
+    }
     // The look-ahead grows with the distance and is never clamped.
     float t = length(sub(target_position, position)) / params.speed_max;
     *out = add(target_position, scale(target_velocity, t));
@@ -102,33 +106,21 @@ bool Steering::predict(Vector_* out, Vector_ target_position, Vector_ target_vel
 void Steering::pursuit(Vector_ target_position, Vector_ target_velocity, Vector_ position,
                        Vector_ velocity) {
     Vector_ predicted;
-    if (!predict(&predicted, target_position, target_velocity, position)) {
-        force = {0.0f, 0.0f};
-        computed = 1;
-        return;
-    }
+    if (!predict(&predicted, target_position, target_velocity, position)) return;
     steer_toward(predicted, position, velocity);
 }
 
 void Steering::evasion(Vector_ target_position, Vector_ target_velocity, Vector_ position,
                        Vector_ velocity) {
     Vector_ predicted;
-    if (!predict(&predicted, target_position, target_velocity, position)) {
-        force = {0.0f, 0.0f};
-        computed = 1;
-        return;
-    }
+    if (!predict(&predicted, target_position, target_velocity, position)) return;
     steer_toward(position, predicted, velocity);
 }
 
 void Steering::offsetpursuit(Vector_ target_position, Vector_ target_velocity,
                              Vector_ position, Vector_ velocity, float offset) {
     Vector_ predicted;
-    if (!predict(&predicted, target_position, target_velocity, position)) {
-        force = {0.0f, 0.0f};
-        computed = 1;
-        return;
-    }
+    if (!predict(&predicted, target_position, target_velocity, position)) return;
     // Aim at the point `offset` away from the predicted position, on the
     // pursuer's side. A pursuer on the predicted point itself has no side:
     // it takes the point one pixel above, as offsetarrival does.

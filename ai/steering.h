@@ -65,10 +65,11 @@ class Steering : public Object {
 
 private:
     // Where a target at `target_position` moving at `target_velocity` will
-    // be when a body at `position` moving at speed_max could reach it;
-    // false when speed_max is not positive (no look-ahead exists).
+    // be when a body at `position` moving at speed_max could reach it.
+    // When speed_max is not positive no look-ahead exists: the result is
+    // then no force at all (computed) and predict returns false.
     bool predict(Vector_* out, Vector_ target_position, Vector_ target_velocity,
-                 Vector_ position) const;
+                 Vector_ position);
     // force = desired velocity of length speed_max from `from` toward `to`
     // (zero when they are closer than 0.01), minus velocity.
     void steer_toward(Vector_ to, Vector_ from, Vector_ velocity);

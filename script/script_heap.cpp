@@ -54,7 +54,7 @@ void* script_heap_resize(void* block, size_t size) {
 
 void script_heap_free(void* block) {
     const Heap& h = heap();
-    if (h.resize)
+    if (h.release)
         h.release(block);
     else
         free(block);

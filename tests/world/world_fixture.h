@@ -37,19 +37,26 @@ public:
     int mouse_calls = 0;
 };
 
-// The engine singleton and its renderer live for the whole test process.
+// The engine singleton and this renderer live for the whole test process.
+// The inline renderer is installed when the engine has none; a test that
+// installs another (a recording one, say) has its frames run on that one.
 inline InlineRenderer* world_test_renderer() {
     if (!ZINDER) {
         ZINDER = new Zinder();
         input_init();
     }
-    if (!ZINDER->renderer) ZINDER->renderer = new InlineRenderer(ZINDER);
-    return static_cast<InlineRenderer*>(ZINDER->renderer);
+    static InlineRenderer* inline_renderer = new InlineRenderer(ZINDER);
+    if (!ZINDER->renderer) ZINDER->renderer = inline_renderer;
+    return inline_renderer;
 }
 
-// Opens a render frame for the lifetime of the object.
+// Opens a render frame, on the installed renderer, for the lifetime of the
+// object.
 struct FrameScope {
-    FrameScope() { world_test_renderer()->begin_frame(); }
+    FrameScope() {
+        world_test_renderer();
+        ZINDER->renderer->begin_frame();
+    }
     ~FrameScope() { ZINDER->renderer->end_frame(); }
 };
 

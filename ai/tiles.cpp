@@ -86,15 +86,6 @@ struct FileCloser {
     void operator()(FILE* f) const { fclose(f); }
 };
 
-// The entry named `name` in `atlas`, compared as the atlas compares names;
-// null when there is none (the atlas's own finder would stop the program).
-SpriteAtlasEntry_* find_entry(SpriteAtlas_* atlas, const char* name) {
-    for (int i = 0; i < atlas->count; ++i)
-        if (strncmp(atlas->entries[i].name, name, SPRITEATLAS_NAME_COMPARED) == 0)
-            return &atlas->entries[i];
-    return nullptr;
-}
-
 // A NUL-padded name field, always terminated.
 void name_field(const char raw[TILEMAP_NAME_SIZE], char out[TILEMAP_NAME_SIZE + 1]) {
     memcpy(out, raw, TILEMAP_NAME_SIZE);
@@ -145,7 +136,7 @@ TileMap* TileMap::from_file(Game* game, const char* path) {
                              e.what());
             }
             if (!atlas) script_error("tile map %s, spec %d: no game to load atlas %s", path, i, atlas_name);
-            spec.entry = find_entry(atlas, entry_name);
+            spec.entry = spriteatlas_lookup(atlas, entry_name);
             if (!spec.entry)
                 script_error("tile map %s, spec %d: atlas %s has no entry %s", path, i, atlas_name,
                              entry_name);
@@ -313,10 +304,6 @@ int clamp_cell(double v, int hi) {
     return int(v);
 }
 
-int16_t clamp16(long long v) {
-    return int16_t(std::min<long long>(INT16_MAX, std::max<long long>(INT16_MIN, v)));
-}
-
 }  // namespace
 
 BaseSprite_* TileMap::spritelist(BaseSprite_* list, float x0, float y0, float w, float h,
@@ -339,8 +326,8 @@ BaseSprite_* TileMap::spritelist(BaseSprite_* list, float x0, float y0, float w,
             if (!spec || !(spec->flags & TILE_DRAW) || !spec->entry) continue;
             auto* s = static_cast<BaseSprite_*>(renderer->alloc(record));
             sprite_fillfromentry(s, spec->entry);
-            s->x = clamp16(sx + (long long)(c - c0) * tile_width);
-            s->y = clamp16(sy + (long long)(r - r0) * tile_height);
+            s->x = sprite_field(double(sx + (long long)(c - c0) * tile_width));
+            s->y = sprite_field(double(sy + (long long)(r - r0) * tile_height));
             spritelist_push(&list, s);
         }
     }

@@ -29,7 +29,6 @@
 #include "window_bench.h"
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,11 +46,7 @@
 #include "world/gameobject.h"
 #include "world/world.h"
 
-
 namespace {
-
-using Seconds = std::chrono::duration<double>;
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr unsigned kArenaSize = 16u << 20;
 
@@ -119,14 +114,7 @@ void BM_ParticleFrame(benchmark::State& state) {
     }
     CParticleSystem* ps = nullptr;
     World* w = make_scene(b, int(state.range(0)), &ps);
-    Seconds total{0};
-    for (auto _ : state) {
-        auto t0 = SteadyClock::now();
-        b->frame(16);
-        total += SteadyClock::now() - t0;
-    }
-    const double ms = total.count() * 1e3 / double(state.iterations());
-    state.counters["ms_per_frame"] = ms;
+    const double ms = window_bench::time_frames(state, b);
     state.counters["fps"] = 1000.0 / ms;
     state.counters["live"] = live(ps->def);
     drop_scene(b, w);

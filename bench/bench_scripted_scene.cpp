@@ -20,7 +20,6 @@
 #include "window_bench.h"
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,11 +34,7 @@
 #include "world/game.h"
 #include "world/world.h"
 
-
 namespace {
-
-using Seconds = std::chrono::duration<double>;
-using SteadyClock = std::chrono::steady_clock;
 
 constexpr unsigned kArenaSize = 16u << 20;
 
@@ -86,14 +81,7 @@ void run_frames(benchmark::State& state, bool draw) {
     const int n = static_cast<int>(state.range(0));
     World* w = make_scene(b, n);
     w->render_disabled = draw ? 0 : 1;
-    Seconds total{0};
-    for (auto _ : state) {
-        auto t0 = SteadyClock::now();
-        b->frame(16);
-        total += SteadyClock::now() - t0;
-    }
-    const double ms = total.count() * 1e3 / double(state.iterations());
-    state.counters["ms_per_frame"] = ms;
+    const double ms = window_bench::time_frames(state, b);
     state.counters["us_per_object"] = ms * 1e3 / n;
     drop_scene(b, w);
 }

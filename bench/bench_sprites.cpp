@@ -61,9 +61,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr unsigned kArenaSize = 1u << 20;  // as the engine's window renderer
 
-// Queues commands and runs only the frame's own begin and end, so the
-// lists are built and submitted but never drawn.
-
 const char kInit[] =
     "function game_init() dot = game:atlas('dot') end\n"
     // A world of n sprites on their own game objects, moved once a frame by
@@ -124,13 +121,7 @@ void BM_SpriteFrame(benchmark::State& state) {
     }
     const int n = static_cast<int>(state.range(0));
     World* w = make_scene(b, n);
-    Seconds total{0};
-    for (auto _ : state) {
-        auto t0 = SteadyClock::now();
-        b->frame(16);
-        total += SteadyClock::now() - t0;
-    }
-    state.counters["ms_per_frame"] = total.count() * 1e3 / double(state.iterations());
+    window_bench::time_frames(state, b);
     drop_scene(b, w);
 }
 

@@ -11,16 +11,12 @@
 //                       a frame costs before any text.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "window_bench.h"
 
 namespace {
-
-using Seconds = std::chrono::duration<double>;
-using SteadyClock = std::chrono::steady_clock;
 
 // One glyph picture, "g1": the font maps 'a' to it; spaces advance by the
 // word separation.
@@ -57,14 +53,8 @@ void run_frames(benchmark::State& state, int n) {
         return;
     }
     World* w = b->scene(n, 3);
-    Seconds total{0};
-    for (auto _ : state) {
-        auto t0 = SteadyClock::now();
-        b->frame(16);
-        total += SteadyClock::now() - t0;
-    }
-    state.counters["ms_per_frame"] = total.count() * 1e3 / double(state.iterations());
-    if (n > 0) state.counters["us_per_line"] = total.count() * 1e6 / double(state.iterations()) / n;
+    const double ms = window_bench::time_frames(state, b);
+    if (n > 0) state.counters["us_per_line"] = ms * 1e3 / n;
     b->drop(w);
 }
 

@@ -5,9 +5,11 @@
 // it. Needs an X server (xvfb-run); without one bench gives null.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <stb/stb_image_write.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +87,20 @@ struct Bench {
         lua_gc(game->lua, LUA_GCCOLLECT, 0);
     }
 };
+
+// Runs the state's iterations as whole 16 ms frames; returns the mean
+// frame's wall time in milliseconds, also set as the counter "ms_per_frame".
+inline double time_frames(benchmark::State& state, Bench* b) {
+    std::chrono::duration<double, std::milli> total{0};
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        b->frame(16);
+        total += std::chrono::steady_clock::now() - t0;
+    }
+    const double ms = total.count() / double(state.iterations());
+    state.counters["ms_per_frame"] = ms;
+    return ms;
+}
 
 // The engine, its window (frame arena of `arena` bytes) and the game, made
 // once per program; null, with a message, without an X server.

@@ -8,18 +8,6 @@
 #include "world/camera.h"
 #include "world/gameobject.h"
 
-namespace {
-// A sprite coordinate or size: truncated toward zero, (10.9, -3.7) is
-// (10, -3); values beyond the 16-bit field stop at its ends (a plain
-// conversion would be undefined there, and in practice wraps a far-away
-// position back onto the screen).
-int16_t sprite_field(float v) {
-    if (!(v > -32768.0f)) return INT16_MIN;  // NaN too
-    if (v >= 32767.0f) return INT16_MAX;
-    return static_cast<int16_t>(v);
-}
-}  // namespace
-
 CStaticSprite::CStaticSprite(GO* owner) : Component(owner, PRIORITY_LATE) {}
 
 BaseSprite_* CStaticSprite::build_sprite() const {

@@ -147,41 +147,17 @@ void GradientScreenRectRenderer::render(void* data) {
     if (!program) program = get_program(standard_color_program_loader);
     program->use();
 
-    // Triangles (bl, br, tr) and (tr, tl, bl); corner k of the record is
-    // bl, br, tr, tl.
-    static const int kOrder[6] = {0, 1, 2, 2, 3, 0};
+    // Corner k of the record is bl, br, tr, tl.
     const BaseSprite_* s = rec->sprite;
-    const float u[4] = {s->u0, s->u1, s->u1, s->u0};
-    const float v[4] = {s->v0, s->v0, s->v1, s->v1};
-    float positions[6 * 3], texcoords[6 * 2], colors[6 * 4];
-    for (int i = 0; i < 6; ++i) {
-        const int k = kOrder[i];
-        positions[3 * i] = rec->positions[k].x;
-        positions[3 * i + 1] = rec->positions[k].y;
-        positions[3 * i + 2] = 0.0f;
-        texcoords[2 * i] = u[k];
-        texcoords[2 * i + 1] = v[k];
-        const Color& c = rec->colors[k];
-        colors[4 * i] = c.r;
-        colors[4 * i + 1] = c.g;
-        colors[4 * i + 2] = c.b;
-        colors[4 * i + 3] = c.a;
+    float corners[4][2];
+    for (int k = 0; k < 4; ++k) {
+        corners[k][0] = rec->positions[k].x;
+        corners[k][1] = rec->positions[k].y;
     }
-    auto upload = [](int attribute, const float* data, size_t bytes, int floats) {
-        glBindBuffer(GL_ARRAY_BUFFER, next_buffer());
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
-        glEnableVertexAttribArray(GLuint(attribute));
-        glVertexAttribPointer(GLuint(attribute), floats, GL_FLOAT, GL_FALSE, 0, nullptr);
-    };
-    glDisableVertexAttribArray(ATTRIB_COLOR);
-    upload(ATTRIB_VERTEX, positions, sizeof positions, 3);
-    upload(ATTRIB_TEX_COORD0, texcoords, sizeof texcoords, 2);
-    upload(ATTRIB_COLOR_COORD0, colors, sizeof colors, 4);
+    const float texcoords[4][2] = {{s->u0, s->v0}, {s->u1, s->v0}, {s->u1, s->v1}, {s->u0, s->v1}};
     s->texture->bind();
     set_uniforms(program, ZINDER->renderer->transform);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    // Other programs do not read the colour array; leave it off for them.
-    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
+    gl_draw_tinted_quad(corners, texcoords, rec->colors);
 }
 
 // ---------------------------------------------------------------------------

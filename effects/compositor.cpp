@@ -25,15 +25,6 @@ void queue_destroy(T* obj) {
         (obj->*Destroy)();
 }
 
-void stream_attribute(int attribute, const float* values, int floats_per_vertex, int vertices) {
-    GLuint buffer = next_buffer();
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(float) * floats_per_vertex * vertices), values,
-                 GL_STREAM_DRAW);
-    glEnableVertexAttribArray(GLuint(attribute));
-    glVertexAttribPointer(GLuint(attribute), floats_per_vertex, GL_FLOAT, GL_FALSE, 0, nullptr);
-}
-
 }  // namespace
 
 const char* framebuffer_status_name(unsigned status) {
@@ -57,7 +48,7 @@ void Compositor::clear_with_color(Color c) {
     GLfloat previous[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
     glClearColor(c.r, c.g, c.b, c.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(previous[0], previous[1], previous[2], previous[3]);
 }
 
@@ -118,24 +109,14 @@ void Compositor::textured_quad(Rect_ rect, Color c, TextureObject* texture) {
     static Program* program = nullptr;
     if (!program) program = get_program(standard_color_program_loader);
     program->use();
-    const float x0 = rect.minx, y0 = rect.miny, x1 = rect.maxx, y1 = rect.maxy;
-    const float positions[18] = {x0, y0, 0, x1, y0, 0, x1, y1, 0, x1, y1, 0, x0, y1, 0, x0, y0, 0};
-    const float texcoords[12] = {0, 0, 1, 0, 1, 1, 1, 1, 0, 1, 0, 0};
-    float colors[24];
-    for (int i = 0; i < 6; ++i) {
-        colors[4 * i] = c.r;
-        colors[4 * i + 1] = c.g;
-        colors[4 * i + 2] = c.b;
-        colors[4 * i + 3] = c.a;
-    }
-    stream_attribute(ATTRIB_VERTEX, positions, 3, 6);
-    stream_attribute(ATTRIB_TEX_COORD0, texcoords, 2, 6);
-    stream_attribute(ATTRIB_COLOR_COORD0, colors, 4, 6);
+    const float corners[4][2] = {
+        {rect.minx, rect.miny}, {rect.maxx, rect.miny}, {rect.maxx, rect.maxy}, {rect.minx, rect.maxy}};
+    const float texcoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Color colors[4] = {c, c, c, c};
     texture->texture->bind();
     glUniform1i(program->uniform(UNIFORM_TEXTURE_UNIT0), 0);
     glUniformMatrix4fv(program->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE, ZINDER->renderer->transform.m);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
+    gl_draw_tinted_quad(corners, texcoords, colors);
 }
 
 // ---- Compositor: calling side ----------------------------------------------------

@@ -23,22 +23,7 @@ int trunc_metric(float v) {
     return static_cast<int>(v);
 }
 
-// A sprite coordinate or size as its 16-bit field, stopping at the ends.
-int16_t sprite_field(long v) {
-    if (v < INT16_MIN) return INT16_MIN;
-    if (v > INT16_MAX) return INT16_MAX;
-    return static_cast<int16_t>(v);
-}
-
 bool is_break(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-
-// The atlas entry of that name, or null (the atlas's own look-up stops the
-// program instead; a font's names come from a script).
-SpriteAtlasEntry_* find_entry(SpriteAtlas_* atlas, const char* name) {
-    for (int i = 0; i < atlas->count; ++i)
-        if (strncmp(atlas->entries[i].name, name, SPRITEATLAS_NAME_COMPARED) == 0) return &atlas->entries[i];
-    return nullptr;
-}
 
 // Intensity numbers longer than this are cut; the rest of the number is
 // still consumed, so it never shows as text.
@@ -59,7 +44,7 @@ void Font::load(SpriteAtlas_* atlas, const char* prefix, const char* chars) {
     for (size_t k = 0; k < n; ++k) {
         char name[64];
         snprintf(name, sizeof name, "%s%zu", prefix, k + 1);
-        SpriteAtlasEntry_* e = find_entry(atlas, name);
+        SpriteAtlasEntry_* e = spriteatlas_lookup(atlas, name);
         if (!e) script_error("couldn't find %s in atlas", name);
         found[static_cast<unsigned char>(chars[k])] = e;
     }
@@ -182,23 +167,20 @@ BaseSprite_* spritelist_from_string(BaseSprite_* list, const Font* font, const c
         }
         const SpriteAtlasEntry_* glyph = font->glyphs[c];
         if (!glyph) {
-            px += trunc_metric(float(font->word_separation) * font->scale);
+            px += font->xadvance(c);
             continue;
         }
-        if (p != s) px += font->kerning[static_cast<unsigned char>(p[-1])][c];
+        if (p != s) px += font->get_kerning(p[-1], *p);
         BaseSprite_* sprite = make_sprite();
         sprite_fillfromentry(sprite, glyph);
-        sprite->x = sprite_field(px + trunc_metric(font->scale * float(font->x_lead[c])));
-        sprite->y = sprite_field(py + trunc_metric(font->scale * float(font->y_lead[c])));
-        sprite->angle = 0.0f;
-        sprite->origin_x = 0.0f;
-        sprite->origin_y = 0.0f;
-        sprite->color = current;
-        sprite->w = sprite_field(trunc_metric(float(glyph->w) * font->scale));
-        sprite->h = sprite_field(trunc_metric(float(glyph->h) * font->scale));
+        sprite->x = sprite_field(double(px + font->char_xlead(*p)));
+        sprite->y = sprite_field(double(py + font->char_ylead(*p)));
+        sprite->color = current;  // unturned, pivot at the corner, as made
+        sprite->w = sprite_field(double(trunc_metric(float(glyph->w) * font->scale)));
+        sprite->h = sprite_field(double(trunc_metric(float(glyph->h) * font->scale)));
         spritelist_push(&list, sprite);
-        px += trunc_metric(font->scale * float(font->x_advance[c]));
-        py += trunc_metric(font->scale * float(font->y_advance[c]));
+        px += font->xadvance(c);
+        py += font->yadvance(c);
     }
     return list;
 }

@@ -108,10 +108,7 @@ void P_ESSystemRenderer::render(void* data) {
     glDisableVertexAttribArray(ATTRIB_TEX_COORD0);
     glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
     glDisableVertexAttribArray(ATTRIB_COLOR);
-    glEnableVertexAttribArray(ATTRIB_VERTEX);
-    glBindBuffer(GL_ARRAY_BUFFER, next_buffer());
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(Vector_) * rec->count), rec->positions, GL_STREAM_DRAW);
-    glVertexAttribPointer(ATTRIB_VERTEX, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl_stream_attribute(ATTRIB_VERTEX, rec->positions, sizeof(Vector_) * size_t(rec->count), 2);
     glDrawArrays(GL_POINTS, 0, GLsizei(rec->count));
     glDisableVertexAttribArray(ATTRIB_VERTEX);
 }

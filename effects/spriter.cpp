@@ -117,11 +117,7 @@ bool read_key(Reader& r, SpriteAtlas_* atlas, TimelineKey* k) {
     if (r.failed) return false;
     k->entry = nullptr;
     if (image[0]) {
-        for (int i = 0; atlas && i < atlas->count; ++i)
-            if (strncmp(atlas->entries[i].name, image, SPRITEATLAS_NAME_COMPARED) == 0) {
-                k->entry = &atlas->entries[i];
-                break;
-            }
+        if (atlas) k->entry = spriteatlas_lookup(atlas, image);
         if (!k->entry) {
             r.fail("couldn't find %s in atlas", image);
             return false;
@@ -293,16 +289,6 @@ float clerp(float a, float b, int spin, float t) {
     }
     return a + t * (b - a);
 }
-
-namespace {
-
-int16_t sprite_field(double v) {
-    if (!(v > -32768.0)) return INT16_MIN;
-    if (v >= 32767.0) return INT16_MAX;
-    return static_cast<int16_t>(v);
-}
-
-}  // namespace
 
 BaseSprite_* spriter_append(BaseSprite_* list, const Animation* anim, const Vector_* pos, float scale_x,
                             float scale_y, uint16_t time) {

@@ -1,5 +1,5 @@
-// Sprite records and the vertex builders. The builders write straight into
-// mapped streaming buffers: no per-sprite GL call and no heap allocation.
+// Sprite records, the unindexed builder and indexed-quad drawing. Both write
+// straight into mapped buffers: no per-sprite GL call and no heap allocation.
 #include "render/sprite.h"
 
 #include <GL/glew.h>
@@ -30,7 +30,7 @@ BaseSprite_* make_sprite() {
 namespace {
 
 // The corners of a sprite's two triangles as fractions of its size, in the
-// order both builders write them: bottom-left, bottom-right, top-right,
+// order the builder writes them: bottom-left, bottom-right, top-right,
 // top-right, top-left, bottom-left.
 const int kCornerX[SPRITE_VERTICES] = {0, 1, 1, 1, 0, 0};
 const int kCornerY[SPRITE_VERTICES] = {0, 0, 1, 1, 1, 0};
@@ -68,38 +68,6 @@ int basespritelist_set(BaseSprite_* list, GLMemory* positions, GLMemory* texcoor
     return vertices;
 }
 
-int spritelist_set_texs_and_verts(BaseSprite_* list) {
-    Renderer* r = ZINDER->renderer;
-    const int n = list->count;
-    GLMemory positions, texcoords;
-    r->gl_bufinit(&positions);
-    r->gl_bufinit(&texcoords);
-    float* p = static_cast<float*>(r->gl_claim(&positions, unsigned(n) * SPRITE_POSITION_BYTES));
-    float* t = static_cast<float*>(r->gl_claim(&texcoords, unsigned(n) * SPRITE_TEXCOORD_BYTES));
-    for (const BaseSprite_* s = list; s; s = s->next) {
-        // An unrotated sprite keeps exact corners: no cos/sin rounding.
-        float c = 1.0f, sn = 0.0f;
-        if (s->angle != 0.0f) {
-            c = cosf(s->angle);
-            sn = sinf(s->angle);
-        }
-        const float x = s->x, y = s->y, w = s->w, h = s->h;
-        for (int i = 0; i < SPRITE_VERTICES; ++i) {
-            // The corner relative to the pivot, then turned about it.
-            const float lx = (float(kCornerX[i]) - s->origin_x) * w;
-            const float ly = (float(kCornerY[i]) - s->origin_y) * h;
-            *p++ = c * lx - sn * ly + x;
-            *p++ = sn * lx + c * ly + y;
-            *p++ = 0.0f;
-        }
-        write_texcoords(t, s);
-        t += SPRITE_VERTICES * 2;
-    }
-    const int vertices = n * SPRITE_VERTICES;
-    spritelist_set_texs_and_verts_gl(vertices, &positions, &texcoords);
-    return vertices;
-}
-
 void spritelist_set_texs_and_verts_gl(int, GLMemory* positions, GLMemory* texcoords) {
     Renderer* r = ZINDER->renderer;
     glEnableVertexAttribArray(ATTRIB_VERTEX);
@@ -124,14 +92,8 @@ uint8_t unit_byte(float v) {
     return uint8_t(v * 255.0f + 0.5f);
 }
 
-void put_corner(SpriteVertex* v, float x, float y, float s, float t) {
-    v->x = x;
-    v->y = y;
-    v->s = s;
-    v->t = t;
-}
-
-void put_corner(TintedSpriteVertex* v, float x, float y, float s, float t) {
+template <class Vertex>
+void put_corner(Vertex* v, float x, float y, float s, float t) {
     v->x = x;
     v->y = y;
     v->s = s;
@@ -139,9 +101,9 @@ void put_corner(TintedSpriteVertex* v, float x, float y, float s, float t) {
 }
 
 // Corners bottom-left, bottom-right, top-right, top-left; the shared index
-// buffer makes them the same two triangles the unindexed builders write.
-// The arithmetic is the builders' own, corner for corner, so the pictures
-// are the same to the bit.
+// buffer makes them the same two triangles the unindexed builder writes,
+// with the same arithmetic corner for corner, so a sprite lands on the same
+// pixels either way.
 template <class Vertex>
 Vertex* write_corner_quad(Vertex* v, const BaseSprite_* s) {
     const int left = s->x, right = s->x + s->w;

@@ -1,5 +1,5 @@
-// Sprite records, sprite lists and the two vertex builders the sprite-list
-// renderers use.
+// Sprite records, sprite lists, the indexed-quad drawing the sprite-list
+// renderers use, and the unindexed builder tile maps keep buffers of.
 //
 // A sprite is a textured quad cut out of one texture, built every frame in
 // the frame arena (make_sprite) and chained into a list. Lists are
@@ -24,7 +24,7 @@ struct BaseSprite_ {
     float u1;           // s at the right edge
     float v0;           // t at the bottom edge
     float v1;           // t at the top edge
-    int16_t x;          // position in world pixels, y up (which point: see the builders)
+    int16_t x;          // position in world pixels, y up (which point: see SpriteQuads)
     int16_t y;
     int16_t w;          // size in pixels
     int16_t h;
@@ -46,6 +46,16 @@ struct ColoredRect_ {
 // texture the right way up at 100 x 100 pixels, unrotated, pivot at its
 // bottom-left corner. Only between begin_frame and end_frame.
 BaseSprite_* make_sprite();
+
+// A sprite coordinate or size as its 16-bit field: truncated toward zero,
+// (10.9, -3.7) is (10, -3); values beyond the field stop at its ends, NaN at
+// the low end (a plain conversion would be undefined there, and in practice
+// wraps a far-away position back onto the screen).
+inline int16_t sprite_field(double v) {
+    if (!(v > -32768.0)) return INT16_MIN;
+    if (v >= 32767.0) return INT16_MAX;
+    return static_cast<int16_t>(v);
+}
 
 // Pushes `sprite` at the front of `*list`: its `next` is the old head and
 // its `count` the old head's count + 1 (1 for an empty list).
@@ -85,23 +95,17 @@ struct TintedSpriteVertex {
 // null list.
 int spritelist_draw_quads(const BaseSprite_* list, SpriteQuads how);
 
-// Floats written per sprite by the builders: six vertices of two triangles.
+// Floats written per sprite by the unindexed builder: six vertices of two triangles.
 constexpr int SPRITE_VERTICES = 6;
 constexpr unsigned SPRITE_POSITION_BYTES = SPRITE_VERTICES * 3 * sizeof(float);  // 72
 constexpr unsigned SPRITE_TEXCOORD_BYTES = SPRITE_VERTICES * 2 * sizeof(float);  // 48
 
-// Axis-aligned builder: (x, y) is each sprite's bottom-left corner; angle
+// Unindexed builder: (x, y) is each sprite's bottom-left corner; angle
 // and origin are ignored. Claims the two buffers (already given ring names
 // with gl_bufinit), writes six vertices per sprite in list order, hands both
 // to GL and binds the head's texture. Returns the vertex count; 0 (and no
 // GL work) for a null list.
 int basespritelist_set(BaseSprite_* list, GLMemory* positions, GLMemory* texcoords);
-
-// Rotating builder: (x, y) is each sprite's pivot, at (origin_x, origin_y)
-// of its size, and the sprite turns about it by `angle`. Takes two streaming
-// buffers itself. Does not bind a texture. The list must not be empty.
-// Returns the vertex count.
-int spritelist_set_texs_and_verts(BaseSprite_* list);
 
 // Points attribute "vertex" (3 floats) at `positions` and "tex_coord0"
 // (2 floats) at `texcoords`, ending both claims. The arrays stay enabled.

@@ -59,11 +59,7 @@ void upload_rect_vertices(const float (*corners)[2], int count) {
         data[3 * i + 1] = corners[i][1];
         data[3 * i + 2] = 0.0f;
     }
-    glEnableVertexAttribArray(ATTRIB_VERTEX);
-    glBindBuffer(GL_ARRAY_BUFFER, next_buffer());
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof(float) * 3 * size_t(count)), data,
-                 GL_STREAM_DRAW);
-    glVertexAttribPointer(ATTRIB_VERTEX, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl_stream_attribute(ATTRIB_VERTEX, data, sizeof(float) * 3 * size_t(count), 3);
 }
 
 void draw_rect(Program* program, const ColoredRect_* r, GLenum mode, const float (*corners)[2],

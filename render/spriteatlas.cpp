@@ -120,12 +120,18 @@ SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension) {
     return atlas;
 }
 
-SpriteAtlasEntry_* spriteatlas_find(SpriteAtlas_* atlas, const char* wanted) {
+SpriteAtlasEntry_* spriteatlas_lookup(SpriteAtlas_* atlas, const char* wanted) {
     for (int i = 0; i < atlas->count; ++i) {
         SpriteAtlasEntry_* e = &atlas->entries[i];
         if (strncmp(e->name, wanted, SPRITEATLAS_NAME_COMPARED) == 0) return e;
     }
-    fail_exit("couldn't find %s in atlas", wanted);
+    return nullptr;
+}
+
+SpriteAtlasEntry_* spriteatlas_find(SpriteAtlas_* atlas, const char* wanted) {
+    SpriteAtlasEntry_* e = spriteatlas_lookup(atlas, wanted);
+    if (!e) fail_exit("couldn't find %s in atlas", wanted);
+    return e;
 }
 
 // Atlases that are alive. Scripts hand entries back as light userdata, which

@@ -53,7 +53,9 @@ SpriteAtlas_* spriteatlas_try_load(const char* name, const char* image_extension
 // The same, but a failure stops the program with its message.
 SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension);
 // The first entry whose name equals `wanted` in its first 31 characters;
-// fatal ("couldn't find %s in atlas") when there is none.
+// null when there is none (names that come from scripts or files).
+SpriteAtlasEntry_* spriteatlas_lookup(SpriteAtlas_* atlas, const char* wanted);
+// The same, but fatal ("couldn't find %s in atlas") when there is none.
 SpriteAtlasEntry_* spriteatlas_find(SpriteAtlas_* atlas, const char* wanted);
 // The entry's position in its atlas, from 0.
 int spriteatlas_index(const SpriteAtlasEntry_* entry);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/color.h"
 #include "core/fail.h"
 #include "core/renderer.h"
 #include "core/utils.h"
@@ -259,6 +260,36 @@ unsigned next_buffer() {
     GLuint name = buffers[current_buffer];
     current_buffer = (current_buffer + 1) % GL_BUFFER_RING_SIZE;
     return name;
+}
+
+void gl_stream_attribute(int attribute, const void* values, size_t bytes, int floats_per_vertex) {
+    glBindBuffer(GL_ARRAY_BUFFER, next_buffer());
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), values, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(GLuint(attribute));
+    glVertexAttribPointer(GLuint(attribute), floats_per_vertex, GL_FLOAT, GL_FALSE, 0, nullptr);
+}
+
+void gl_draw_tinted_quad(const float corners[4][2], const float texcoords[4][2], const Color colors[4]) {
+    static const int kOrder[6] = {0, 1, 2, 2, 3, 0};
+    float positions[6 * 3], uv[6 * 2], rgba[6 * 4];
+    for (int i = 0; i < 6; ++i) {
+        const int k = kOrder[i];
+        positions[3 * i] = corners[k][0];
+        positions[3 * i + 1] = corners[k][1];
+        positions[3 * i + 2] = 0.0f;
+        uv[2 * i] = texcoords[k][0];
+        uv[2 * i + 1] = texcoords[k][1];
+        rgba[4 * i] = colors[k].r;
+        rgba[4 * i + 1] = colors[k].g;
+        rgba[4 * i + 2] = colors[k].b;
+        rgba[4 * i + 3] = colors[k].a;
+    }
+    glDisableVertexAttribArray(ATTRIB_COLOR);
+    gl_stream_attribute(ATTRIB_VERTEX, positions, sizeof positions, 3);
+    gl_stream_attribute(ATTRIB_TEX_COORD0, uv, sizeof uv, 2);
+    gl_stream_attribute(ATTRIB_COLOR_COORD0, rgba, sizeof rgba, 4);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
 }
 
 void gl_memory_init(GLMemory* m) { m->buffer = next_buffer(); }

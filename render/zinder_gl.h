@@ -8,7 +8,10 @@
 // game-side code can include it without pulling in GL.
 #pragma once
 
+#include <cstddef>
+
 class Renderer;
+struct Color;
 
 // Uniform slots: index into Program::uniforms. UNIFORM_END closes a list
 // given to program_bind_uniforms.
@@ -128,6 +131,15 @@ void gl_memory_unclaim(GLMemory* m);
 // The next ring buffer name, for drawing code that uploads with
 // glBufferData instead of mapping.
 unsigned next_buffer();
+// Uploads `bytes` of floats into the next ring buffer and points the
+// attribute at it (enabled), `floats_per_vertex` floats a vertex.
+void gl_stream_attribute(int attribute, const void* values, size_t bytes, int floats_per_vertex);
+// Draws one quad as two triangles (bl, br, tr) and (tr, tl, bl) with a
+// texture coordinate and a colour per corner, corners in the order bl, br,
+// tr, tl. The caller has made a per-vertex-colour textured program current,
+// set its uniforms and bound the texture. The colour array is left off
+// afterwards: other programs do not read it.
+void gl_draw_tinted_quad(const float corners[4][2], const float texcoords[4][2], const Color colors[4]);
 
 // Quads one indexed draw takes at most: their vertices, four a quad, are
 // numbered with 16-bit indices.

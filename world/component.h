@@ -11,7 +11,8 @@
 //
 // The game object owns its components: script collection never destroys
 // one (the class is uncollected), and a script that keeps a component's
-// userdata after the component was deleted holds a stale pointer.
+// userdata after the component was deleted gets a script error when it
+// uses it (see core/object.h).
 #pragma once
 
 #include <vector>

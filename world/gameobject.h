@@ -62,13 +62,13 @@ class GO : public Object {
     // update (init, then into the priority-ordered lists), newest first.
     virtual void update(float dt);
 
-    // The game object's handle, made on first request; the game object
-    // holds one reference on it until it is deleted.
     // Marked for deletion, which happens at the world's next game-object
     // pass (the script property delete_me).
     int get_delete_me() const { return delete_me_; }
     void set_delete_me(int flag);
 
+    // The game object's handle, made on first request; the game object
+    // holds one reference on it until it is deleted.
     GOHandle* handle();
     GOHandle* existing_handle() const { return handle_; }
     // Scripts hold a game object through its handle: its world owns it.

@@ -207,14 +207,13 @@ void CDrawText::render(Camera* camera) {
         warned_ = true;
         return;
     }
-    camera->check_accepting();
-    if (layer < 0 || layer >= CAMERA_LAYERS) return;
+    BaseSprite_** list = camera->colored_sprite_list(layer);
+    if (!list) return;
     Vector_ p;
     go->pos(&p);
     int x = trunc_metric(p.x + offset.x);
     int y = trunc_metric(p.y + offset.y);
-    camera->colored_sprites[layer] =
-        spritelist_from_string(camera->colored_sprites[layer], font, message->chars(), x, y, &color);
+    *list = spritelist_from_string(*list, font, message->chars(), x, y, &color);
 }
 
 ZCLASS(Font, Object)

@@ -22,14 +22,13 @@ static uint16_t clock_millis(float seconds) {
 
 void CSpriterSprite::render(Camera* camera) {
     if (!animation || !camera) return;
-    camera->check_accepting();
-    if (layer < 0 || layer >= CAMERA_LAYERS) return;
+    BaseSprite_** list = camera->sprite_list(layer);
+    if (!list) return;
     Vector_ p;
     go->pos(&p);
     p.x += offset.x;
     p.y += offset.y;
-    camera->sprites[layer] =
-        spriter_append(camera->sprites[layer], animation, &p, scale_x, scale_y, clock_millis(current_time));
+    *list = spriter_append(*list, animation, &p, scale_x, scale_y, clock_millis(current_time));
 }
 
 ZCLASS(CSpriterSprite, Component)

@@ -83,6 +83,16 @@ void Camera::addRect(int layer, ColoredRect_* r) {
     if (layer_exists(layer)) addRect(&rects[layer], r);
 }
 
+BaseSprite_** Camera::sprite_list(int layer) {
+    check_accepting();
+    return layer_exists(layer) ? &sprites[layer] : nullptr;
+}
+
+BaseSprite_** Camera::colored_sprite_list(int layer) {
+    check_accepting();
+    return layer_exists(layer) ? &colored_sprites[layer] : nullptr;
+}
+
 void Camera::addSprite(BaseSprite_** list, BaseSprite_* s) { spritelist_push(list, s); }
 
 void Camera::addRect(ColoredRect_** list, ColoredRect_* r) {

@@ -82,6 +82,11 @@ class Camera : public Component {
     void addColoredSprite(int layer, BaseSprite_* s);
     // Pushes `r` on the layer's rectangle chain.
     void addRect(int layer, ColoredRect_* r);
+    // The layer's plain (rotating) or tinted sprite list itself, for
+    // producers that push many sprites at once; null for a layer outside
+    // the range.
+    BaseSprite_** sprite_list(int layer);
+    BaseSprite_** colored_sprite_list(int layer);
 
     // The list primitives under them: push at the front of `*list`, keeping
     // a sprite list's running count.
@@ -91,8 +96,7 @@ class Camera : public Component {
     // Hands this frame's lists to the renderer and empties them.
     void enqueue();
 
-    // A script error unless the camera is accepting (producers that fill a
-    // list directly call it first).
+private:
     void check_accepting() const;
 };
 

@@ -27,6 +27,8 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
+import packer_path
+
 
 class ImportError_(Exception):
     pass
@@ -227,13 +229,10 @@ def convert(scml_path, entity_name=None):
 
 
 def find_packer(given):
-    if given:
-        return given
-    here = os.path.dirname(os.path.abspath(__file__))
-    for candidate in (os.path.join(here, "..", "build", "rel", "atlas_packer"), shutil.which("atlas_packer")):
-        if candidate and os.path.isfile(candidate):
-            return candidate
-    raise ImportError_("cannot find atlas_packer; name it with --packer")
+    packer = packer_path.find_packer(given)
+    if not packer:
+        raise ImportError_("cannot find atlas_packer; name it with --packer")
+    return packer
 
 
 def pack(scml_path, images, atlas, packer):

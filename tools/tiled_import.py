@@ -30,12 +30,13 @@ import argparse
 import base64
 import json
 import os
-import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 import zlib
+
+import packer_path
 
 FLIP_BITS = 0xE0000000
 NAME_SIZE = 32
@@ -293,13 +294,10 @@ def import_map(map_path, out_path, atlas_path, atlas_name, packer):
 
 
 def find_packer(given):
-    if given:
-        return given
-    here = os.path.dirname(os.path.abspath(__file__))
-    for candidate in (os.path.join(here, "atlas_packer"), shutil.which("atlas_packer")):
-        if candidate and os.access(candidate, os.X_OK):
-            return candidate
-    raise ImportError_("atlas_packer not found: give its path with --packer")
+    packer = packer_path.find_packer(given)
+    if not packer:
+        raise ImportError_("atlas_packer not found: give its path with --packer")
+    return packer
 
 
 def main():

@@ -141,6 +141,9 @@ void LightCaster::compute_light_mesh(Mesh* mesh, Walls* walls, Vector_ pos) {
 
     const long n = walls->nwalls();
     if (std::isfinite(angle)) {
+        // A far-off angle first comes within a few turns (fmod is exact):
+        // adding a turn to it would change nothing and never finish.
+        if (std::fabs(angle) > 64.0f * kTwoPi) angle = std::fmod(angle, kTwoPi);
         while (angle <= -kPi) angle += kTwoPi;
         while (angle > kPi) angle -= kTwoPi;
     }

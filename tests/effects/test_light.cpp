@@ -66,6 +66,9 @@ TEST_F(LightTest, NothingToSeeGivesNothing) {
     light.compute_light_mesh(&mesh, &walls, Vector_{0, 0});
     EXPECT_EQ(mesh.nverts(), 0);
     EXPECT_NEAR(light.angle, 7.0f - 6.2831853f, 1e-4);
+    light.angle = -1e30f;  // a whole turn is below its precision: brought round all the same
+    light.compute_light_mesh(&mesh, &walls, Vector_{0, 0});
+    EXPECT_TRUE(light.angle > -3.1416f && light.angle <= 3.1416f) << light.angle;
     walls.add_wall(Vector_{10, -5}, Vector_{10, 5});  // one wall in open space
     light.compute_light_mesh(&mesh, &walls, Vector_{0, 0});
     EXPECT_EQ(mesh.nverts(), 0);

@@ -313,8 +313,10 @@ BaseSprite_* TileMap::spritelist(BaseSprite_* list, float x0, float y0, float w,
     const int r0 = clamp_cell(std::floor(dy / tile_height), height);
     const int c1 = clamp_cell(std::ceil((dx + w) / tile_width), width);
     const int r1 = clamp_cell(std::ceil((dy + h) / tile_height), height);
-    const long long sx = (long long)std::floor(double(origin->x) + double(c0) * tile_width - x0);
-    const long long sy = (long long)std::floor(double(origin->y) + double(r0) * tile_height - y0);
+    // Kept as doubles: a view far from the map's origin puts its tiles
+    // beyond any integer, and sprite_field stops them at the field's ends.
+    const double sx = std::floor(double(origin->x) + double(c0) * tile_width - x0);
+    const double sy = std::floor(double(origin->y) + double(r0) * tile_height - y0);
 
     Renderer* renderer = ZINDER->renderer;
     // Tile sprites are drawn by the axis-aligned builder, which reads
@@ -326,8 +328,8 @@ BaseSprite_* TileMap::spritelist(BaseSprite_* list, float x0, float y0, float w,
             if (!spec || !(spec->flags & TILE_DRAW) || !spec->entry) continue;
             auto* s = static_cast<BaseSprite_*>(renderer->alloc(record));
             sprite_fillfromentry(s, spec->entry);
-            s->x = sprite_field(double(sx + (long long)(c - c0) * tile_width));
-            s->y = sprite_field(double(sy + (long long)(r - r0) * tile_height));
+            s->x = sprite_field(sx + double(c - c0) * tile_width);
+            s->y = sprite_field(sy + double(r - r0) * tile_height);
             spritelist_push(&list, s);
         }
     }

@@ -107,6 +107,8 @@ TEST(TileSprites, ViewRectangleSelectsTilesAndPlacesThemRelativeToIt) {
         {"the bottom-right tile only, relative to the view", 33, 1, 10, 10, &origin, 1, -1, -1},
         {"a map placed away from the origin, viewed where it is", 100, 50, 48, 32, &away, 4, 16, 16},
         {"the same map viewed at the origin loses what lies outside", 0, 0, 116, 60, &away, 1, 100, 50},
+        {"a view starting far to the left stops its tiles at the field's end", -1e30f, 0, 2e30f, 32, &origin, 4,
+         INT16_MAX, 16},
     };
     for (const auto& c : cases) {
         BaseSprite_* list = m->spritelist(nullptr, c.x0, c.y0, c.w, c.h, c.origin);

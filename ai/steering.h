@@ -15,6 +15,7 @@
 
 #include "core/vector.h"
 #include "script/ooc.h"
+#include "script/script_type.h"
 
 class PathInstance;
 
@@ -28,6 +29,10 @@ struct SteeringParams {
 
 // Script form: a table with the number fields "force_max", "speed_max" and
 // "old_angle"; a missing or non-number field reads as 0.
+template <>
+struct zs::ScriptType<SteeringParams> {
+    static const char* name() { return "steering_params"; }
+};
 template <>
 struct LuaValue<SteeringParams> {
     static void check(lua_State* L, SteeringParams* out, int index);

@@ -33,6 +33,7 @@
 #include "core/vector.h"
 #include "render/spriteatlas.h"
 #include "script/ooc.h"
+#include "script/script_type.h"
 
 class Game;
 class Walls;
@@ -58,9 +59,17 @@ struct TileSpec {
 };
 
 template <>
+struct zs::ScriptType<TilePosition> {
+    static const char* name() { return "tile_position"; }
+};
+template <>
 struct LuaValue<TilePosition> {
     static void check(lua_State* L, TilePosition* out, int index);
     static void push(lua_State* L, const TilePosition& p);
+};
+template <>
+struct zs::ScriptType<TileSpec> {
+    static const char* name() { return "tile_spec"; }
 };
 template <>
 struct LuaValue<TileSpec> {

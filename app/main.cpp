@@ -7,6 +7,7 @@
 //
 //   zinder [GAME_FOLDER]    runs the game in GAME_FOLDER (default: here)
 //   zinder --help | --version
+//   zinder --api | --lua-definitions DIR
 #include <SDL.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "core/seam.h"
 #include "core/utils.h"
 #include "core/zinder.h"
+#include "script/reference.h"
 #include "platform/lib_init.h"
 #include "audio/sdl_audio.h"
 #include "effects/spriter.h"
@@ -41,6 +43,7 @@ void print_help(FILE* out, const char* engine_dir) {
     fprintf(out,
             "Usage: zinder [GAME_FOLDER]\n"
             "       zinder --help | --version\n"
+            "       zinder --api | --lua-definitions DIR\n"
             "\n"
             "Runs the game in GAME_FOLDER, or in the current folder when none is\n"
             "given: the game starts with its resources/init.lua. Engine files\n"
@@ -50,6 +53,10 @@ void print_help(FILE* out, const char* engine_dir) {
             "Options:\n"
             "  -h, --help     print this help and exit\n"
             "      --version  print the version and exit\n"
+            "      --api      print the script reference (Markdown) and exit\n"
+            "      --lua-definitions DIR\n"
+            "                 write Lua language-server definitions of the script\n"
+            "                 classes and globals into DIR and exit\n"
             "\n"
             "Engine resource folder: %s\n",
             engine_dir ? engine_dir : "(none found)");
@@ -90,6 +97,23 @@ int read_command_line(int argc, char** argv, const std::string& engine_dir) {
         }
         if (strcmp(arg, "--version") == 0) {
             printf("zinder %s\n", ZINDER_VERSION);
+            return 0;
+        }
+        if (strcmp(arg, "--api") == 0) {
+            const std::string reference = zs::reference_markdown();
+            fwrite(reference.data(), 1, reference.size(), stdout);
+            return 0;
+        }
+        if (strcmp(arg, "--lua-definitions") == 0) {
+            if (i + 1 >= argc) {
+                fprintf(stderr, "zinder: --lua-definitions needs a folder\nTry 'zinder --help'.\n");
+                return 2;
+            }
+            const std::string error = zs::write_lua_definitions(argv[i + 1]);
+            if (!error.empty()) {
+                fprintf(stderr, "zinder: %s\n", error.c_str());
+                return 1;
+            }
             return 0;
         }
         if (arg[0] == '-') {

@@ -36,10 +36,15 @@ public:
     virtual void get_value(Object* obj, void* buffer) const = 0;
     virtual void LCset_value(Object* obj, lua_State* L, int index) const = 0;
     virtual void LCpush_value(Object* obj, lua_State* L) const = 0;
+    // The script type of the value, as the reference writes it ("number",
+    // "vector", a class name); "?" where no script type is known.
+    virtual const char* value_type() const = 0;
 
     const char* name() const { return name_; }
     unsigned size() const { return size_; }
     TypeInfo* owner() const { return owner_; }
+    // One line of description, written beside the registration ("" if none).
+    const char* doc = "";
 
 protected:
     TypeInfo* owner_;
@@ -59,10 +64,25 @@ public:
     // Raw methods refuse to be overridden; the others answer nullptr, since
     // overrides are dispatched by the spawned subclass, not by a table entry.
     virtual void* vtable_lua_override() const { return nullptr; }
+    // The script types of the arguments and of the result (null: none), as
+    // deduced from the member's C++ signature. Raw methods read their own
+    // arguments: they report none and their description names them.
+    virtual unsigned arg_count() const { return 0; }
+    virtual const char* arg_type(unsigned) const { return "?"; }
+    virtual const char* result_type() const { return nullptr; }
+    // Raw methods convert their own arguments; frame-bound ones run later,
+    // in draw order.
+    virtual bool raw() const { return false; }
+    virtual bool frame_bound() const { return false; }
 
     const char* name() const { return name_; }
     TypeInfo* owner() const { return owner_; }
     int slot = -1;
+    // The description written beside the registration ("" if none). It may
+    // start with the arguments' names in parentheses, "(impulse, point)",
+    // and, for raw methods, their types and the results:
+    // "(key: string, fn: function) -> boolean?".
+    const char* doc = "";
 
 protected:
     TypeInfo* owner_;
@@ -91,6 +111,14 @@ public:
     TypeInfo* parent() const { return parent_; }
     Factory factory() const { return factory_; }
     const TypeInfo* owner_type() const { return owner_; }
+    // One line of description and the source file of the registration (the
+    // reference groups classes by it).
+    const char* doc() const { return doc_; }
+    const char* source_file() const { return file_; }
+    void set_doc(const char* doc, const char* file) {
+        if (doc && *doc) doc_ = doc;
+        if (file && *file) file_ = file;
+    }
 
     void register_method(MethodInfo* m);
     void register_property(PropertyInfo* p);
@@ -122,6 +150,8 @@ private:
     unsigned size_;
     MetaclassFactory metaclass_factory_ = nullptr;
     bool script_collected_ = true;
+    const char* doc_ = "";
+    const char* file_ = "";
 };
 
 class TypeRegistry {

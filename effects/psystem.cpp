@@ -275,8 +275,12 @@ namespace {
 // definition it replaces is released only once the new one is complete.
 class DefProperty final : public PropertyInfo {
 public:
-    DefProperty(TypeInfo* owner, const char* name)
-        : PropertyInfo(owner, name, unsigned(sizeof(SystemDefinition*))) {}
+    DefProperty(TypeInfo* owner, const char* name, const char* description)
+        : PropertyInfo(owner, name, unsigned(sizeof(SystemDefinition*))) {
+        doc = description;
+    }
+    // A SystemDefinition, or a sysdef table that builds one.
+    const char* value_type() const override { return "SystemDefinition"; }
     void set_value(Object* obj, void* buffer) const override {
         SystemDefinition* d;
         memcpy(&d, buffer, sizeof d);
@@ -376,5 +380,5 @@ void CParticleSystem::render(Camera* camera) {
 }
 
 ZCLASS(CParticleSystem, Component)
-    static DefProperty def_property(&Self::Type, "def");
+    static DefProperty def_property(&Self::Type, "def", "");
 ZCLASS_END

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "script/value.h"
+#include "script/script_type.h"
 
 struct ImageResource_;
 struct BaseSprite_;
@@ -81,8 +82,16 @@ struct SpriteAtlasKind {
     static constexpr const char* name = "sprite atlas";
 };
 template <>
+struct zs::ScriptType<SpriteAtlas_*> {
+    static const char* name() { return "atlas"; }
+};
+template <>
 struct LuaValue<SpriteAtlas_*> : LuaLightUserdata<SpriteAtlas_, spriteatlas_is_live, SpriteAtlasKind> {};
 
+template <>
+struct zs::ScriptType<SpriteAtlasEntry_*> {
+    static const char* name() { return "atlas_entry"; }
+};
 template <>
 struct LuaValue<SpriteAtlasEntry_*> {
     static void check(lua_State* L, SpriteAtlasEntry_** out, int index);

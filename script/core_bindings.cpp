@@ -2,6 +2,7 @@
 // which knows nothing of scripts) and the class of deferred-call carriers.
 #include "core/matrix.h"
 #include "core/renderer.h"
+#include "script/metaclass.h"
 #include "script/ooc.h"
 
 ZSURFACE(Renderable)
@@ -15,4 +16,10 @@ ZSURFACE(Matrix44)
 ZCLASS_END
 
 ZCLASS(VoidFunctionRenderable, Renderable)
+ZCLASS_END
+
+ZSURFACE(Object)
+ZCLASS_END
+
+ZSURFACE(MetaclassObject)
 ZCLASS_END

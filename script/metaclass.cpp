@@ -2,6 +2,8 @@
 // override algorithm that MCO<C> runs against its class.
 #include "script/metaclass.h"
 
+#include "script/doc_table.h"
+
 #include "core/fail.h"
 
 // Metaclass objects are made by a class's metaclass_object(), never by name.
@@ -49,3 +51,24 @@ void MetaclassObject::install_override(const TypeInfo& type, const char* name, l
     // itself is kept for the life of the state.
     overrides[m->slot] = ref;
 }
+
+// The functions every engine object's metatable carries besides its class's
+// members (script/binding.cpp), and those of metaclass objects.
+static const zs::DocTable object_functions(
+    "object_functions", "Game objects and components", "Functions of every object",
+    "Every engine object answers these, whatever its class. Script subclasses: take a class's "
+    "metaclass object from any object of that class, install overrides of its overridable "
+    "operations (marked *Overridable* below), then spawn instances; an override installed later "
+    "reaches instances spawned before it.",
+    {{"obj:key()", "lightuserdata", "A value that stands for the object, equal for every reference to it."},
+     {"obj:metaclass_object()", "MetaclassObject",
+      "A new metaclass object of the object's class, for script subclassing; an error for classes "
+      "without it."},
+     {"mco:override(name, fn)", "",
+      "Makes `fn` run instead of the operation `name` for every instance spawned from `mco`; fn "
+      "gets the operation's arguments (`update` gets dt)."},
+     {"mco:spawn(owner)", "Object",
+      "A new instance of the subclass, built from `owner` (a game object for components, the game "
+      "for others)."},
+     {"tostring(obj)", "string", "The class name and which object it is, or \"(deleted)\"."},
+     {"obj1 == obj2", "boolean", "True when both refer to the same engine object."}});

@@ -26,6 +26,7 @@
 #include "core/fail.h"
 #include "core/renderer.h"
 #include "core/typeinfo.h"
+#include "script/script_type.h"
 #include "script/value.h"
 
 // A deferred call: an object, a method and its converted arguments.
@@ -168,9 +169,32 @@ public:
     using C = ClassOf<M>;
     using R = typename MemberFn<decltype(M)>::Result;
 
-    LCLASS(TypeInfo* owner, const char* name, int virtual_slot) : MethodInfo(owner, name) {
+    LCLASS(TypeInfo* owner, const char* name, int virtual_slot, const char* description = "")
+        : MethodInfo(owner, name) {
         slot = K == MethodKind::Raw ? -1 : virtual_slot;
+        doc = description;
     }
+
+    unsigned arg_count() const override {
+        return K == MethodKind::Raw ? 0u : static_cast<unsigned>(sizeof...(A));
+    }
+    const char* arg_type(unsigned i) const override {
+        if constexpr (K == MethodKind::Raw || sizeof...(A) == 0) {
+            (void)i;
+            return "?";
+        } else {
+            const char* types[] = {script_type<typename LuaArg<A>::Storage>()...};
+            return i < sizeof...(A) ? types[i] : "?";
+        }
+    }
+    const char* result_type() const override {
+        if constexpr (K == MethodKind::Raw || std::is_void_v<R>)
+            return nullptr;
+        else
+            return script_type<std::remove_cv_t<std::remove_reference_t<R>>>();
+    }
+    bool raw() const override { return K == MethodKind::Raw; }
+    bool frame_bound() const override { return K == MethodKind::FrameBound; }
 
     int LCinvoke(lua_State* L, int self_index) const override {
         if constexpr (K == MethodKind::Raw) {

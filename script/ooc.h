@@ -7,13 +7,19 @@
 //
 // and beside the class, in its .cpp, one line per member:
 //
-//     ZCLASS(CTimer, Component)           // class and parent
-//         ZPROPERTY(time_remaining)       // data member; type deduced
-//         ZGETSET(pos, get_pos, set_pos)  // getter and setter pair
-//         ZMETHOD(start)                  // immediate method
-//         ZFRAMEBOUND(clear)              // deferred into the render frame
-//         ZRAW(raycast)                   // int raycast(lua_State*, int)
-//     ZCLASS_END
+//     ZCLASS(CTimer, Component, "Counts down and posts a message at zero.")
+//         ZPROPERTY(time_remaining, "Milliseconds left.")   // type deduced
+//         ZGETSET(pos, get_pos, set_pos, "...")   // getter and setter pair
+//         ZMETHOD(start, "(ms) Starts ...")       // immediate method
+//         ZFRAMEBOUND(clear, "...")               // deferred into the render frame
+//         ZRAW(raycast, "(from: vector, to: vector) -> GO? ...")
+//     ZCLASS_END                              // int raycast(lua_State*, int)
+//
+// The last argument of each is the one line the script reference (and the
+// editor definitions) print for the name. Argument and property types come
+// from the C++ types (script/script_type.h); a method's line may open with
+// its arguments' names in parentheses, and a raw method's with their types
+// and its results, since nothing else knows them.
 //
 // Value conversions are chosen by type (script/value.h); a method that one
 // of the class's ancestors lists as overridable (script/metaclass.h) gets
@@ -103,13 +109,18 @@ using member_ptr = F C::*;
 #define ZS_CAT(a, b) ZS_CAT2(a, b)
 #define ZS_UNIQUE(prefix) ZS_CAT(prefix, __LINE__)
 
-#define ZS_SURFACE_OPEN(C, DEFERRED)                  \
+// The optional description after a declaration's own arguments: "" when
+// it is left out.
+#define ZS_DOC(...) ("" __VA_ARGS__)
+
+#define ZS_SURFACE_OPEN(C, DEFERRED, DOC)             \
     namespace {                                       \
     namespace zs_surface_##C {                        \
     using Self = C;                                   \
     constexpr bool zs_deferred = DEFERRED;            \
     void zs_register() {                              \
-        ::zs::declare_class<C>();
+        ::zs::declare_class<C>();                     \
+        C::Type.set_doc(DOC, __FILE__);
 
 #define ZCLASS_END                                                                \
     }                                                                             \
@@ -118,28 +129,29 @@ using member_ptr = F C::*;
     }                                                                             \
     }
 
-#define ZCLASS_OWN_FACTORY(C, P)                                                            \
+#define ZCLASS_OWN_FACTORY(C, P, ...)                                                       \
     TypeInfo C::Type(#C, &C::CreateInstance, sizeof(C), &P::Type, ::zs::owner_type<C>());   \
     TypeInfo* C::typeinfo() const { return &C::Type; }                                      \
-    ZS_SURFACE_OPEN(C, false)
+    ZS_SURFACE_OPEN(C, false, ZS_DOC(__VA_ARGS__))
 
-#define ZCLASS(C, P)                                                                        \
+#define ZCLASS(C, P, ...)                                                                   \
     TypeInfo C::Type(#C, &C::CreateInstance, sizeof(C), &P::Type, ::zs::owner_type<C>());   \
     TypeInfo* C::typeinfo() const { return &C::Type; }                                      \
     Object* C::CreateInstance(Object* owner) { return ::zs::construct<C>(owner); }          \
-    ZS_SURFACE_OPEN(C, false)
+    ZS_SURFACE_OPEN(C, false, ZS_DOC(__VA_ARGS__))
 
-#define ZSURFACE(C) ZS_SURFACE_OPEN(C, true)
+#define ZSURFACE(C, ...) ZS_SURFACE_OPEN(C, true, ZS_DOC(__VA_ARGS__))
 
 #define ZUNCOLLECTED Self::Type.set_script_collected(false);
 
-#define ZPROPERTY_NAMED(NAME, MEMBER) \
-    static ::zs::PropertyTypeImpl<&Self::MEMBER> ZS_UNIQUE(zs_record_)(&Self::Type, NAME);
-#define ZPROPERTY(MEMBER) ZPROPERTY_NAMED(#MEMBER, MEMBER)
+#define ZPROPERTY_NAMED(NAME, MEMBER, ...)                                              \
+    static ::zs::PropertyTypeImpl<&Self::MEMBER> ZS_UNIQUE(zs_record_)(&Self::Type, NAME, \
+                                                                      ZS_DOC(__VA_ARGS__));
+#define ZPROPERTY(MEMBER, ...) ZPROPERTY_NAMED(#MEMBER, MEMBER, __VA_ARGS__)
 
-#define ZGETSET(NAME, GETTER, SETTER)                                             \
+#define ZGETSET(NAME, GETTER, SETTER, ...)                                               \
     static ::zs::PropertyMethodImpl<&Self::GETTER, &Self::SETTER> ZS_UNIQUE(zs_record_)( \
-        &Self::Type, #NAME);
+        &Self::Type, #NAME, ZS_DOC(__VA_ARGS__));
 
 // The slot that the class's overridable-operation list gives NAME, or -1.
 #define ZS_SLOT_OF(NAME)                                                          \
@@ -148,13 +160,16 @@ using member_ptr = F C::*;
         return std::remove_pointer_t<decltype(zs_probe)>::zslot_##NAME;           \
     })
 
-#define ZS_METHOD(NAME_STR, SLOT_NAME, POINTER, KIND)                                   \
+#define ZS_METHOD(NAME_STR, SLOT_NAME, POINTER, KIND, DOC)                              \
     static ::zs::LCLASS<POINTER, ::zs::MethodKind::KIND> ZS_UNIQUE(zs_record_)(         \
-        &Self::Type, NAME_STR, ZS_SLOT_OF(SLOT_NAME));
+        &Self::Type, NAME_STR, ZS_SLOT_OF(SLOT_NAME), DOC);
 
-#define ZMETHOD(NAME) ZS_METHOD(#NAME, NAME, &Self::NAME, Immediate)
-#define ZFRAMEBOUND(NAME) ZS_METHOD(#NAME, NAME, &Self::NAME, FrameBound)
-#define ZRAW(NAME) ZS_METHOD(#NAME, NAME, &Self::NAME, Raw)
-#define ZMETHOD_NAMED(NAME_STR, MEMBER, KIND) ZS_METHOD(NAME_STR, MEMBER, &Self::MEMBER, KIND)
-#define ZMETHOD_SIG(NAME, SIGNATURE) \
-    ZS_METHOD(#NAME, NAME, (static_cast<::zs::member_ptr<Self, SIGNATURE>>(&Self::NAME)), Immediate)
+#define ZMETHOD(NAME, ...) ZS_METHOD(#NAME, NAME, &Self::NAME, Immediate, ZS_DOC(__VA_ARGS__))
+#define ZFRAMEBOUND(NAME, ...) ZS_METHOD(#NAME, NAME, &Self::NAME, FrameBound, ZS_DOC(__VA_ARGS__))
+#define ZRAW(NAME, ...) ZS_METHOD(#NAME, NAME, &Self::NAME, Raw, ZS_DOC(__VA_ARGS__))
+#define ZMETHOD_NAMED(NAME_STR, MEMBER, KIND, ...) \
+    ZS_METHOD(NAME_STR, MEMBER, &Self::MEMBER, KIND, ZS_DOC(__VA_ARGS__))
+#define ZMETHOD_SIG(NAME, SIGNATURE, ...)                                                  \
+    ZS_METHOD(#NAME, NAME,                                                                 \
+              (static_cast<::zs::member_ptr<Self, SIGNATURE>>(&Self::NAME)), Immediate,    \
+              ZS_DOC(__VA_ARGS__))

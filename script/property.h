@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "core/typeinfo.h"
+#include "script/script_type.h"
 #include "script/value.h"
 
 namespace zs {
@@ -34,8 +35,11 @@ class PropertyTypeImpl final : public PropertyInfo {
     static_assert(std::is_trivially_copyable_v<T>, "property values are copied as bytes");
 
 public:
-    PropertyTypeImpl(TypeInfo* owner, const char* name)
-        : PropertyInfo(owner, name, static_cast<unsigned>(sizeof(T))) {}
+    PropertyTypeImpl(TypeInfo* owner, const char* name, const char* description = "")
+        : PropertyInfo(owner, name, static_cast<unsigned>(sizeof(T))) {
+        doc = description;
+    }
+    const char* value_type() const override { return script_type<T>(); }
 
     void set_value(Object* obj, void* buffer) const override {
         memcpy(&field(obj), buffer, sizeof(T));
@@ -106,8 +110,11 @@ class PropertyMethodImpl final : public PropertyInfo {
     static_assert(std::is_trivially_copyable_v<T>, "property values are copied as bytes");
 
 public:
-    PropertyMethodImpl(TypeInfo* owner, const char* name)
-        : PropertyInfo(owner, name, static_cast<unsigned>(sizeof(T))) {}
+    PropertyMethodImpl(TypeInfo* owner, const char* name, const char* description = "")
+        : PropertyInfo(owner, name, static_cast<unsigned>(sizeof(T))) {
+        doc = description;
+    }
+    const char* value_type() const override { return script_type<T>(); }
 
     void set_value(Object* obj, void* buffer) const override {
         T value;

@@ -13,6 +13,7 @@
 #include "core/seam.h"
 #include "core/zinder.h"
 #include "render/spriteatlas.h"
+#include "script/doc_table.h"
 #include "world/camera.h"
 #include "world/gameobject.h"
 #include "world/script_call.h"
@@ -190,6 +191,24 @@ Game::Game(const char* path)
     // Messages that game_init posted live in the start-up frame.
     carry_messages();
 }
+
+// What a game's scripts find set when resources/init.lua runs, and what the
+// engine calls in them.
+static const zs::DocTable script_globals(
+    "globals", "Game and worlds", "Globals",
+    "Set before `resources/init.lua` runs.",
+    {{"game", "Game", "The one game: worlds, loading pictures and sounds, key bindings."},
+     {"world", "World", "The world the engine made first; more come from `game:create_world()`."},
+     {"stage", "GO", "A game object of `world` that holds the default camera."},
+     {"camera", "Camera", "The default camera, on `stage`: it draws `world` to the whole window."}});
+
+static const zs::DocTable script_callbacks(
+    "callbacks", "Game and worlds", "Callbacks",
+    "Functions a game defines as globals for the engine to call. An error in one ends the game "
+    "with its traceback.",
+    {{"game_init", "fun()",
+      "Called once, after `resources/init.lua` has run: build the first scene here. The "
+      "engine stops with a message when the script does not define it."}});
 
 void init_lua(Game* g) {
     lua_State* L = zs::new_state();

@@ -33,6 +33,7 @@
 #include "script/ooc.h"
 #include "world/game_audio.h"
 #include "world/links.h"
+#include "script/script_type.h"
 
 class World;
 class Game;
@@ -181,6 +182,10 @@ public:
 // animation of an entity the game loaded; a table without one (an empty
 // table) clears the value.
 bool animation_is_live(const void* animation);
+template <>
+struct zs::ScriptType<Animation*> {
+    static const char* name() { return "animation"; }
+};
 template <>
 struct LuaValue<Animation*> {
     static void check(lua_State* L, Animation** out, int index);

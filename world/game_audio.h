@@ -6,6 +6,7 @@
 #pragma once
 
 #include "script/value.h"
+#include "script/script_type.h"
 
 struct Sound;  // a loaded sound; opaque to the game
 class Object;  // the handle of a playing sound
@@ -27,6 +28,10 @@ public:
 bool sound_is_live(const void* sound);
 struct SoundKind {
     static constexpr const char* name = "sound";
+};
+template <>
+struct zs::ScriptType<Sound*> {
+    static const char* name() { return "sound"; }
 };
 template <>
 struct LuaValue<Sound*> : LuaLightUserdata<Sound, sound_is_live, SoundKind> {};

@@ -20,6 +20,7 @@
 #include "script/ooc.h"
 #include "world/links.h"
 #include "world/message.h"
+#include "script/script_type.h"
 
 class World;
 class Component;
@@ -166,11 +167,19 @@ struct LuaValue<GO*> {
 };
 
 template <>
+struct zs::ScriptType<OwnWorld> {
+    static const char* name() { return "World"; }
+};
+template <>
 struct LuaValue<OwnWorld> {
     static void check(lua_State* L, OwnWorld* out, int index);
     static void push(lua_State* L, OwnWorld value);
 };
 
+template <>
+struct zs::ScriptType<BodyType> {
+    static const char* name() { return "body_type"; }
+};
 template <>
 struct LuaValue<BodyType> {
     static void check(lua_State* L, BodyType* out, int index);

@@ -14,6 +14,7 @@
 
 #include "lua.hpp"
 #include "script/value.h"
+#include "script/script_type.h"
 
 class GO;
 class Component;
@@ -40,6 +41,10 @@ int resume(LuaThread* t, int nargs);
 // Drops the registry reference; the thread becomes empty.
 void free_thread(LuaThread* t);
 
+template <>
+struct zs::ScriptType<LuaThread> {
+    static const char* name() { return "coroutine"; }
+};
 template <>
 struct LuaValue<LuaThread> {
     static void check(lua_State* L, LuaThread* out, int index);

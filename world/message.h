@@ -28,6 +28,7 @@
 #include "core/listlib.h"
 #include "lua.hpp"
 #include "script/value.h"
+#include "script/script_type.h"
 
 class GO;
 class GOHandle;
@@ -55,6 +56,10 @@ struct Message {
 Message* message_init(void* memory, GOHandle* source, int kind, const char* content,
                       uint32_t length);
 
+template <>
+struct zs::ScriptType<Message*> {
+    static const char* name() { return "message"; }
+};
 template <>
 struct LuaValue<Message*> {
     // "expected message, got non-message-table" when not a table;

@@ -21,6 +21,7 @@
 #include <box2d/box2d.h>
 
 #include "world/component.h"
+#include "script/script_type.h"
 
 class GO;
 class CSensor;
@@ -33,6 +34,10 @@ struct Fixture {
     b2Fixture* fixture = nullptr;
 };
 
+template <>
+struct zs::ScriptType<Fixture> {
+    static const char* name() { return "fixture"; }
+};
 template <>
 struct LuaValue<Fixture> {
     static void check(lua_State* L, Fixture* out, int index);

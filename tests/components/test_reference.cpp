@@ -1,0 +1,61 @@
+// The script reference is whole and in step: every registered class, member
+// and name-table entry has its description and a type the reference can
+// name, docs/api.md is what the engine prints, and the editor definitions
+// are valid Lua naming every member.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/typeinfo.h"
+#include "lua.hpp"
+#include "script/reference.h"
+
+namespace {
+
+std::string source_root() {
+    const char* dir = getenv("ZINDER_SOURCE_DIR");
+    return dir ? dir : ".";
+}
+
+}  // namespace
+
+TEST(ScriptReference, EveryRegisteredNameHasItsDescription) {
+    std::string all;
+    for (const std::string& gap : zs::reference_gaps()) all += gap + "\n";
+    EXPECT_EQ(all, "") << "write the missing lines beside the registrations";
+}
+
+TEST(ScriptReference, TheCheckedInCopyIsWhatTheEnginePrints) {
+    std::ifstream in(source_root() + "/docs/api.md");
+    ASSERT_TRUE(in) << "docs/api.md is missing";
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(text.str() == zs::reference_markdown())
+        << "docs/api.md is out of date: run `build/release/zinder --api > docs/api.md`";
+}
+
+TEST(ScriptReference, EditorDefinitionsAreLuaAndNameEveryMember) {
+    std::string api;
+    for (const zs::DefinitionFile& f : zs::lua_definitions()) {
+        lua_State* L = luaL_newstate();
+        int status = luaL_loadbuffer(L, f.text.data(), f.text.size(), f.name.c_str());
+        EXPECT_EQ(status, LUA_OK) << f.name << ": " << lua_tostring(L, -1);
+        lua_close(L);
+        api += f.text;
+    }
+    TypeRegistry::instance().complete();
+    for (auto& entry : TypeRegistry::instance().types()) {
+        const TypeInfo* t = entry.second;
+        EXPECT_NE(api.find("---@class " + std::string(t->name())), std::string::npos) << t->name();
+        const std::string table = std::string("zinder_class_") + t->name() + ":";
+        for (auto& p : t->properties)
+            EXPECT_NE(api.find("function " + table + p.first + "("), std::string::npos) << t->name() << "." << p.first;
+        for (auto& m : t->methods)
+            EXPECT_NE(api.find("function " + table + m.first + "("), std::string::npos) << t->name() << ":" << m.first;
+    }
+    for (const char* global : {"game", "world", "stage", "camera", "game_init"})
+        EXPECT_NE(api.find("\n" + std::string(global) + " = nil"), std::string::npos) << global;
+}

@@ -23,15 +23,21 @@ static bool opens(const char* path) {
     return true;
 }
 
+// Writes "<folder>/<path>" into g_resolved; false when it does not fit, so
+// a cut-off name is never tried.
+static bool resolve_into(const char* folder, const char* path) {
+    int n = snprintf(g_resolved, sizeof(g_resolved), "%s/%s", folder, path);
+    return n >= 0 && static_cast<size_t>(n) < sizeof(g_resolved);
+}
+
 const char* filename_resolve(const char* path) {
     if (opens(path)) return path;
     if (g_engine_dir[0]) {
-        snprintf(g_resolved, sizeof(g_resolved), "zinder/engine_resources/%s", path);
-        if (opens(g_resolved)) return g_resolved;
-        snprintf(g_resolved, sizeof(g_resolved), "%s/%s", g_engine_dir, path);
-        if (opens(g_resolved)) return g_resolved;
+        if (resolve_into("zinder/engine_resources", path) && opens(g_resolved)) return g_resolved;
+        if (resolve_into(g_engine_dir, path) && opens(g_resolved)) return g_resolved;
     }
-    snprintf(g_resolved, sizeof(g_resolved), "zinder/engine_resources/%s", path);
+    // Not found: the name the error message gives.
+    resolve_into("zinder/engine_resources", path);
     return g_resolved;
 }
 

@@ -6,6 +6,11 @@
 
 #include <cstdlib>
 
+// The shared library's name, from the package the build found.
+#ifndef ZINDER_MIMALLOC_LIBRARY
+#define ZINDER_MIMALLOC_LIBRARY "libmimalloc.so.2"
+#endif
+
 namespace zs {
 
 namespace {
@@ -27,7 +32,7 @@ Heap load_mimalloc() {
     // RTLD_LOCAL keeps its malloc and operator new out of the process's
     // symbol scope: nothing but the script heap uses it. The handle is
     // never closed; blocks live as long as the process may free them.
-    void* library = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(ZINDER_MIMALLOC_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (!library) return heap;
     auto resize = reinterpret_cast<decltype(&mi_realloc)>(dlsym(library, "mi_realloc"));
     auto release = reinterpret_cast<decltype(&mi_free)>(dlsym(library, "mi_free"));

@@ -18,8 +18,8 @@ run_suite() {
         ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINDER_WERROR=ON
 # Leak checking is off: Mesa and SDL keep process-lifetime allocations.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZINDER_SANITIZE=ON -DZINDER_BENCH=OFF
+    run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DZINDER_SANITIZE=ON -DZINDER_BENCH=OFF -DZINDER_WERROR=ON
 echo "all tests passed"

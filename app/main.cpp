@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
     Zinder* engine = lib_init(argc, argv);
     engine->renderer = sdl_nonthreaded_renderer(engine);
     engine->logic = default_gamelogic(engine);
-    engine->audio = sdl_streaming_audio(engine);
+    SDLStreamingAudioSystem* audio_system = sdl_streaming_audio(engine);
+    engine->audio = audio_system;
 
     // The game logic builds the Game (which runs the start-up script),
     // updates it once per frame and stops after the event pump saw a quit.
@@ -162,6 +163,9 @@ int main(int argc, char** argv) {
     // The audio device; without one the game runs silent.
     engine->audio->initialize();
     engine->logic->run();
-    // The engine, its window and its tasks live until the process ends.
+    // The engine, its window and its tasks live until the process ends; the
+    // audio device stops first, so the mixer never runs while the process
+    // destroys what it reads.
+    audio_system->close_device();
     return 0;
 }

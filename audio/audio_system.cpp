@@ -8,8 +8,10 @@
 
 namespace {
 
+// Never destroyed: the audio thread frees handles, and it may still run
+// while the process exits (a script's os.exit) and destroys its statics.
 FixedAllocator& handle_pool() {
-    static FixedAllocator pool(sizeof(SAudioHandle), 128, "audio_handle_allocator");
+    static FixedAllocator& pool = *new FixedAllocator(sizeof(SAudioHandle), 128, "audio_handle_allocator");
     return pool;
 }
 

@@ -9,8 +9,10 @@
 
 namespace {
 
+// Never destroyed: the audio thread frees samplers, and it may still run
+// while the process exits (a script's os.exit) and destroys its statics.
 FixedAllocator& buffer_sampler_pool() {
-    static FixedAllocator pool(sizeof(BufferSampler), 128, "buffer_sampler_allocator");
+    static FixedAllocator& pool = *new FixedAllocator(sizeof(BufferSampler), 128, "buffer_sampler_allocator");
     return pool;
 }
 

@@ -1,6 +1,7 @@
 // The SDL audio device, the sound manager and silent running: see sdl_audio.h.
 #include "audio/sdl_audio.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -89,8 +90,24 @@ bool SoundMgr::holds(const void* sound) const {
 
 SDLStreamingAudioSystem::SDLStreamingAudioSystem(Zinder* engine) : AudioSystem(engine), manager(this) {}
 
-SDLStreamingAudioSystem::~SDLStreamingAudioSystem() {
+namespace {
+// The system whose device is open, for the exit handler.
+std::atomic<SDLStreamingAudioSystem*> g_open_device{nullptr};
+
+void close_device_at_exit() {
+    if (SDLStreamingAudioSystem* system = g_open_device.load()) system->close_device();
+}
+}  // namespace
+
+void SDLStreamingAudioSystem::close_device() {
+    SDLStreamingAudioSystem* self = this;
+    g_open_device.compare_exchange_strong(self, nullptr);
     if (device) SDL_CloseAudioDevice(device);  // the callback has returned for good
+    device = 0;
+}
+
+SDLStreamingAudioSystem::~SDLStreamingAudioSystem() {
+    close_device();
     if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     free(silent_block);
 }
@@ -124,6 +141,11 @@ void SDLStreamingAudioSystem::initializer() {
         go_silent("Couldn't open audio");
         return;
     }
+    // exit() runs the handlers and destroys statics while the device would
+    // still be mixing: stop it first.
+    static const bool handler_installed = atexit(close_device_at_exit) == 0;
+    (void)handler_installed;
+    g_open_device.store(this);
     SDL_PauseAudioDevice(device, 0);
 }
 

@@ -71,6 +71,11 @@ public:
 
     // Opens the device (or goes silent, see above).
     void initializer() override;
+    // Stops the device for good: once it returns the callback has run for
+    // the last time, so nothing the mixer reads may be in use. The game
+    // goes on silent. Runs at the end of main and, for a process ended by
+    // exit() (a script's os.exit), from an exit handler.
+    void close_device();
     bool step() override;
 
     Sound* get_sound(const char* path, float volume) override;

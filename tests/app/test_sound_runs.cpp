@@ -36,3 +36,35 @@ TEST(SoundRuns, ScriptsPlaySoundsWithADeviceAndWithoutOne) {
         EXPECT_EQ(warned, c.warns) << err;
     }
 }
+
+// The process ends while the audio thread mixes many effects and streams:
+// by a script's os.exit, by an error that ends the game, and by SIGTERM (the
+// window system's quit). The device stops before anything the mixer reads
+// is destroyed, so each ends with its status and nothing else on standard
+// error (the sanitizer build reports a use after free there).
+TEST(SoundRuns, LeavingWhileSoundPlaysEndsCleanly) {
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char* how;
+        int status;
+    };
+    const Case cases[] = {{"os.exit", 0}, {"error", 1}, {"wait", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        FixtureRun run("exit_while_playing");
+        run.env = {{"ZINDER_TEST_EXIT", c.how}};
+        run.launch();
+        if (std::string(c.how) == "wait") {
+            const auto deadline = RunClock::now() + std::chrono::seconds(60);
+            while (run.out().find("READY\n") == std::string::npos && !run.poll() && RunClock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_FALSE(run.poll()) << run.err();
+            kill(run.pid, SIGTERM);
+        }
+        ASSERT_TRUE(run.wait_exit(std::chrono::seconds(60))) << "still running:\n" << run.err();
+        EXPECT_EQ(run.exit_code(), c.status) << run.err();
+        const std::string err = run.err();
+        for (const char* fault : {"AddressSanitizer", "runtime error", "Segmentation", "double free"})
+            EXPECT_EQ(err.find(fault), std::string::npos) << err;
+    }
+}

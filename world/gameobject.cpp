@@ -2,6 +2,8 @@
 // script surface of game objects; GOHandle.
 #include "world/gameobject.h"
 
+#include <cmath>
+
 #include <cstring>
 #include <new>
 
@@ -156,14 +158,37 @@ Vector_ GO::slow_get_vel() const {
     return v;
 }
 
-void GO::set_pos(const Vector_* p) { body->SetTransform(to_metres(p), body->GetAngle()); }
-void GO::set_vel(const Vector_* v) { body->SetLinearVelocity(to_metres(v)); }
+// Every number that reaches the body is checked here: a NaN or an infinity
+// would spread through every body it touches, and each step would then
+// crawl. The message names the property or method as scripts write it.
+namespace {
+float finite(float v, const char* what) {
+    if (!std::isfinite(v)) script_error("%s needs a finite number, got %g", what, static_cast<double>(v));
+    return v;
+}
+const Vector_* finite(const Vector_* v, const char* what) {
+    if (!std::isfinite(v->x) || !std::isfinite(v->y))
+        script_error("%s needs finite numbers, got {%g, %g}", what, static_cast<double>(v->x),
+                     static_cast<double>(v->y));
+    return v;
+}
+}  // namespace
+
+void GO::set_pos(const Vector_* p) {
+    b2Vec2 m = to_metres(finite(p, "pos"));
+    if (!b2compat::coordinate_acceptable(m.x) || !b2compat::coordinate_acceptable(m.y))
+        script_error("pos must be within %g pixels of the origin, got {%g, %g}",
+                     static_cast<double>(b2compat::max_extent * PIXELS_PER_METRE), static_cast<double>(p->x),
+                     static_cast<double>(p->y));
+    body->SetTransform(m, body->GetAngle());
+}
+void GO::set_vel(const Vector_* v) { body->SetLinearVelocity(to_metres(finite(v, "vel"))); }
 float GO::angle() const { return body->GetAngle(); }
-void GO::set_angle(float a) { body->SetTransform(body->GetPosition(), a); }
+void GO::set_angle(float a) { body->SetTransform(body->GetPosition(), finite(a, "angle")); }
 float GO::angle_rate() const { return body->GetAngularVelocity(); }
-void GO::set_angle_rate(float w) { body->SetAngularVelocity(w); }
+void GO::set_angle_rate(float w) { body->SetAngularVelocity(finite(w, "angle_rate")); }
 float GO::get_gravity_scale() const { return body->GetGravityScale(); }
-void GO::set_gravity_scale(float s) { body->SetGravityScale(s); }
+void GO::set_gravity_scale(float s) { body->SetGravityScale(finite(s, "gravity_scale")); }
 int GO::get_body_type() const { return static_cast<int>(body->GetType()); }
 void GO::set_body_type(int type) { b2compat::set_type(body, type); }
 int GO::get_active() const { return b2compat::active(body) ? 1 : 0; }
@@ -174,11 +199,13 @@ float GO::mass() const { return body->GetMass(); }
 float GO::inertia() const { return body->GetInertia(); }
 
 void GO::apply_impulse(Vector_ impulse) {
-    b2compat::apply_linear_impulse(body, to_metres(&impulse));
+    b2compat::apply_linear_impulse(body, to_metres(finite(&impulse, "apply_impulse")));
 }
-void GO::apply_angular_impulse(float impulse) { b2compat::apply_angular_impulse(body, impulse); }
-void GO::apply_torque(float torque) { b2compat::apply_torque(body, torque); }
-void GO::apply_force(Vector_ force) { b2compat::apply_force(body, to_metres(&force)); }
+void GO::apply_angular_impulse(float impulse) {
+    b2compat::apply_angular_impulse(body, finite(impulse, "apply_angular_impulse"));
+}
+void GO::apply_torque(float torque) { b2compat::apply_torque(body, finite(torque, "apply_torque")); }
+void GO::apply_force(Vector_ force) { b2compat::apply_force(body, to_metres(finite(&force, "apply_force"))); }
 
 Component* GO::find_component(TypeInfo* type, Component* previous) {
     DLLNode_* n;

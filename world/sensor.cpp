@@ -65,6 +65,17 @@ void check_finite(float v, const char* key) {
     if (!std::isfinite(v)) script_error("fixture %s must be a finite number", key);
 }
 
+// Density, friction and restitution: past this the products the solver
+// forms overflow a float and turn into NaN in every body they touch.
+constexpr float kMaterialMax = 1e6f;
+
+void check_material(float v, const char* key) {
+    check_finite(v, key);
+    if (v < 0 || v > kMaterialMax)
+        script_error("fixture %s must be from 0 to %g, got %g", key, static_cast<double>(kMaterialMax),
+                     static_cast<double>(v));
+}
+
 // Every shape a table can describe; the one in use is `shape`.
 struct ShapeBuild {
     b2FixtureDef def;
@@ -80,10 +91,10 @@ void read_fixture_table(lua_State* L, int t, ShapeBuild* out) {
     def.density = number_field(L, t, "density", 0.0f);
     def.restitution = number_field(L, t, "restitution", 0.0f);
     def.friction = number_field(L, t, "friction", 0.2f);
-    check_finite(def.density, "density");
-    check_finite(def.restitution, "restitution");
-    check_finite(def.friction, "friction");
-    if (def.density < 0) script_error("fixture density must not be negative");
+    if (std::isfinite(def.density) && def.density < 0) script_error("fixture density must not be negative");
+    check_material(def.density, "density");
+    check_material(def.restitution, "restitution");
+    check_material(def.friction, "friction");
     def.filter.categoryBits = static_cast<uint16>(integer_field(L, t, "category", 1));
     def.filter.maskBits = static_cast<uint16>(integer_field(L, t, "mask", 0xFFFF));
     def.filter.groupIndex = static_cast<int16>(integer_field(L, t, "group", 0));

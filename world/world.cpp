@@ -2,6 +2,8 @@
 // delivery, the render pass and the script surface.
 #include "world/world.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <typeinfo>
 
@@ -177,6 +179,9 @@ Vector_ World::get_gravity() const {
 }
 
 void World::set_gravity(Vector_ g) {
+    if (!std::isfinite(g.x) || !std::isfinite(g.y))
+        script_error("gravity needs finite numbers, got {%g, %g}", static_cast<double>(g.x),
+                     static_cast<double>(g.y));
     physics.SetGravity(b2Vec2(g.x * METRES_PER_PIXEL, g.y * METRES_PER_PIXEL));
 }
 

@@ -49,3 +49,46 @@ TEST(ScriptMistakes, EachEndsInAScriptErrorAndTheGameGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every road a script has into the physics library refuses numbers that
+// would poison the bodies (NaN, infinity, out of range), naming the
+// property or argument; a pile with large but accepted values stays finite.
+TEST(ScriptMistakes, PhysicsRefusesNumbersThatWouldPoisonBodies) {
+    if (!have_display()) GTEST_SKIP() << "needs an X server";
+    FixtureRun run("physics_values");
+    run_to_end(run);
+    ASSERT_EQ(run.exit_code(), 0) << run.err();
+    const std::string out = run.out();
+    const struct {
+        const char* name;
+        const char* error;
+    } expected[] = {
+        {"vel nan", "vel needs finite numbers"},
+        {"vel inf", "vel needs finite numbers"},
+        {"pos nan", "pos needs finite numbers"},
+        {"pos far", "pos must be within"},
+        {"angle nan", "angle needs a finite number"},
+        {"angle_rate inf", "angle_rate needs a finite number"},
+        {"gravity_scale nan", "gravity_scale needs a finite number"},
+        {"impulse nan", "apply_impulse needs finite numbers"},
+        {"angular impulse inf", "apply_angular_impulse needs a finite number"},
+        {"torque nan", "apply_torque needs a finite number"},
+        {"force inf", "apply_force needs finite numbers"},
+        {"world gravity nan", "gravity needs finite numbers"},
+        {"friction negative", "fixture friction must be from 0 to"},
+        {"restitution huge", "fixture restitution must be from 0 to"},
+        {"density huge", "fixture density must be from 0 to"},
+        {"pile finite", "true"},
+    };
+    for (const auto& e : expected) {
+        const std::string line = std::string(e.name) + ": ";
+        size_t at = out.find(line);
+        ASSERT_NE(at, std::string::npos) << e.name << "\n" << out;
+        const std::string rest = out.substr(at + line.size(), out.find('\n', at) - at - line.size());
+        EXPECT_NE(rest.find(e.error), std::string::npos) << e.name << ": " << rest;
+    }
+}
+
+}  // namespace

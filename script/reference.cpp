@@ -100,7 +100,7 @@ const DocTable value_types(
      {"fixture", "", "A physics fixture a sensor or contact reports; compare it, keep it."},
      {"steering_params", "", "A table of steering limits; see Steering parameters."},
      {"tile_position", "", "A table `{column, row}` of a tile in a tile map, from 0."},
-     {"tile_spec", "", "A table `{entry = atlas_entry, flags = integer}` describing one kind of tile."},
+     {"tile_spec", "", "A table `{entry, flags}` (an atlas entry and an integer, by position) describing one kind of tile."},
      {"sound", "", "A sound loaded by `game:get_sound`."},
      {"atlas", "", "A sprite atlas loaded by `game:atlas`."},
      {"atlas_entry", "", "One picture of an atlas, from `game:atlas_entry`."},

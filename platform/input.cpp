@@ -269,10 +269,10 @@ void fill_key_docs(std::vector<zs::DocEntry>& out) {
                    "The digit keys of the main row (not the keypad): 1 down (again while it "
                    "repeats), 0 up."});
     out.push_back({"other single characters", "fun(value)",
-                   "Any other one-character name is the key numbered by its byte: \" \", \"\\t\", "
-                   "\"\\r\" and \"\\127\" are Space, Tab, Return and Backspace, and a byte from 128 "
-                   "up is the named key of that number (\"\\187\" is `K_MOUSE1`). Capitals and "
-                   "punctuation are accepted but never fire yet."});
+                   "Any other one-character name is the key numbered by its byte: \" \", "
+                   "\"\\t\", \"\\r\" and \"\\127\" are Space, Tab, Return and Backspace, and a "
+                   "byte from 128 up is the named key of that number (\"\\187\" is `K_MOUSE1`). "
+                   "Capitals and punctuation are accepted but never fire yet."});
 }
 
 const zs::DocTable key_docs(

@@ -129,33 +129,69 @@ void CBrain::update(float dt) {
     b->update(go, dt);
 }
 
-ZCLASS(Brain, Object)
-    ZPROPERTY(params)
-    ZMETHOD(update)
+ZCLASS(Brain, Object,
+       "What steers a game object: a CBrain calls its `update` every world step. Make one of "
+       "the kinds below (`game:create_object(\"SeekBrain\")`), set its `params` (with none "
+       "set it applies no force) and hand it to `go:add_component(\"CBrain\", {brain = b})`; "
+       "or subclass Brain in a script and override `update`. A plain Brain does nothing.")
+    ZPROPERTY(params,
+              "The steering limits (see Steering parameters), all 0 at first, so no force. "
+              "Reading gives a copy; write the whole table, as a key left out becomes 0.")
+    ZMETHOD(update,
+            "(go, dt) Steers `go` for one step of `dt` seconds: the built-in kinds push it "
+            "with `go:apply_force`; a plain Brain does nothing. CBrain calls it every world "
+            "step; override it to steer from a script.")
 ZCLASS_END
 
-ZCLASS(SeekBrain, Brain)
-    ZPROPERTY(tgt)
+ZCLASS(SeekBrain, Brain,
+       "Heads for a fixed point at `speed_max` and does not slow down: it overshoots and "
+       "circles back (ArrivalBrain stops there).")
+    ZPROPERTY(tgt, "The point to head for, in pixels; {0, 0} at first.")
 ZCLASS_END
 
-ZCLASS(VelocityBrain, Brain)
-    ZPROPERTY(tgt_vel)
+ZCLASS(VelocityBrain, Brain,
+       "Steers its game object toward a set velocity, whatever its position.")
+    ZPROPERTY(tgt_vel,
+              "The velocity to reach, pixels per second; {0, 0} at first (brakes to a stop). "
+              "`speed_max` does not limit it.")
 ZCLASS_END
 
-ZCLASS(PursuitBrain, Brain)
-    ZGETSET(tgt, get_tgt, set_tgt)
+ZCLASS(PursuitBrain, Brain,
+       "Chases another game object, heading for where it will be after the time needed to "
+       "cover the distance at `speed_max`. Does nothing without a target or when "
+       "`speed_max` is 0 or less.")
+    ZGETSET(tgt, get_tgt, set_tgt,
+            "The game object to chase; nil at first. One deleted since leaves the brain idle.")
 ZCLASS_END
 
-ZCLASS(ArrivalBrain, Brain)
-    ZPROPERTY(tgt)
-    ZPROPERTY(slowing_distance)
+ZCLASS(ArrivalBrain, Brain,
+       "Heads for a fixed point and slows to a stop on it.")
+    ZPROPERTY(tgt, "The point to stop on, in pixels; {0, 0} at first.")
+    ZPROPERTY(slowing_distance,
+              "Pixels from `tgt` inside which the wanted speed falls in proportion to the "
+              "distance. 0 (the default) never slows, so it overshoots like SeekBrain; a "
+              "negative distance drives the game object away from `tgt`.")
 ZCLASS_END
 
-ZCLASS(FollowPathBrain, Brain)
-    ZGETSET(path, get_path, set_path)
-    ZPROPERTY(max_offset)
+ZCLASS(FollowPathBrain, Brain,
+       "Walks its game object along a Path, arriving at each step's tile centre in turn, from "
+       "step 0 to the last. While the last step is the current one and the game object moves "
+       "slower than 1 pixel per second, it sends the game object a message of kind 4 every "
+       "update, however far it is from that step. Step centres are in map pixels, so draw "
+       "the map at the world's origin.")
+    ZGETSET(path, get_path, set_path,
+            "The path to follow; nil (the default) makes the brain do nothing. Setting one, "
+            "even the same again, starts over from its step 0.")
+    ZPROPERTY(max_offset,
+              "Pixels from a step's centre at which the brain moves on to the next step; also "
+              "the distance over which it slows for each step. 5 by default.")
 ZCLASS_END
 
-ZCLASS(CBrain, Component)
-    ZGETSET(brain, get_brain, set_brain)
+ZCLASS(CBrain, Component,
+       "Runs a Brain on its game object every world step, early (before scripted "
+       "components): "
+       "`go:add_component(\"CBrain\", {brain = b})`.")
+    ZGETSET(brain, get_brain, set_brain,
+            "The brain to run; nil (the default) runs none. Several game objects may share a "
+            "brain; a shared FollowPathBrain shares its progress too.")
 ZCLASS_END

@@ -205,16 +205,33 @@ Path* TileMapPathfinder::findpath(TileMap* map, Vector_ from, Vector_ to) {
     return path;
 }
 
-ZCLASS_OWN_FACTORY(Path, Object)
-    ZGETSET(nsteps, get_nsteps, set_nsteps)
-    ZMETHOD(step)
+ZCLASS_OWN_FACTORY(Path, Object,
+                   "A route over a TileMap's tiles, from `TileMapPathfinder:findpath`: its "
+                   "steps are tiles side by side, numbered from 0. Give it to a "
+                   "FollowPathBrain, or read its steps. It keeps its map alive.")
+    ZGETSET(nsteps, get_nsteps, set_nsteps,
+            "How many steps the path has, at least 1. Read only: writing it is an error.")
+    ZMETHOD(step,
+            "(i) The centre of step `i`'s tile (from 0), in map pixels, rounded down to whole "
+            "pixels. Step 0 is the tile under `findpath`'s `to` point, the last step the tile "
+            "under its `from`. Errors when `i` is outside 0 to `nsteps` - 1.")
 ZCLASS_END
 
 Object* Path::CreateInstance(Object*) { script_error("a Path is made by TileMapPathfinder.findpath"); }
 
-ZCLASS(PathInstance, Object)
+ZCLASS(PathInstance, Object,
+       "One follower's place along a Path, kept inside a FollowPathBrain. Scripts never get "
+       "one, and it has nothing to read.")
 ZCLASS_END
 
-ZCLASS(TileMapPathfinder, Object)
-    ZMETHOD(findpath)
+ZCLASS(TileMapPathfinder, Object,
+       "Finds shortest routes across a TileMap: `game:create_object(\"TileMapPathfinder\")`, "
+       "then `findpath`.")
+    ZMETHOD(findpath,
+            "(map, from, to) -> Path? The shortest route between the tiles under two points "
+            "(map pixels), moving up, down, left or right onto tiles with the walk bit (4); "
+            "the first tile need not have it. Nil when no route exists or a point is off the "
+            "map. The steps run backwards, from `to` to `from`, and a FollowPathBrain walks "
+            "them from step 0: pass its destination as `from` and its own position as `to`. "
+            "Errors when `map` is nil.")
 ZCLASS_END

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/pathfinder.h"
+#include "script/doc_table.h"
 
 namespace {
 
@@ -42,6 +43,21 @@ void LuaValue<SteeringParams>::push(lua_State* L, const SteeringParams& value) {
     lua_pushnumber(L, value.old_angle);
     lua_setfield(L, -2, "old_angle");
 }
+
+// The keys LuaValue<SteeringParams> reads, as the script reference prints
+// them.
+static const zs::DocTable steering_docs(
+    "steering", "Tile maps and AI", "Steering parameters",
+    "The table a Brain's `params` and `Steering:begin` take. Every key is read: one left out, "
+    "or not a number, counts as 0, and with `force_max` 0 there is no force at all. Reading "
+    "`params` gives a new table with all three.",
+    {{"force_max", "number",
+      "The longest force a step applies, in `go:apply_force` units. 0 applies none; a "
+      "negative value turns the force around."},
+     {"speed_max", "number",
+      "The speed the behaviours ask for, pixels per second. At 0 or below pursuit, evasion "
+      "and offset pursuit give no force, and a negative speed makes seek flee."},
+     {"old_angle", "number", "Kept for scripts; nothing in the engine reads it."}});
 
 void Steering::begin(SteeringParams p, float step) {
     params = p;
@@ -156,18 +172,55 @@ void Steering::followpath(PathInstance* pi, Vector_ position, Vector_ velocity, 
     arrival(c, position, velocity, radius);
 }
 
-ZCLASS(Steering, Object)
-    ZPROPERTY(params)
-    ZPROPERTY(force)
-    ZPROPERTY(computed)
-    ZMETHOD(begin)
-    ZMETHOD(complete)
-    ZMETHOD(apply_desired_velocity)
-    ZMETHOD(seek)
-    ZMETHOD(flee)
-    ZMETHOD(arrival)
-    ZMETHOD(pursuit)
-    ZMETHOD(evasion)
-    ZMETHOD(offsetpursuit)
-    ZMETHOD(offsetarrival)
+ZCLASS(Steering, Object,
+       "Steering forces for scripts that steer by themselves, as the built-in brains do: "
+       "`game:create_object(\"Steering\")`, then each step `begin`, one behaviour, "
+       "`complete`, and pass `force` to `go:apply_force`. Positions are pixels, velocities "
+       "pixels per second (as `go:pos()` and `go:vel()` give them). Each behaviour replaces "
+       "the step's force.")
+    ZPROPERTY(params, "The limits `begin` set (see Steering parameters); all 0 at first.")
+    ZPROPERTY(force,
+              "The step's force, in `go:apply_force` units: {0, 0} after `begin`, set by a "
+              "behaviour, shortened by `complete`.")
+    ZPROPERTY(computed,
+              "1 once a behaviour has set `force` this step, 0 after `begin` (`arrival` right "
+              "on its target leaves it 0).")
+    ZMETHOD(begin,
+            "(params, dt) Starts a step: takes the limits, sets `force` to {0, 0} and "
+            "`computed` to 0. `dt` (seconds) is kept, but no behaviour reads it.")
+    ZMETHOD(complete,
+            "Ends the step: shortens `force` to `force_max` when it is longer. A negative "
+            "`force_max` turns the force around (and a zero force into NaN).")
+    ZMETHOD(apply_desired_velocity,
+            "(desired, velocity) The force that takes `velocity` to `desired`: their "
+            "difference. `speed_max` plays no part.")
+    ZMETHOD(seek,
+            "(target, position, velocity) Toward `target` at full speed: the velocity of "
+            "length `speed_max` toward it, minus `velocity`. Within 0.01 pixels of it the "
+            "wanted velocity is 0, so the force brakes.")
+    ZMETHOD(flee,
+            "(threat, position, velocity) Away from `threat` at full speed: `seek` turned "
+            "round.")
+    ZMETHOD(arrival,
+            "(target, position, velocity, slowing_distance) Like `seek`, but inside "
+            "`slowing_distance` pixels of `target` the wanted speed falls in proportion to the "
+            "distance (0 never slows; a negative distance steers away). Within 0.0001 pixels "
+            "of `target` it leaves the step as it was.")
+    ZMETHOD(pursuit,
+            "(target_position, target_velocity, position, velocity) Seeks where the target "
+            "will be after the time needed to cover the distance at `speed_max`. No force "
+            "when `speed_max` is 0 or less.")
+    ZMETHOD(evasion,
+            "(target_position, target_velocity, position, velocity) Flees from where the "
+            "target will be, predicted as in `pursuit`. No force when `speed_max` is 0 or "
+            "less.")
+    ZMETHOD(offsetpursuit,
+            "(target_position, target_velocity, position, velocity, offset) Seeks the point "
+            "`offset` pixels from the target's predicted place (as in `pursuit`), on this "
+            "body's side of it; one pixel above it when the body is right on it. Does not "
+            "slow down. No force when `speed_max` is 0 or less.")
+    ZMETHOD(offsetarrival,
+            "(point, position, velocity, offset, slowing_distance) `arrival` at the point "
+            "`offset` pixels from `point` on this body's side of it (one pixel above `point` "
+            "when the body is right on it).")
 ZCLASS_END

@@ -12,6 +12,7 @@
 #include "core/zinder.h"
 #include "effects/mesh.h"
 #include "render/sprite.h"
+#include "script/doc_table.h"
 #include "world/game.h"
 
 // ---------------------------------------------------------------------------
@@ -67,6 +68,37 @@ void LuaValue<TileSpec>::push(lua_State* L, const TileSpec& s) {
     lua_pushinteger(L, s.flags);
     lua_rawseti(L, -2, 2);
 }
+
+// The tables above as the script reference prints them, and the flag bits
+// the engine reads (TileFlag).
+static const zs::DocTable tile_position_docs(
+    "tile_position", "Tile maps and AI", "Tile positions",
+    "A tile's place in a TileMap, written as the array `{column, row}`, both from 0, row 0 at "
+    "the bottom. Numbers are cut toward zero; a missing item is an error.",
+    {{"[1]", "integer", "Column, from 0 at the map's left edge."},
+     {"[2]", "integer", "Row, from 0 at the map's bottom edge."}});
+
+static const zs::DocTable tile_spec_docs(
+    "tile_spec", "Tile maps and AI", "Tile specs",
+    "One kind of tile, as `TileMap:get_spec` returns it and `set_spec` and `add_spec` take it: "
+    "the array `{entry, flags}`, read by position (not by key).",
+    {{"[1]", "atlas_entry?",
+      "The tile's picture (from `game:atlas_entry`); nil for a tile with none, which is not "
+      "drawn."},
+     {"[2]", "integer",
+      "The flags word, 0 to 65535 (an error outside); see Tile flag bits. A fraction is cut "
+      "toward zero."}});
+
+static const zs::DocTable tile_flag_docs(
+    "tile_flags", "Tile maps and AI", "Tile flag bits",
+    "The bits of a tile spec's flags word that the engine reads; add them up (`1 + 4`). The "
+    "other bits, 8 to 32768, are the game's own: `TileMap:tile_bitmask` returns the whole word.",
+    {{"1", "integer",
+      "Wall: `TileMap:get_walls` puts a wall along every edge between a tile with this bit and "
+      "one without."},
+     {"2", "integer", "Drawn: CDrawTilemap draws only tiles with this bit (and a picture)."},
+     {"4", "integer",
+      "Walkable: `TileMapPathfinder:findpath` moves only onto tiles with this bit."}});
 
 // ---------------------------------------------------------------------------
 // Construction and loading
@@ -350,21 +382,54 @@ int TileMapFactory::script_from_file(lua_State* L, int self) {
 // ---------------------------------------------------------------------------
 // Script surfaces
 
-ZCLASS_OWN_FACTORY(TileMap, Object)
-    ZGETSET(width_IT, get_width, set_width)
-    ZGETSET(height_IT, get_height, set_height)
-    ZGETSET(tile_width_IP, get_tile_width, set_tile_width)
-    ZGETSET(tile_height_IP, get_tile_height, set_tile_height)
-    ZMETHOD(nspecs)
-    ZMETHOD(get_spec)
-    ZMETHOD(set_spec)
-    ZMETHOD(add_spec)
-    ZMETHOD(vector_tileposition)
-    ZMETHOD(tile_bitmask)
-    ZMETHOD(tile_rect)
-    ZMETHOD(get_walls)
+ZCLASS_OWN_FACTORY(TileMap, Object,
+                   "A grid of tiles loaded from a tile map file "
+                   "(`game:create_object(\"TileMapFactory\"):from_file(path)`); draw it with "
+                   "CDrawTilemap, search it with TileMapPathfinder. Each tile names a spec (a "
+                   "picture and a flags word, see Tile specs). Positions are pixels from the "
+                   "map's own corner, row 0 at the bottom, wherever the map is drawn.")
+    ZGETSET(width_IT, get_width, set_width,
+            "Columns of tiles. Fixed by the file: writing another number is an error.")
+    ZGETSET(height_IT, get_height, set_height,
+            "Rows of tiles. Fixed by the file: writing another number is an error.")
+    ZGETSET(tile_width_IP, get_tile_width, set_tile_width,
+            "Width of one tile in pixels, at least 1 (an error below). Writing it redraws the "
+            "map and changes every position the map reports.")
+    ZGETSET(tile_height_IP, get_tile_height, set_tile_height,
+            "Height of one tile in pixels, at least 1 (an error below). Writing it redraws the "
+            "map and changes every position the map reports.")
+    ZMETHOD(nspecs, "How many tile specs the map holds; specs are numbered from 0.")
+    ZMETHOD(get_spec,
+            "(index) The tile spec numbered `index`, from 0. Errors when there is no such spec.")
+    ZMETHOD(set_spec,
+            "(index, spec) Replaces spec `index` (from 0): every tile naming it changes, and "
+            "the map is redrawn. Errors when there is no such spec.")
+    ZMETHOD(add_spec,
+            "(spec) Appends a spec (at most 65536). No tile names it: tiles keep the spec "
+            "numbers their file gave them, and scripts cannot change those.")
+    ZMETHOD(vector_tileposition,
+            "(point) The tile under a point in map pixels. Only points on the map give their "
+            "tile: one beside the map may wrap into the next row (just right of row 2 gives "
+            "column 0 of row 3), one above or below gives a position off the map; none is "
+            "an error.")
+    ZMETHOD(tile_bitmask,
+            "(position) The flags word of the tile's spec (see Tile flag bits). Errors when "
+            "the position is outside the map.")
+    ZMETHOD(tile_rect,
+            "(position) The tile's rectangle in map pixels. With an odd tile size it sits half "
+            "a pixel left of (or below) the tile's true edges. Errors when the position is "
+            "outside the map.")
+    ZMETHOD(get_walls,
+            "(walls) Adds the map's wall segments to `walls` (it is not cleared first), in map "
+            "pixels: the map's four borders and every run of tile edges with the wall bit (1) "
+            "on one side only. Errors when `walls` is nil.")
 ZCLASS_END
 
-ZCLASS(TileMapFactory, Object)
-    ZMETHOD_NAMED("from_file", script_from_file, Raw)
+ZCLASS(TileMapFactory, Object,
+       "Loads tile map files: `game:create_object(\"TileMapFactory\")`, then `from_file`.")
+    ZMETHOD_NAMED("from_file", script_from_file, Raw,
+                  "(path: string) -> TileMap Loads a tile map file (a path such as "
+                  "`\"resources/room.map\"`), with the atlases its specs name (through "
+                  "`game:atlas`). Errors when the file cannot be opened, is short or damaged, "
+                  "or names an atlas or entry that cannot be loaded.")
 ZCLASS_END

@@ -11,7 +11,11 @@ void CLeftAndRight::update(float) {
     go->vel(&v);
 }
 
-ZCLASS(CLeftAndRight, Component)
-    ZPROPERTY(minx)
-    ZPROPERTY(maxx)
+ZCLASS(CLeftAndRight, Component,
+       "A placeholder that only holds two numbers for scripts; it does nothing with them and "
+       "moves nothing.")
+    ZPROPERTY(minx, "A left bound in pixels for scripts to read; 0 at first, unused by the "
+                    "engine.")
+    ZPROPERTY(maxx, "A right bound in pixels for scripts to read; 0 at first, unused by the "
+                    "engine.")
 ZCLASS_END

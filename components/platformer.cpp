@@ -93,11 +93,30 @@ void CPlatformer::update(float) {
     if (found != before) go->send_message(go->create_message(kFootingMessage, nullptr, 0));
 }
 
-ZCLASS(CPlatformer, Component)
-    ZGETSET(parent, parent, set_parent)
-    ZPROPERTY(offset)
-    ZPROPERTY(w)
-    ZPROPERTY(h)
-    ZPROPERTY(density)
-    ZPROPERTY(friction)
+ZCLASS(CPlatformer, Component,
+       "A platform-game character's body and footing: a box with its two lower corners cut "
+       "(so it slides over small steps), and the game object it stands on. Adding it makes "
+       "the body dynamic. The shape is made at the game object's next update from the values "
+       "set by then (give them in `add_component`'s table); later changes do not reshape it. "
+       "Whenever what it stands on changes (landing, leaving, stepping across) the game object "
+       "gets a message of kind 3 with no content.")
+    ZGETSET(parent, parent, set_parent,
+            "The game object it stands on, or nil; one deleted since reads nil. Each update "
+            "looks again and overwrites what a script wrote.")
+    ZPROPERTY(offset,
+              "The box's centre relative to the game object, in pixels; {0, 0} at first. Read "
+              "when the shape is made.")
+    ZPROPERTY(w,
+              "Box width in pixels, 10 by default; the cut corners take a tenth of it. Read when "
+              "the shape is made: a box not above 0 or too small for the physics makes no "
+              "shape (a warning is printed).")
+    ZPROPERTY(h,
+              "Box height in pixels, 10 by default. Read when the shape is made: one not above "
+              "0 makes no shape (a warning is printed).")
+    ZPROPERTY(density,
+              "Mass per square metre (64 x 64 pixels); 1 by default. Read when the shape is "
+              "made; a negative one makes no shape.")
+    ZPROPERTY(friction,
+              "Friction against what it touches, usually 0 to 1; 0.2 by default. Read when "
+              "the shape is made.")
 ZCLASS_END

@@ -41,15 +41,26 @@ void CColoredSprite::render(Camera* camera) {
     camera->addColoredSprite(layer, s);
 }
 
-ZCLASS(CStaticSprite, Component)
-    ZPROPERTY(offset)
-    ZPROPERTY(entry)
-    ZPROPERTY(angle_offset)
-    ZPROPERTY(layer)
+ZCLASS(CStaticSprite, Component,
+       "Draws one atlas picture on its game object, at the picture's own size, centred on the "
+       "game object's position and turned with it: "
+       "`go:add_component(\"CStaticSprite\", {entry = game:atlas_entry(\"atlas\", \"name\")})`.")
+    ZPROPERTY(offset,
+              "Pixels added to the game object's position for the picture's centre (not turned "
+              "with the game object); {0, 0} at first. The sum is cut to whole pixels.")
+    ZPROPERTY(entry, "The picture, from `game:atlas_entry`; unset at first, drawing nothing.")
+    ZPROPERTY(angle_offset, "Radians added to the game object's angle; 0 at first.")
+    ZPROPERTY(layer,
+              "Camera layer, 0 (underneath) to 6 (on top); 4 by default. Outside that range "
+              "nothing is drawn.")
 ZCLASS_END
 
-ZCLASS(CColoredSprite, CStaticSprite)
-    ZPROPERTY(color)
-    ZPROPERTY(w)
-    ZPROPERTY(h)
+ZCLASS(CColoredSprite, CStaticSprite,
+       "A CStaticSprite tinted by a colour and drawn at a size of its own. Set `w` and `h`: "
+       "they start at 0, and until then nothing shows.")
+    ZPROPERTY(color, "Multiplies the picture's colours; opaque white at first (no change).")
+    ZPROPERTY(w,
+              "Drawn width in pixels, cut to a whole number; 0 at first (invisible). The "
+              "picture's own size is not used.")
+    ZPROPERTY(h, "Drawn height in pixels, cut to a whole number; 0 at first (invisible).")
 ZCLASS_END

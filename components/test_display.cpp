@@ -22,10 +22,14 @@ void CTestDisplay::render(Camera* camera) {
     camera->addRect(layer, r);
 }
 
-ZCLASS(CTestDisplay, Component)
-    ZPROPERTY(offset)
-    ZPROPERTY(color)
-    ZPROPERTY(w)
-    ZPROPERTY(h)
-    ZPROPERTY(layer)
+ZCLASS(CTestDisplay, Component,
+       "A filled rectangle centred on its game object, for scenes whose art does not exist "
+       "yet. It stays upright: the game object's angle is not applied.")
+    ZPROPERTY(offset, "Pixels added to the game object's position for the centre; {0, 0} at first.")
+    ZPROPERTY(color, "The fill colour; opaque magenta at first.")
+    ZPROPERTY(w, "Width in pixels; 10 by default.")
+    ZPROPERTY(h, "Height in pixels; 10 by default.")
+    ZPROPERTY(layer,
+              "Camera layer, 0 (underneath) to 6 (on top); 4 by default. Outside that range "
+              "nothing is drawn.")
 ZCLASS_END

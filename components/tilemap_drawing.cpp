@@ -163,28 +163,53 @@ void GradientScreenRectRenderer::render(void* data) {
 // ---------------------------------------------------------------------------
 // Script surfaces
 
-ZCLASS(TileMapRenderer, Renderable)
+ZCLASS(TileMapRenderer, Renderable,
+       "What a CDrawTilemap draws through; it has nothing for scripts to use.")
 ZCLASS_END
 
-ZCLASS(CDrawTilemap, Component)
-    ZPROPERTY(offset)
-    ZGETSET(map, get_map, set_map)
-    ZGETSET(map_filename, get_map_filename, set_map_filename)
-    ZPROPERTY(layer)
+ZCLASS(CDrawTilemap, Component,
+       "Draws a TileMap: the tiles whose spec has the draw bit (2) and a picture. The map's "
+       "corner goes at the game object's position plus `offset`, in whole pixels, as they were "
+       "when the drawing was last rebuilt: setting `map` or `map_filename`, or editing the "
+       "map's specs or tile sizes, rebuilds it. Moving the game object alone does not move "
+       "the map.")
+    ZPROPERTY(offset,
+              "Pixels added to the game object's position for the map's corner; {0, 0} at "
+              "first. Used at the next rebuild only.")
+    ZGETSET(map, get_map, set_map,
+            "The map to draw; nil (the default) draws nothing. Setting it rebuilds the drawing.")
+    ZGETSET(map_filename, get_map_filename, set_map_filename,
+            "Write a tile map file's path to load it as `map` (errors as "
+            "`TileMapFactory:from_file`, keeping the current map). Reading gives "
+            "\"<not preserved>\", not the path.")
+    ZPROPERTY(layer,
+              "Camera layer, 0 (underneath) to 6 (on top); 3 by default. Outside that range "
+              "nothing is drawn.")
 ZCLASS_END
 
-ZCLASS(GradientScreenRectRenderer, Renderable)
+ZCLASS(GradientScreenRectRenderer, Renderable,
+       "What a CGradientScreenRect draws through; it has nothing for scripts to use.")
 ZCLASS_END
 
-ZCLASS(CGradientScreenRect, Component)
-    ZPROPERTY(entry)
-    ZPROPERTY(layer)
-    ZPROPERTY(bl_p)
-    ZPROPERTY(br_p)
-    ZPROPERTY(tl_p)
-    ZPROPERTY(tr_p)
-    ZPROPERTY(bl_c)
-    ZPROPERTY(br_c)
-    ZPROPERTY(tl_c)
-    ZPROPERTY(tr_c)
+ZCLASS(CGradientScreenRect, Component,
+       "An atlas picture stretched over four corners, each with its own colour blended across "
+       "it (backdrops, fades). Despite the name, corners are world pixels seen through the "
+       "camera like everything else, and the game object's position is not added. Nothing "
+       "shows until `entry` and the corners are set.")
+    ZPROPERTY(entry, "The picture, from `game:atlas_entry`; unset at first, drawing nothing.")
+    ZPROPERTY(layer,
+              "Camera layer, 0 (underneath) to 6 (on top); 3 by default. Outside that range "
+              "nothing is drawn.")
+    ZPROPERTY(bl_p, "Bottom-left corner, in world pixels; {0, 0} at first.")
+    ZPROPERTY(br_p, "Bottom-right corner, in world pixels; {0, 0} at first.")
+    ZPROPERTY(tl_p, "Top-left corner, in world pixels; {0, 0} at first.")
+    ZPROPERTY(tr_p, "Top-right corner, in world pixels; {0, 0} at first.")
+    ZPROPERTY(bl_c,
+              "Colour at the bottom-left corner, multiplying the picture; opaque white at first.")
+    ZPROPERTY(br_c,
+              "Colour at the bottom-right corner, multiplying the picture; opaque white at first.")
+    ZPROPERTY(tl_c,
+              "Colour at the top-left corner, multiplying the picture; opaque white at first.")
+    ZPROPERTY(tr_c,
+              "Colour at the top-right corner, multiplying the picture; opaque white at first.")
 ZCLASS_END

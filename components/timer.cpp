@@ -13,7 +13,12 @@ void CTimer::update(float dt) {
     delete_me = 1;
 }
 
-ZCLASS(CTimer, Component)
-    ZPROPERTY(time_remaining)
-    ZPROPERTY(kind)
+ZCLASS(CTimer, Component,
+       "Counts down and, at zero, sends its game object one message (of kind `kind`, empty "
+       "content, from the game object itself), then removes itself: "
+       "`go:add_component(\"CTimer\", {time_remaining = 2})`.")
+    ZPROPERTY(time_remaining,
+              "Seconds of world time left (scaled by the world's `time_scale`). 0 by default, "
+              "which fires on the first update; raising it before zero delays the message.")
+    ZPROPERTY(kind, "The kind of the message it sends; 1 by default.")
 ZCLASS_END

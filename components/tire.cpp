@@ -30,7 +30,15 @@ void CTire::update(float) {
     if (finite(drag)) b2compat::apply_force(body, drag);
 }
 
-ZCLASS(CTire, Component)
-    ZPROPERTY(drag_scale)
-    ZPROPERTY(max_lateral_impulse)
+ZCLASS(CTire, Component,
+       "Makes its game object grip like a car tyre seen from above: every update it cancels "
+       "sideways sliding (along the body's own x axis) and drags against rolling (along its y "
+       "axis). Adding it makes the body dynamic; it does nothing while the body is not. Its "
+       "numbers are physics units (metres, kilograms, seconds), not pixels.")
+    ZPROPERTY(drag_scale,
+              "Rolling drag: the force against forward motion is this times the forward speed "
+              "in metres per second, in newtons. 0.1 by default.")
+    ZPROPERTY(max_lateral_impulse,
+              "The largest sideways impulse per update, in newton-seconds; a larger slide is "
+              "only partly cancelled, so the tyre skids. 0.1 by default.")
 ZCLASS_END

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/renderer.h"
 #include "core/zinder.h"
+#include "script/doc_table.h"
 
 KeyEntry_ keys[KEY_COUNT];
 SIEntry_ sikeys[SI_COUNT];
@@ -180,48 +182,139 @@ void update_input_state() {
 // ---- names ---------------------------------------------------------------
 
 namespace {
+// A key name with the line the script reference prints for it: what fires
+// it and the value its binding function gets. Keys the pump above never
+// delivers say so.
 struct KeyName {
     const char* name;
     int key;
+    const char* text;
 };
 
-const KeyName kFixedKeyNames[] = {
-    {"K_TAB", K_TAB},
-    {"K_ENTER", K_ENTER},
-    {"K_ESCAPE", K_ESCAPE},
-    {"K_SPACE", K_SPACE},
-    {"K_BACKSPACE", K_BACKSPACE},
-    {"K_LEFTRIGHT", K_LEFTRIGHT},
-    {"K_UPDOWN", K_UPDOWN},
-    {"K_LEFTRIGHT_SECONDARY", K_LEFTRIGHT_SECONDARY},
-    {"K_UPDOWN_SECONDARY", K_UPDOWN_SECONDARY},
-    {"K_ALT", K_ALT},
-    {"K_CTRL", K_CTRL},
-    {"K_SHIFT", K_SHIFT},
-    {"K_INS", K_INS},
-    {"K_DEL", K_DEL},
-    {"K_PGDN", K_PGDN},
-    {"K_PGUP", K_PGUP},
-    {"K_HOME", K_HOME},
-    {"K_END", K_END},
-    {"K_MWHEELDOWN", K_MWHEELDOWN},
-    {"K_MWHEELUP", K_MWHEELUP},
-    {"K_PRINT_SCR", K_PRINT_SCR},
-    {"K_RIGHT_ALT", K_RIGHT_ALT},
-    {"K_LAST_KEY", K_LAST_KEY},
+const KeyName kKeyNames[] = {
+    {"K_TAB", K_TAB, "Tab: 1 down (again while it repeats), 0 up. Same key as \"\\t\"."},
+    {"K_ENTER", K_ENTER,
+     "Return (not the keypad's Enter): 1 down (again while it repeats), 0 up. Same key as "
+     "\"\\r\"."},
+    {"K_ESCAPE", K_ESCAPE, "Escape. Never fires yet: the window's Escape key is not passed on."},
+    {"K_SPACE", K_SPACE, "Space bar: 1 down (again while it repeats), 0 up. Same key as \" \"."},
+    {"K_BACKSPACE", K_BACKSPACE, "Backspace: 1 down (again while it repeats), 0 up."},
+    {"K_LEFTRIGHT", K_LEFTRIGHT,
+     "The Left and Right arrows as one axis: 1 when Right goes down, -1 when Left does (again "
+     "while held), 0 when Right comes up, -0 when Left does (`1 / v < 0` tells them apart). "
+     "Each arrow reports alone: releasing one while the other is held still sends its 0."},
+    {"K_UPDOWN", K_UPDOWN,
+     "The Up and Down arrows as one axis: 1 when Up goes down, -1 when Down does (again while "
+     "held), 0 when Up comes up, -0 when Down does. Each arrow reports alone."},
+    {"K_LEFTRIGHT_SECONDARY", K_LEFTRIGHT_SECONDARY,
+     "A second left-right axis. Never fires yet: no key or device is mapped to it."},
+    {"K_UPDOWN_SECONDARY", K_UPDOWN_SECONDARY,
+     "A second up-down axis. Never fires yet: no key or device is mapped to it."},
+    {"K_ALT", K_ALT,
+     "Either Alt key, and either system key (Windows, Command): 1 down, 0 up. Releasing one of "
+     "them sends 0 even while another is held."},
+    {"K_CTRL", K_CTRL, "Control. Never fires yet: the window's Control keys are not passed on."},
+    {"K_SHIFT", K_SHIFT, "Shift. Never fires yet: the window's Shift keys are not passed on."},
+    {"K_INS", K_INS, "Insert. Never fires yet: the window's Insert key is not passed on."},
+    {"K_DEL", K_DEL, "Delete. Never fires yet: the window's Delete key is not passed on."},
+    {"K_PGDN", K_PGDN, "Page Down. Never fires yet: the window's Page Down key is not passed on."},
+    {"K_PGUP", K_PGUP, "Page Up. Never fires yet: the window's Page Up key is not passed on."},
+    {"K_HOME", K_HOME, "Home. Never fires yet: the window's Home key is not passed on."},
+    {"K_END", K_END, "End. Never fires yet: the window's End key is not passed on."},
+    {"K_MOUSE1", K_MOUSE1,
+     "Left mouse button: 1 down, 0 up. The pointer's position comes through `SI_MOUSE`."},
+    {"K_MOUSE2", K_MOUSE2, "Right mouse button: 1 down, 0 up."},
+    {"K_MOUSE3", K_MOUSE3, "Middle mouse button: 1 down, 0 up."},
+    {"K_MOUSE4", K_MOUSE4,
+     "Every other mouse button (the side buttons, all on this one name): 1 down, 0 up."},
+    {"K_MOUSE5", K_MOUSE5, "Mouse button 5. Never fires yet: extra buttons all fire `K_MOUSE4`."},
+    {"K_MOUSE6", K_MOUSE6, "Mouse button 6. Never fires yet: extra buttons all fire `K_MOUSE4`."},
+    {"K_MOUSE7", K_MOUSE7, "Mouse button 7. Never fires yet: extra buttons all fire `K_MOUSE4`."},
+    {"K_MOUSE8", K_MOUSE8, "Mouse button 8. Never fires yet: extra buttons all fire `K_MOUSE4`."},
+    {"K_MWHEELDOWN", K_MWHEELDOWN,
+     "Mouse wheel turned down. Never fires yet: wheel events are not passed on."},
+    {"K_MWHEELUP", K_MWHEELUP,
+     "Mouse wheel turned up. Never fires yet: wheel events are not passed on."},
+    {"K_PRINT_SCR", K_PRINT_SCR,
+     "Print Screen. Never fires yet: the window's Print Screen key is not passed on."},
+    {"K_RIGHT_ALT", K_RIGHT_ALT, "Right Alt on its own. Never fires yet: Right Alt fires `K_ALT`."},
+    {"K_LAST_KEY", K_LAST_KEY,
+     "The highest key number (254), accepted as a name; no key has it, so it never fires."},
 };
 
-// Every key name, the numbered mouse and joystick buttons spelled out.
+// Joystick buttons 1 to 27, spelled out by key_names().
+constexpr int kJoystickButtons = K_JOY27 - K_JOY1 + 1;
+const char* const kJoystickText =
+    "Joystick buttons 1 to 27. Never fire yet: joystick events are not read.";
+
+// Every key name, the numbered joystick buttons spelled out.
 const std::map<std::string, int>& key_names() {
     static const std::map<std::string, int> names = [] {
         std::map<std::string, int> m;
-        for (const KeyName& k : kFixedKeyNames) m[k.name] = k.key;
-        for (int n = 1; n <= 8; ++n) m["K_MOUSE" + std::to_string(n)] = K_MOUSE1 + n - 1;
-        for (int n = 1; n <= 27; ++n) m["K_JOY" + std::to_string(n)] = K_JOY1 + n - 1;
+        for (const KeyName& k : kKeyNames) m[k.name] = k.key;
+        for (int n = 1; n <= kJoystickButtons; ++n) m["K_JOY" + std::to_string(n)] = K_JOY1 + n - 1;
         return m;
     }();
     return names;
 }
+
+void fill_key_docs(std::vector<zs::DocEntry>& out) {
+    for (const KeyName& k : kKeyNames) out.push_back({k.name, "fun(value)", k.text});
+    out.push_back({"K_JOY1 ... K_JOY27", "fun(value)", kJoystickText});
+    // Single characters name the key of that character code (find_keynumber).
+    out.push_back({"\"a\" ... \"z\"", "fun(value)",
+                   "Letter keys, lower case only: 1 down (again while it repeats), 0 up. \"A\" "
+                   "is accepted but never fires (Shift does not change the key)."});
+    out.push_back({"\"0\" ... \"9\"", "fun(value)",
+                   "The digit keys of the main row (not the keypad): 1 down (again while it "
+                   "repeats), 0 up."});
+    out.push_back({"other single characters", "fun(value)",
+                   "Any other one-character name is the key numbered by its byte: \" \", "
+                   "\"\\t\", \"\\r\" and \"\\127\" are Space, Tab, Return and Backspace, and a "
+                   "byte from 128 up is the named key of that number (\"\\187\" is `K_MOUSE1`). "
+                   "Capitals and punctuation are accepted but never fire yet."});
+}
+
+const zs::DocTable key_docs(
+    "keys", "Input", "Key names",
+    "The names `game:set_keybinding(name, fn)` accepts. Names are case-sensitive; an unknown "
+    "one makes it return nil and bind nothing. Binding a key again replaces its function. "
+    "`fn(value)` gets one number per event, at the start of the game's next update, in the "
+    "order the events came. Names marked \"never fires yet\" are accepted, but the window "
+    "never delivers them.",
+    &fill_key_docs);
+
+// The pointer sources, by number.
+struct SourceName {
+    const char* name;
+    int source;
+    const char* text;
+};
+
+const SourceName kSourceNames[] = {
+    {"SI_MOUSE", SI_MOUSE,
+     "The mouse, on every move: `fn(x, y, dx, dy)`, the position in window pixels from the "
+     "bottom-left corner (y up) and the motion since the previous move. Clicks come through "
+     "`K_MOUSE1` to `K_MOUSE4`, not here. Past 256 moves between two frames, moves in a row "
+     "merge into one call (motions added, the latest position)."},
+    {"SI_TOUCH1", SI_TOUCH1, "First touch point. Never fires yet: touch events are not read."},
+    {"SI_TOUCH2", SI_TOUCH2, "Second touch point. Never fires yet: touch events are not read."},
+    {"SI_TOUCH3", SI_TOUCH3, "Third touch point. Never fires yet: touch events are not read."},
+    {"SI_TOUCH4", SI_TOUCH4, "Fourth touch point. Never fires yet: touch events are not read."},
+    {"SI_TOUCH5", SI_TOUCH5, "Fifth touch point. Never fires yet: touch events are not read."},
+};
+
+void fill_source_docs(std::vector<zs::DocEntry>& out) {
+    for (const SourceName& s : kSourceNames) out.push_back({s.name, "fun(x, y, dx, dy)", s.text});
+}
+
+const zs::DocTable source_docs(
+    "pointer_sources", "Input", "Pointer sources",
+    "The names `game:set_sibinding(name, fn)` accepts (exact, upper case); an unknown one makes "
+    "it return nil and bind nothing. Binding a source again replaces its function. `fn` gets "
+    "four numbers per sample, at the start of the game's next update: window pixels, not world "
+    "units.",
+    &fill_source_docs);
 }  // namespace
 
 int find_keynumber(const char* name) {
@@ -238,10 +331,7 @@ int find_keynumber(const char* name) {
 
 int find_sinumber(const char* name) {
     if (!name) return -1;
-    if (strcmp(name, "SI_MOUSE") == 0) return SI_MOUSE;
-    static const char* const touches[] = {"SI_TOUCH1", "SI_TOUCH2", "SI_TOUCH3", "SI_TOUCH4",
-                                          "SI_TOUCH5"};
-    for (int i = 0; i < 5; ++i)
-        if (strcmp(name, touches[i]) == 0) return SI_TOUCH1 + i;
+    for (const SourceName& s : kSourceNames)
+        if (strcmp(name, s.name) == 0) return s.source;
     return -1;
 }

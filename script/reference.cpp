@@ -288,6 +288,38 @@ std::string creation_text(const TypeInfo* t) {
     return "from a " + o;
 }
 
+// One class's part of the reference: its heading, facts, description and
+// member tables.
+std::string class_section(const TypeInfo* t) {
+    std::string md = "### " + std::string(t->name()) + "\n\n";
+    std::string facts;
+    if (t->parent())
+        facts += "Inherits [" + std::string(t->parent()->name()) + "](#" + anchor(t->parent()->name()) + "). ";
+    facts += "Created: " + creation_text(t) + ". ";
+    if (t->metaclass_factory()) facts += "Scripts may subclass it (`metaclass_object`, `override`, `spawn`).";
+    md += facts + "\n\n";
+    if (*t->doc()) md += std::string(t->doc()) + "\n\n";
+    if (!t->properties.empty()) {
+        md += "| Property | Type | Description |\n|---|---|---|\n";
+        for (auto& p : t->properties)
+            md += "| `" + std::string(p.first) + "` | " + type_link(p.second->value_type()) + " | " +
+                  cell(p.second->doc) + " |\n";
+        md += "\n";
+    }
+    if (!t->methods.empty()) {
+        md += "| Method | Description |\n|---|---|\n";
+        for (auto& m : t->methods) {
+            MethodView v = view_of(m.second);
+            std::string notes;
+            if (m.second->frame_bound()) notes += " *Deferred.*";
+            if (m.second->slot >= 0) notes += " *Overridable.*";
+            md += "| `" + cell(signature(m.first, v)) + "` | " + cell(v.text) + notes + " |\n";
+        }
+        md += "\n";
+    }
+    return md;
+}
+
 }  // namespace
 
 // ---- Markdown ------------------------------------------------------------------
@@ -341,36 +373,48 @@ std::string reference_markdown() {
                       cell(e.text ? e.text : "") + " |\n";
             md += "\n";
         }
-        for (const TypeInfo* t : by_group[group]) {
-            md += "### " + std::string(t->name()) + "\n\n";
-            std::string facts;
-            if (t->parent()) facts += "Inherits [" + std::string(t->parent()->name()) + "](#" +
-                                      anchor(t->parent()->name()) + "). ";
-            facts += "Created: " + creation_text(t) + ". ";
-            if (t->metaclass_factory()) facts += "Scripts may subclass it (`metaclass_object`, `override`, `spawn`).";
-            md += facts + "\n\n";
-            if (*t->doc()) md += std::string(t->doc()) + "\n\n";
-            if (!t->properties.empty()) {
-                md += "| Property | Type | Description |\n|---|---|---|\n";
-                for (auto& p : t->properties)
-                    md += "| `" + std::string(p.first) + "` | " + type_link(p.second->value_type()) + " | " +
-                          cell(p.second->doc) + " |\n";
-                md += "\n";
-            }
-            if (!t->methods.empty()) {
-                md += "| Method | Description |\n|---|---|\n";
-                for (auto& m : t->methods) {
-                    MethodView v = view_of(m.second);
-                    std::string notes;
-                    if (m.second->frame_bound()) notes += " *Deferred.*";
-                    if (m.second->slot >= 0) notes += " *Overridable.*";
-                    md += "| `" + cell(signature(m.first, v)) + "` | " + cell(v.text) + notes + " |\n";
-                }
-                md += "\n";
-            }
-        }
+        for (const TypeInfo* t : by_group[group]) md += class_section(t);
     }
     return md;
+}
+
+// ---- asking the engine ---------------------------------------------------------
+
+std::string help_text(const char* name) {
+    if (!name || !*name) {
+        std::string out =
+            "game:help(NAME) describes a class (\"GO\"), a member (\"GO.pos\", \"GO:apply_force\") "
+            "or a name from the tables (\"K_ESCAPE\", \"game_init\"); docs/api.md has it all.\n";
+        for (const char* group : kGroups) {
+            out += std::string(group) + ":";
+            for (const TypeInfo* t : all_types())
+                if (group_of(t) == group) out += " " + std::string(t->name());
+            out += "\n";
+        }
+        return out;
+    }
+    const std::string wanted = name;
+    const size_t dot = wanted.find_first_of(".:");
+    const std::string class_name = wanted.substr(0, dot);
+    TypeRegistry::instance().complete();
+    if (const TypeInfo* t = TypeRegistry::instance().find_type(class_name.c_str())) {
+        if (dot == std::string::npos) return class_section(t);
+        const std::string member = wanted.substr(dot + 1);
+        if (const PropertyInfo* p = t->property(member.c_str()))
+            return std::string(p->owner()->name()) + "." + member + ": " + p->value_type() +
+                   " (property: read obj:" + member + "(), write obj:" + member + "(value)). " + p->doc + "\n";
+        if (const MethodInfo* m = t->method(member.c_str())) {
+            MethodView v = view_of(m);
+            return std::string(m->owner()->name()) + ":" + signature(member, v) + ". " + v.text + "\n";
+        }
+        return class_name + " has no property or method called " + member + "\n";
+    }
+    for (const DocTable* d : DocTable::all())
+        for (const DocEntry& e : d->entries())
+            if (wanted == e.name)
+                return std::string(e.name) + (e.type && *e.type ? std::string(" (") + e.type + ")" : "") + ": " +
+                       e.text + " [" + d->title() + "]\n";
+    return "nothing is called " + wanted + "; game:help() lists the classes, docs/api.md has everything\n";
 }
 
 // ---- editor definitions ------------------------------------------------------

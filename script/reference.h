@@ -23,6 +23,10 @@ std::vector<DefinitionFile> lua_definitions();
 // Writes them into `dir` (made if missing); an error message, or "".
 std::string write_lua_definitions(const std::string& dir);
 
+// What game:help(name) answers: a class's section, one member's line, a
+// name-table entry's line, or (for an empty name) the classes by group.
+std::string help_text(const char* name);
+
 // What the records lack for the reference to be whole: a class, member or
 // table entry without a description, a type the reference cannot name, a
 // method whose description names the wrong number of arguments, a raw

@@ -149,8 +149,9 @@ ZCLASS(Camera, Component,
        "view through `world2camera`.")
     ZPROPERTY(pre_render, "A coroutine resumed once per frame with (game object, camera) after "
                           "the components have drawn into this camera, before it installs its "
-                          "matrix and hands its layers over. Its first frame runs it to its "
-                          "second yield; it is dropped (reads nil) once it finishes.")
+                          "matrix and hands its layers over: deferred calls made here draw under "
+                          "its layers, through the matrix installed before. Its first frame runs "
+                          "it to its second yield; it is dropped (reads nil) once it finishes.")
     ZPROPERTY(post_render, "A coroutine resumed once per frame after this camera has handed its "
                            "layers over: deferred calls made here draw on top, through this "
                            "camera's matrix and viewport. Otherwise like `pre_render`.")

@@ -104,9 +104,9 @@ LiveMessages g_live_messages;
 static const zs::DocTable message_kinds(
     "messages", "Game objects and components", "Message kinds",
     "Game objects talk by messages: `target:send_message(go:create_message(kind, content))` "
-    "posts one, and the target's initialised components get it at the end of the world's update "
-    "step; there (a component's `messages_received`, a CScripted `message_thread`) "
-    "`go:has_message(kind)` gives the message tables of a kind. A kind is any integer the game "
+    "posts one, and the target's initialised components receive it at the end of the world's "
+    "update step, in `messages_received` (for CScripted, its `message_thread`), where "
+    "`go:has_message(kind)` gives the message tables of that kind. A kind is any integer the game "
     "chooses; the engine's components post the kinds below. A message table `msg` has the fields "
     "below and lasts until the end of the frame it was made in.",
     {{"msg.source", "GO?",

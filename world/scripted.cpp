@@ -46,7 +46,7 @@ ZCLASS(CScripted, Component,
        "Behaviour written as two coroutines: one resumed on update steps, one when messages "
        "arrive. When the component is initialised, each is resumed with (game object, component) "
        "and runs to its second yield. The component deletes itself once both have finished; one "
-       "added with neither prints a notice and is deleted at once.")
+       "added with neither prints a notice and is deleted in that same update step.")
     ZPROPERTY(update_thread, "The coroutine resumed on every `frame_skip`-th update step (5 ms "
                              "steps, not drawn frames), with no values from its second resume "
                              "on; reads nil once it finished.")

@@ -198,9 +198,10 @@ ZCLASS(World, Object,
             "Gravity in pixels per second squared; {0, -3200} at first (50 metres per second "
             "squared, at 64 pixels a metre).")
     ZPROPERTY(pre_render, "A coroutine resumed once per frame when the world starts drawing, "
-                          "before its components draw into the cameras: the place for deferred "
-                          "calls. Its first frame passes (nil, nil) and runs it to its second "
-                          "yield; it is dropped (reads nil) once it finishes.")
+                          "before its components draw into the cameras: deferred calls made here "
+                          "run before any camera draws. Its first frame passes (nil, nil) and "
+                          "runs it to its second yield; it is dropped (reads nil) once it "
+                          "finishes.")
     ZPROPERTY(post_render, "A coroutine resumed once per frame after every camera of the world "
                            "has handed its drawing over, like `pre_render`.")
     ZPROPERTY(delete_me, "Set to 1 to have the game delete the world, with everything in it, at "

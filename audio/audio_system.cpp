@@ -56,12 +56,20 @@ void SAudioHandle::operator delete(void* p) { handle_pool().free(p); }
 
 Object* SAudioHandle::CreateInstance(Object*) { script_error("sound handles are made by the audio system"); }
 
-ZCLASS(AudioHandle, Object)
-    ZPROPERTY(handle)
-    ZPROPERTY(last_sample)
+ZCLASS(AudioHandle, Object,
+       "A playing sound, as `game:play_sound` and `game:stream_sound` return it: its id and when "
+       "it ends. It offers no way to stop or change the sound; a bare one from "
+       "`game:create_object` stands for no sound.")
+    ZPROPERTY(handle, "The sound's id, for `game:sound_handle`; ids count up from 0 as sounds "
+                      "start. Writing changes only this number.")
+    ZPROPERTY(last_sample, "The stream position just past the sound's end: it plays while "
+                           "`game:current_sample()` is below this. Writing changes only when the "
+                           "engine lets go of the handle, not the sound.")
 ZCLASS_END
 
-ZCLASS_OWN_FACTORY(SAudioHandle, AudioHandle)
+ZCLASS_OWN_FACTORY(SAudioHandle, AudioHandle,
+                   "The handle of a sound on the engine's mixer: what the game's sound methods "
+                   "return. Only the audio system makes them.")
 ZCLASS_END
 
 // ---- the system -------------------------------------------------------------------

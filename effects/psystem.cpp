@@ -380,5 +380,10 @@ void CParticleSystem::render(Camera* camera) {
 }
 
 ZCLASS(CParticleSystem, Component)
-    static DefProperty def_property(&Self::Type, "def", "");
+    static DefProperty def_property(
+        &Self::Type, "def",
+        "The particle system it runs and draws. Write a particle system table to build a new "
+        "one, a definition read from another CParticleSystem to share it (only the component "
+        "that initialised it last runs and draws it), or nil to remove it; a wrong table is a "
+        "script error and keeps the definition it had.");
 ZCLASS_END

@@ -9,19 +9,32 @@
 #include "render/texture.h"
 #include "render/zinder_gl.h"
 
-ZCLASS(BaseSpriteListRenderer, Renderable)
+ZCLASS(BaseSpriteListRenderer, Renderable,
+       "Draws a list of unrotated sprites (each placed by its bottom-left corner) in one draw "
+       "call. The engine keeps one for the cameras, though no camera list feeds it at present; "
+       "scripts have nothing to call on it.")
 ZCLASS_END
 
-ZCLASS(SpriteListRenderer, Renderable)
+ZCLASS(SpriteListRenderer, Renderable,
+       "Draws a camera layer's sprites, each turned by its angle about its pivot, in one draw "
+       "call per list (CStaticSprite, CSpriterSprite). The engine's own; scripts have nothing to "
+       "call on it.")
 ZCLASS_END
 
-ZCLASS(ColoredSpriteListRenderer, Renderable)
+ZCLASS(ColoredSpriteListRenderer, Renderable,
+       "Draws a camera layer's tinted sprites (each sprite's picture multiplied by its colour), "
+       "like SpriteListRenderer (CColoredSprite, CDrawText). The engine's own; scripts have "
+       "nothing to call on it.")
 ZCLASS_END
 
-ZCLASS(RectRenderer, Renderable)
+ZCLASS(RectRenderer, Renderable,
+       "Draws the one-pixel outline of a coloured rectangle. The engine keeps one, though no "
+       "camera list uses it at present; scripts have nothing to call on it.")
 ZCLASS_END
 
-ZCLASS(FilledRectRenderer, Renderable)
+ZCLASS(FilledRectRenderer, Renderable,
+       "Fills a coloured rectangle; cameras draw their layers' rectangles (CTestDisplay) with "
+       "it. The engine's own; scripts have nothing to call on it.")
 ZCLASS_END
 
 namespace {

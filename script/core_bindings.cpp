@@ -5,21 +5,39 @@
 #include "script/metaclass.h"
 #include "script/ooc.h"
 
-ZSURFACE(Renderable)
+ZSURFACE(Renderable,
+         "Something the renderer draws when it reaches it in command order: the base of the "
+         "renderers that components hand to cameras. Scripts have nothing to call on it.")
 ZCLASS_END
 
-ZSURFACE(Matrix44)
-    ZMETHOD(identity)
-    ZMETHOD(rotation)
-    ZMETHOD(orthographic_proj)
-    ZMETHOD(multiply)
+ZSURFACE(Matrix44,
+         "A 4x4 transform, column-major, such as a camera's `world2camera`. A new one from "
+         "`game:create_object(\"Matrix44\")` holds no set values: call `identity()` or another "
+         "setter first.")
+    ZMETHOD(identity, "Makes it the identity, which changes nothing.")
+    ZMETHOD(rotation, "(angle) Makes it a turn by `angle` radians, counter-clockwise about the "
+                      "origin, replacing everything it held.")
+    ZMETHOD(orthographic_proj,
+            "(left, right, bottom, top, near, far) Makes it the orthographic projection that "
+            "maps that box onto the view, replacing everything it held; a camera's is `(0, "
+            "width, 0, height, -1, 1)` at first, and `(x, x + width, y, y + height, -1, 1)` "
+            "looks at the world from x, y.")
+    ZMETHOD(multiply, "(other) -> Matrix44? A new matrix, this one times `other` (`other` "
+                      "applies first); nil when `other` is nil.")
 ZCLASS_END
 
-ZCLASS(VoidFunctionRenderable, Renderable)
+ZCLASS(VoidFunctionRenderable, Renderable,
+       "Carries a deferred method call to the renderer, which makes the call when it reaches it "
+       "in command order. The engine makes these; one a script creates does nothing.")
 ZCLASS_END
 
-ZSURFACE(Object)
+ZSURFACE(Object,
+         "The root of every engine class: every engine object answers the Functions of every "
+         "object. A bare one from `game:create_object(\"Object\")` does nothing.")
 ZCLASS_END
 
-ZSURFACE(MetaclassObject)
+ZSURFACE(MetaclassObject,
+         "A class's metaclass object, from `obj:metaclass_object()`: install overrides with "
+         "`mco:override(name, fn)` and make instances of the script subclass with "
+         "`mco:spawn(owner)` (see Functions of every object).")
 ZCLASS_END

@@ -141,9 +141,28 @@ void LuaValue<Camera*>::check(lua_State* L, Camera** out, int index) {
 
 void LuaValue<Camera*>::push(lua_State* L, Camera* value) { LCpush_lut(L, value); }
 
-ZCLASS(Camera, Component)
-    ZPROPERTY(pre_render)
-    ZPROPERTY(post_render)
-    ZGETSET(world2camera, get_world2camera, set_world2camera)
-    ZGETSET(viewport, get_viewport, set_viewport)
+ZCLASS(Camera, Component,
+       "Draws its world into part of the window every frame: each component adds what it draws "
+       "to the camera's seven layers, 0 (underneath) to 6 (on top), and the camera hands them to "
+       "the renderer. Every world has one on its stage (the global `camera` for `world`); add "
+       "more with `go:add_component(\"Camera\")`. It does not follow its game object: move the "
+       "view through `world2camera`.")
+    ZPROPERTY(pre_render, "A coroutine resumed once per frame with (game object, camera) after "
+                          "the components have drawn into this camera, before it installs its "
+                          "matrix and hands its layers over: deferred calls made here draw under "
+                          "its layers, through the matrix installed before. Its first frame runs "
+                          "it to its second yield; it is dropped (reads nil) once it finishes.")
+    ZPROPERTY(post_render, "A coroutine resumed once per frame after this camera has handed its "
+                           "layers over: deferred calls made here draw on top, through this "
+                           "camera's matrix and viewport. Otherwise like `pre_render`.")
+    ZGETSET(world2camera, get_world2camera, set_world2camera,
+            "The matrix from world pixels to the view; at first `orthographic_proj(0, width, 0, "
+            "height, -1, 1)` of the window, so world pixels are window pixels from the bottom "
+            "left. Reading gives the camera's own matrix, whose changes take effect "
+            "(`camera:world2camera():orthographic_proj(x, x + 1280, y, y + 720, -1, 1)` "
+            "scrolls); writing copies the 16 numbers, which must be finite; nil changes nothing.")
+    ZGETSET(viewport, get_viewport, set_viewport,
+            "Where it draws in the window, in pixels from the bottom left, as {x, y, width, "
+            "height} (not left, bottom, right, top); the whole window at first. The numbers must "
+            "be finite.")
 ZCLASS_END

@@ -59,11 +59,25 @@ void ComponentTable::compact() {
     for (Band& band : bands_) band.slots.compact();
 }
 
-ZCLASS_OWN_FACTORY(Component, Object)
+ZCLASS_OWN_FACTORY(Component, Object,
+                   "The base of everything attached to a game object: behaviour or drawing, run "
+                   "by its world every update step. Add one with `go:add_component(\"CTimer\", "
+                   "{...})`; it goes with its game object or when `delete_me` is set. Script "
+                   "subclasses override `init`, `update`, `messages_received` and `render`; an "
+                   "override replaces the class's own operation. Asking `add_component` for "
+                   "\"Component\" itself stops the program.")
     ZUNCOLLECTED
-    ZPROPERTY(delete_me)
-    ZMETHOD(init)
-    ZMETHOD(update)
-    ZMETHOD(messages_received)
-    ZMETHOD(render)
+    ZPROPERTY(delete_me, "Set to 1 to have the world delete the component at its next update "
+                         "step (one not yet initialised is initialised first); 0 at first.")
+    ZMETHOD(init, "Runs once, at the game object's next update after the component was added, "
+                  "before its first `update`. Does nothing here.")
+    ZMETHOD(update, "(dt) Runs every update step with the step's scaled seconds. Sensors, timers "
+                    "and other physics-facing components go first, behaviour (CScripted) next, "
+                    "drawing components and cameras last; within each, in the order they were "
+                    "initialised. Does nothing here.")
+    ZMETHOD(messages_received, "Runs at the end of an update step when messages have arrived for "
+                               "the game object; read them with `go:has_message(kind)`. Does "
+                               "nothing here.")
+    ZMETHOD(render, "(camera) Runs once per frame for every camera of the world, newest camera "
+                    "first, to add what the component draws to `camera`. Does nothing here.")
 ZCLASS_END

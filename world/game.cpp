@@ -465,22 +465,68 @@ Animation* GameLoaders::find_animation(Entity*, const char* name) {
     script_error("couldn't find animation %s in Entity", name);
 }
 
-ZCLASS_OWN_FACTORY(Game, Object)
-    ZPROPERTY(stash)
-    ZPROPERTY(lua_path)
-    ZMETHOD(create_world)
-    ZMETHOD_NAMED("create_object", script_create_object, Raw)
-    ZMETHOD(show_mouse_cursor)
-    ZRAW(set_keybinding)
-    ZRAW(set_sibinding)
-    ZMETHOD(atlas)
-    ZMETHOD_NAMED("atlas_entry", script_atlas_entry, Raw)
-    ZMETHOD(animation)
-    ZMETHOD(get_sound)
-    ZMETHOD(play_sound)
-    ZMETHOD(stream_sound)
-    ZMETHOD(sound_handle)
-    ZMETHOD(current_sample)
+ZCLASS_OWN_FACTORY(Game, Object,
+                   "The one game, the global `game`: it makes worlds and objects, loads "
+                   "pictures, animations and sounds, and binds keys and the pointer to script "
+                   "functions.")
+    ZPROPERTY(stash, "A string slot for scripts to keep anything in; nil at first and never read "
+                     "by the engine. A number is stored as a string; nil cannot be written back.")
+    ZPROPERTY(lua_path, "The `package.path` the engine set at start-up; writing it changes only "
+                        "this property, not `package.path`.")
+    ZMETHOD(create_world, "A new world with its own stage game object and a camera over the "
+                          "whole window; every frame the game updates and draws it after the "
+                          "worlds made before it.")
+    ZMETHOD_NAMED("create_object", script_create_object, Raw,
+                  "(class: classname) -> Object A new object of a class built from the game or "
+                  "from any object (such as \"Matrix44\"), owned by the script value that "
+                  "receives it. Errors for unknown names and for classes built from something "
+                  "else (components need `go:add_component`, game objects `world:create_go`).")
+    ZMETHOD(show_mouse_cursor,
+            "(visible: boolean) Shows or hides the mouse pointer over the window.")
+    ZRAW(set_keybinding,
+         "(key: string, fn: function) -> boolean? Binds `fn` to a key: a one-character name is "
+         "that character (\"x\", \" \"), longer ones are engine key names (\"K_TAB\", "
+         "\"K_LEFTRIGHT\"). At the start of the next frame update `fn(value)` runs: 1 on a press "
+         "(again on auto-repeat), 0 on release; the axis keys K_LEFTRIGHT and K_UPDOWN give 1 "
+         "for Right or Up, -1 for Left or Down. Replaces the key's earlier binding. True, or nil "
+         "for an unknown name.")
+    ZRAW(set_sibinding,
+         "(source: string, fn: function) -> boolean? Binds `fn` to a pointer source: "
+         "\"SI_MOUSE\", or \"SI_TOUCH1\" to \"SI_TOUCH5\", which are accepted but never fire at "
+         "present. At the start of the next frame update `fn(x, y, dx, dy)` runs for every "
+         "pointer move: position and motion in window pixels, y up. Replaces the source's "
+         "earlier binding. True, or nil for an unknown name.")
+    ZMETHOD(atlas, "(name) Loads the sprite atlas \"<name>.png\" with its table \"<name>.dat\" "
+                   "on the first request and keeps it for the game's life; later requests return "
+                   "the same atlas. Errors when the files cannot be loaded.")
+    ZMETHOD_NAMED("atlas_entry", script_atlas_entry, Raw,
+                  "(atlas: atlas, name: string) -> atlas_entry The first picture called `name` "
+                  "in `atlas`, which may also be an atlas name (loaded as by `game:atlas`). A "
+                  "name the atlas does not hold stops the program (\"couldn't find ... in "
+                  "atlas\"), not just the script.")
+    ZMETHOD(animation, "(file, atlas_name, name) The skeletal animation `name` of the SCML file "
+                       "`file`, drawn with pictures of the atlas `atlas_name`. Files are loaded "
+                       "once and kept: the atlas of the first request for a file stays its "
+                       "atlas. Errors when the file or the animation cannot be found.")
+    ZMETHOD(get_sound, "(file, gain) -> sound? Loads an Ogg Vorbis sound effect into memory, its "
+                       "samples multiplied by `gain` (1 as recorded; louder samples clip). "
+                       "Sounds are kept by file name: a later request for the same file returns "
+                       "the first sound and its gain is ignored. Errors when the file is missing "
+                       "or not Ogg Vorbis; nil when the engine runs without its audio system.")
+    ZMETHOD(play_sound, "(sound, flag) -> AudioHandle? Starts `sound` now; its handle, or nil "
+                        "for a nil sound or without the audio system. The second argument is "
+                        "ignored.")
+    ZMETHOD(stream_sound, "(file, position) -> AudioHandle? Plays an Ogg Vorbis file (music) "
+                          "decoded from disk while it plays, at volume 0.8, its first sample at "
+                          "stream position `position` (see `current_sample`; rounded up to "
+                          "even): the current sample starts it now, a later one later, an "
+                          "earlier one that far into the file. Errors when the file is missing "
+                          "or not Ogg Vorbis.")
+    ZMETHOD(sound_handle, "(id) -> AudioHandle? The handle of the sound with that id (an "
+                          "AudioHandle's `handle`) until the frame after it ends; nil after "
+                          "that.")
+    ZMETHOD(current_sample, "The sound output's stream position: 16-bit samples played since the "
+                            "device opened, two per stereo frame, 88,200 a second.")
 ZCLASS_END
 
 // ---- the game logic's hooks ------------------------------------------------------

@@ -339,30 +339,95 @@ void LuaValue<OwnWorld>::check(lua_State* L, OwnWorld* out, int index) {
 
 void LuaValue<OwnWorld>::push(lua_State* L, OwnWorld value) { LCpush_lut(L, value.world); }
 
-ZCLASS(GOHandle, Object)
+ZCLASS(GOHandle, Object,
+       "What scripts hold for a game object, wherever one is handed to them "
+       "(`world:create_go()`, `stage`, a message's source): every GO property and method works "
+       "through it, and `tostring` shows GOHandle. Once its game object is deleted, using it "
+       "raises \"object is no longer valid\".")
 ZCLASS_END
 
-ZCLASS(GO, Object)
-    ZGETSET(pos, slow_get_pos, slow_set_pos)
-    ZGETSET(vel, slow_get_vel, slow_set_vel)
-    ZGETSET(angle, angle, set_angle)
-    ZGETSET(angle_rate, angle_rate, set_angle_rate)
-    ZGETSET(gravity_scale, get_gravity_scale, set_gravity_scale)
-    ZGETSET(body_type, script_body_type, set_script_body_type)
-    ZGETSET(active, get_active, set_active)
-    ZGETSET(fixed_rotation, fixed_rotation, set_fixed_rotation)
-    ZGETSET(delete_me, get_delete_me, set_delete_me)
-    ZGETSET(world, script_world, set_script_world)
-    ZMETHOD(update)
-    ZMETHOD(apply_impulse)
-    ZMETHOD(apply_angular_impulse)
-    ZMETHOD(apply_torque)
-    ZMETHOD(apply_force)
-    ZMETHOD(mass)
-    ZMETHOD(inertia)
-    ZMETHOD(find_component)
-    ZMETHOD(send_message)
-    ZMETHOD_NAMED("add_component", script_add_component, Raw)
-    ZMETHOD_NAMED("create_message", script_create_message, Raw)
-    ZRAW(has_message)
+ZCLASS(GO, Object,
+       "A game object: one physics body carrying a list of components. Made by "
+       "`world:create_go()` (or `spawn` from a world); scripts hold it through its GOHandle. "
+       "Lengths are pixels, 64 to a metre; angles are radians, counter-clockwise.")
+    ZGETSET(pos, slow_get_pos, slow_set_pos,
+            "Position of the body's origin in pixels; writing moves the body there at once, "
+            "keeping its angle and velocity. {0, 0} at first.")
+    ZGETSET(vel, slow_get_vel, slow_set_vel,
+            "Velocity in pixels per second; static bodies ignore writes.")
+    ZGETSET(angle, angle, set_angle,
+            "Rotation in radians, counter-clockwise; writing turns the body about its origin at "
+            "once.")
+    ZGETSET(angle_rate, angle_rate, set_angle_rate,
+            "Angular velocity in radians per second, counter-clockwise; static bodies ignore "
+            "writes.")
+    ZGETSET(gravity_scale, get_gravity_scale, set_gravity_scale,
+            "Multiplies the world's gravity for this body: 1 at first, 0 floats, negative rises.")
+    ZGETSET(body_type, script_body_type, set_script_body_type,
+            "0 static (the default: never moves), 1 kinematic (moves by its velocity, pushes but "
+            "is not pushed), 2 dynamic (moved by gravity, forces and collisions). Any other "
+            "value is a script error.")
+    ZGETSET(active, get_active, set_active,
+            "1 (the default) while the body takes part in the simulation; 0 takes it out: it "
+            "neither moves nor collides nor reports contacts.")
+    ZGETSET(fixed_rotation, fixed_rotation, set_fixed_rotation,
+            "1 (the default) keeps collisions, torques and angular impulses from turning the "
+            "body; 0 lets it rotate. Writing keeps the angular velocity.")
+    ZGETSET(delete_me, get_delete_me, set_delete_me,
+            "Set to 1 to have the world delete the game object, its components and its body at "
+            "its next update step; writing 0 before then cancels it.")
+    ZGETSET(world, script_world, set_script_world,
+            "The world it belongs to. Writing accepts only that same world and changes nothing: "
+            "a game object cannot move between worlds.")
+    ZMETHOD(update,
+            "(dt) Initialises the components added since its last update (their `init` runs), "
+            "newest first; the world calls it when there are some, with the step's seconds. An "
+            "override replaces it: the world then calls it every update step, and components "
+            "added to that game object are never initialised. Errors when called from inside "
+            "itself.")
+    ZMETHOD(apply_impulse,
+            "(impulse) Changes the body's velocity at once by `impulse` divided by its mass, in "
+            "pixels per second, applied at its centre of mass; wakes it. Only dynamic bodies "
+            "respond.")
+    ZMETHOD(apply_angular_impulse,
+            "(impulse) Changes the angular velocity at once by `impulse` divided by the "
+            "rotational inertia (radians per second); nothing happens while `fixed_rotation` is "
+            "on (the default) or for bodies that are not dynamic.")
+    ZMETHOD(apply_torque,
+            "(torque) Turns the body during the next physics step only (newton-metres); apply it "
+            "every update for a steady turn. Nothing happens while `fixed_rotation` is on (the "
+            "default) or for bodies that are not dynamic.")
+    ZMETHOD(apply_force,
+            "(force) Pushes the body at its centre of mass during the next physics step only: "
+            "its velocity changes by `force` divided by its mass pixels per second, each second; "
+            "apply it every update for a steady push. Wakes it; only dynamic bodies respond.")
+    ZMETHOD(mass, "The body's mass in kilograms, from its fixtures' densities (per square metre, "
+                  "64 by 64 pixels); 0 for static and kinematic bodies, 1 for a dynamic body "
+                  "whose fixtures give none.")
+    ZMETHOD(inertia, "The body's rotational inertia about its origin, in kilogram square metres.")
+    ZMETHOD(find_component,
+            "(class, previous: Component?) -> Component? The first component of that class (or "
+            "derived from it) after `previous`, or from the start when `previous` is nil: "
+            "initialised components in update order first, then those added since the last "
+            "update. Nil when none is left; pass the previous result to walk them all.")
+    ZMETHOD(send_message,
+            "(message) Posts a message (from `create_message`) to this game object. Its "
+            "initialised components get it at the end of the world's update step (one posted "
+            "while the world draws waits for the next step). A message already posted is copied. "
+            "Errors for a message table from an earlier frame.")
+    ZMETHOD_NAMED("add_component", script_add_component, Raw,
+                  "(class: classname, properties?: table) -> Component Adds a new component of "
+                  "that class, initialised at the game object's next update, after setting each "
+                  "property the table names; a bad property deletes it again and raises the "
+                  "error. Errors for classes that are not components and for an explicit nil "
+                  "second argument. Asking for \"Component\" itself stops the program.")
+    ZMETHOD_NAMED("create_message", script_create_message, Raw,
+                  "(kind: integer, content?: string) -> message A new message from this game "
+                  "object, for `send_message`; `content` may be a string or a number (anything "
+                  "else gives \"\"). See Message kinds. Valid only in the frame it was made in.")
+    ZRAW(has_message,
+         "(kind: integer) -> table? An array of the messages of that kind being delivered to "
+         "this game object now, oldest first, or nil when there are none. Messages are there "
+         "only while they are delivered: in a component's `messages_received` or a CScripted "
+         "`message_thread`.")
 ZCLASS_END

@@ -87,12 +87,22 @@ RevJoint* World::create_joint(GO* a, Vector_ anchor_a, GO* b, Vector_ anchor_b) 
     return rj;
 }
 
-ZCLASS_OWN_FACTORY(RevJoint, Object)
+ZCLASS_OWN_FACTORY(RevJoint, Object,
+                   "A revolute joint (a hinge) between two game objects' bodies, from "
+                   "`world:create_joint`. Its angle is b's angle minus a's. The world owns it; "
+                   "after `destroy()` or the deletion of either game object it stands for "
+                   "nothing, and using it raises \"this RevJoint's joint was destroyed\".")
     ZUNCOLLECTED
-    ZGETSET(lower_limit, lower_limit, set_lower_limit)
-    ZGETSET(upper_limit, upper_limit, set_upper_limit)
-    ZMETHOD(limit)
-    ZMETHOD(destroy)
+    ZGETSET(lower_limit, lower_limit, set_lower_limit,
+            "The smallest joint angle allowed, in radians; 0 at first. Must be finite and not "
+            "above `upper_limit`.")
+    ZGETSET(upper_limit, upper_limit, set_upper_limit,
+            "The largest joint angle allowed, in radians; 0 at first. Must be finite and not "
+            "below `lower_limit`.")
+    ZMETHOD(limit, "(lower, upper) Sets both limits at once, in radians; errors when either is "
+                   "not finite or lower is above upper.")
+    ZMETHOD(destroy, "Removes the joint from the physics world; the RevJoint stays and any "
+                     "further use of it is an error.")
 ZCLASS_END
 
 Object* RevJoint::CreateInstance(Object*) {

@@ -8,6 +8,7 @@
 #include "core/fail.h"
 #include "core/renderer.h"
 #include "core/zinder.h"
+#include "script/doc_table.h"
 #include "world/gameobject.h"
 
 void Message::operator delete(void*) { fail_exit("no need to delete messages"); }
@@ -97,6 +98,35 @@ private:
 LiveMessages g_live_messages;
 
 }  // namespace
+
+// The message table's fields (written by push, read back by check) and the
+// kinds the engine's components post.
+static const zs::DocTable message_kinds(
+    "messages", "Game objects and components", "Message kinds",
+    "Game objects talk by messages: `target:send_message(go:create_message(kind, content))` "
+    "posts one, and the target's initialised components receive it at the end of the world's "
+    "update step, in `messages_received` (for CScripted, its `message_thread`), where "
+    "`go:has_message(kind)` gives the message tables of that kind. A kind is any integer the game "
+    "chooses; the engine's components post the kinds below. A message table `msg` has the fields "
+    "below and lasts until the end of the frame it was made in.",
+    {{"msg.source", "GO?",
+      "The game object that made the message (the poster, or for a sensor contact the other game "
+      "object); nil once it was deleted."},
+     {"msg.content", "string", "The bytes given to `create_message`; \"\" when none were."},
+     {"msg.message", "lightuserdata",
+      "The engine's record, which `send_message` reads back; refused in a later frame."},
+     {"0", "integer",
+      "CSensor contact (the sensor's `kind`, 0 unless set): its game object started (content "
+      "\"BEGIN\") or stopped (\"END\") touching the source."},
+     {"1", "integer",
+      "CTimer (the timer's `kind`, 1 unless set): its time ran out; the timer then deletes "
+      "itself."},
+     {"3", "integer",
+      "CPlatformer: what its game object stands on changed (landing, leaving, stepping onto "
+      "another); read its `parent`."},
+     {"4", "integer",
+      "FollowPathBrain: posted every update step while its game object rests at the end of its "
+      "path."}});
 
 void LuaValue<Message*>::check(lua_State* L, Message** out, int index) {
     index = lua_absindex(L, index);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/script_error.h"
+#include "script/doc_table.h"
 #include "script/entry.h"
 #include "world/contact_listener.h"
 #include "world/gameobject.h"
@@ -75,6 +76,37 @@ void check_material(float v, const char* key) {
         script_error("fixture %s must be from 0 to %g, got %g", key, static_cast<double>(kMaterialMax),
                      static_cast<double>(v));
 }
+
+// The keys read_fixture_table reads.
+const zs::DocTable fixture_keys(
+    "fixture", "Physics", "Fixture table keys",
+    "The table written to a CSensor's `fixture` (`go:add_component(\"CSensor\", {fixture = {type "
+    "= \"circle\", radius = 16}})`) to give its game object's body a collision shape. Lengths "
+    "are pixels in the body's frame, 64 to a metre, within 64,000,000 of its origin. The whole "
+    "table is checked first: a mistake, or a shape the physics engine would refuse, is a script "
+    "error and the sensor keeps the shape it had.",
+    {{"type", "string", "\"rect\", \"circle\", \"poly\" or \"edge\"; required."},
+     {"density", "number",
+      "Mass per square metre (64 by 64 pixels), not negative; 0 by default. A dynamic body whose "
+      "shapes give it no mass gets 1 kilogram."},
+     {"friction", "number", "Surface friction, usually 0 to 1; 0.2 by default."},
+     {"restitution", "number", "Bounciness, 0 (none, the default) to 1 (keeps its speed)."},
+     {"category", "integer", "The shape's collision category bits (16 bits); 1 by default."},
+     {"mask", "integer", "The categories it collides with; 0xFFFF (all) by default."},
+     {"group", "integer",
+      "Collision group: shapes sharing a positive group always collide, a negative one never, "
+      "whatever their categories; 0 (none) by default."},
+     {"sensor", "boolean",
+      "True makes the shape report contacts without pushing anything; false by default."},
+     {"w", "number", "\"rect\": the full width; required, positive."},
+     {"h", "number", "\"rect\": the full height; required, positive."},
+     {"center", "vector", "\"rect\" and \"circle\": the centre; {0, 0} by default."},
+     {"radius", "number", "\"circle\": the radius; required, positive."},
+     {"points", "table",
+      "\"poly\": an array of 3 to 8 vectors; their convex hull is the shape, and points that "
+      "enclose no area are refused."},
+     {"p1", "vector", "\"edge\": one end of the segment; required."},
+     {"p2", "vector", "\"edge\": the other end; required, at least 0.32 pixels from `p1`."}});
 
 // Every shape a table can describe; the one in use is `shape`.
 struct ShapeBuild {
@@ -247,7 +279,13 @@ void World::register_fixture(b2Fixture* f, CSensor* sensor) {
 
 void World::unregister_fixture(b2Fixture* f) { contact_listener->sensors.erase(f); }
 
-ZCLASS(CSensor, Component)
-    ZPROPERTY(fixture)
-    ZPROPERTY(kind)
+ZCLASS(CSensor, Component,
+       "Gives its game object's body one collision shape, described by a fixture table, and "
+       "posts the game object a message whenever the shape starts or stops touching another: "
+       "content \"BEGIN\" or \"END\", source the other game object. For several shapes, add "
+       "several sensors.")
+    ZPROPERTY(fixture, "Write a fixture table (see Fixture table keys) to make or replace the "
+                       "shape; a wrong table is a script error and keeps the shape it had. "
+                       "Write-only: reading it is a script error.")
+    ZPROPERTY(kind, "The kind of its contact messages; 0 at first.")
 ZCLASS_END

@@ -188,18 +188,49 @@ void World::set_gravity(Vector_ g) {
 float World::random_gaussian() { return random_next_gaussian(&random); }
 
 
-ZCLASS(World, Object)
+ZCLASS(World, Object,
+       "A simulated scene: a physics world, its game objects with their components, and the "
+       "cameras that draw it, on a clock of its own. Every frame the game runs it in update "
+       "steps of at most 5 ms, then draws it. The global `world` is the first; more come from "
+       "`game:create_world()`.")
     ZUNCOLLECTED
-    ZPROPERTY(dt)
-    ZGETSET(time_scale, get_time_scale, set_time_scale)
-    ZGETSET(gravity, get_gravity, set_gravity)
-    ZPROPERTY(pre_render)
-    ZPROPERTY(post_render)
-    ZPROPERTY(delete_me)
-    ZPROPERTY(stage)
-    ZPROPERTY(render_disabled)
-    ZMETHOD(create_go)
-    ZMETHOD(random_gaussian)
-    ZMETHOD(create_joint)
-    ZRAW(raycast)
+    ZPROPERTY(dt, "Scaled seconds of the current or last update step (at most 0.005 times "
+                  "`time_scale`); each step sets it again.")
+    ZGETSET(time_scale, get_time_scale, set_time_scale,
+            "Multiplies the time every update step simulates, physics included; 1 at first, 0 "
+            "stops the world while it is still drawn.")
+    ZGETSET(gravity, get_gravity, set_gravity,
+            "Gravity in pixels per second squared; {0, -3200} at first (50 metres per second "
+            "squared, at 64 pixels a metre).")
+    ZPROPERTY(pre_render, "A coroutine resumed once per frame when the world starts drawing, "
+                          "before its components draw into the cameras: deferred calls made here "
+                          "run before any camera draws. Its first frame passes (nil, nil) and "
+                          "runs it to its second yield; it is dropped (reads nil) once it "
+                          "finishes.")
+    ZPROPERTY(post_render, "A coroutine resumed once per frame after every camera of the world "
+                           "has handed its drawing over, like `pre_render`.")
+    ZPROPERTY(delete_me, "Set to 1 to have the game delete the world, with everything in it, at "
+                         "its next frame update instead of updating it; 0 at first.")
+    ZPROPERTY(stage, "The world's first game object, which carries its default camera; nil once "
+                     "it was deleted. Writing changes only what this property reads.")
+    ZPROPERTY(render_disabled, "Set to 1 to skip drawing the world (no `pre_render`, component "
+                               "`render` or camera output); it is still updated. 0 at first.")
+    ZMETHOD(create_go, "A new game object in this world: a static body at {0, 0}, angle 0, with "
+                       "no components.")
+    ZMETHOD(random_gaussian, "A random number from the normal distribution (mean 0, standard "
+                             "deviation 1), from the world's own generator, seeded alike in "
+                             "every run.")
+    ZMETHOD(create_joint,
+            "(a, anchor_a, b, anchor_b) A hinge between two game objects of this world, pinned "
+            "at `anchor_a` in a's frame and `anchor_b` in b's (pixels). Its limits are on at 0 "
+            "and 0, holding b at a's angle until `limit` widens them (bodies turn only with "
+            "`fixed_rotation` off); no motor, and the two bodies no longer collide with each "
+            "other. Errors for a game object of another world or the same one twice.")
+    ZRAW(raycast,
+         "(from: vector, to: vector, mode?: integer) -> table? Casts a ray through the world's "
+         "fixtures. A hit is a table {GO, point, normal, fraction}: the point in pixels, the "
+         "normal a unit vector times 64 (so 64 long), the fraction of the way along the ray. "
+         "Mode 0 (default, or false): the closest hit, or nil (a hit exactly at `from` counts as "
+         "none); 1 (or true): an array of every hit along the ray, in no particular order; any "
+         "other number: an array of hits each closer than the one before, the closest last.")
 ZCLASS_END

@@ -97,7 +97,7 @@ const DocTable value_types(
      {"coroutine", "", "A coroutine (from `coroutine.create`) that the engine resumes."},
      {"message", "", "A message table; see Message kinds."},
      {"body_type", "", "A game object's physics body: 0 static, 1 kinematic, 2 dynamic."},
-     {"fixture", "", "A physics fixture a sensor or contact reports; compare it, keep it."},
+     {"fixture", "", "A table describing a collision shape, written to a CSensor's `fixture`; see Fixture table keys."},
      {"steering_params", "", "A table of steering limits; see Steering parameters."},
      {"tile_position", "", "A table `{column, row}` of a tile in a tile map, from 0."},
      {"tile_spec", "", "A table `{entry, flags}` (an atlas entry and an integer, by position) describing one kind of tile."},
@@ -283,7 +283,11 @@ std::string creation_text(const TypeInfo* t) {
     if (!owner) return "made by the engine";
     const std::string o = owner->name();
     if (o == "Object") return "`game:create_object(\"" + name + "\")`";
-    if (o == "GO") return "`go:add_component(\"" + name + "\", {property = value, ...})`";
+    if (o == "GO") {
+        if (name == "Component") return "never by itself; add one of the classes built on it";
+        if (!t->isInstanceOf(TypeRegistry::instance().find_type("Component"))) return "by the engine";
+        return "`go:add_component(\"" + name + "\", {property = value, ...})`";
+    }
     if (o == "World" && name == "GO") return "`world:create_go()`";
     return "from a " + o;
 }

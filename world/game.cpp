@@ -14,6 +14,7 @@
 #include "core/zinder.h"
 #include "render/spriteatlas.h"
 #include "script/doc_table.h"
+#include "script/reference.h"
 #include "world/camera.h"
 #include "world/gameobject.h"
 #include "world/script_call.h"
@@ -368,12 +369,29 @@ SpriteAtlas_* Game::atlas(const char* name) {
     return a;
 }
 
+// A missing entry is a script's typo: a script error naming the atlas (by
+// the name the game loaded it under) and the entry.
+static SpriteAtlasEntry_* entry_or_error(const char* atlas_name, SpriteAtlas_* a, const char* entry) {
+    if (SpriteAtlasEntry_* e = spriteatlas_lookup(a, entry)) return e;
+    script_error("atlas `%s' has no picture called `%s'", atlas_name, entry);
+}
+
 SpriteAtlasEntry_* Game::atlas_entry(SpriteAtlas_* a, const char* entry) {
-    return spriteatlas_find(a, entry);
+    const char* name = "(unnamed)";
+    for (const auto& loaded : atlases)
+        if (loaded.second == a) name = loaded.first;
+    return entry_or_error(name, a, entry);
 }
 
 SpriteAtlasEntry_* Game::atlas_entry(const char* atlas_name, const char* entry) {
-    return spriteatlas_find(atlas(atlas_name), entry);
+    return entry_or_error(atlas_name, atlas(atlas_name), entry);
+}
+
+int Game::script_help(lua_State* L, int self) {
+    const char* name = lua_isnoneornil(L, self + 1) ? "" : zs::check_lstring(L, self + 1);
+    const std::string text = zs::help_text(name);
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
 }
 
 int Game::script_atlas_entry(lua_State* L, int self) {
@@ -501,9 +519,12 @@ ZCLASS_OWN_FACTORY(Game, Object,
                    "the same atlas. Errors when the files cannot be loaded.")
     ZMETHOD_NAMED("atlas_entry", script_atlas_entry, Raw,
                   "(atlas: atlas, name: string) -> atlas_entry The first picture called `name` "
-                  "in `atlas`, which may also be an atlas name (loaded as by `game:atlas`). A "
-                  "name the atlas does not hold stops the program (\"couldn't find ... in "
-                  "atlas\"), not just the script.")
+                  "in `atlas`, which may also be an atlas name (loaded as by `game:atlas`). "
+                  "Errors, naming both, when the atlas holds no such picture.")
+    ZMETHOD_NAMED("help", script_help, Raw,
+                  "(name?: string) -> string What the script reference says of a class (\"GO\"), a "
+                  "member (\"GO.pos\", \"GO:apply_force\") or a name such as a key or a callback; "
+                  "without a name, the classes by group. Print it from a console or a key binding.")
     ZMETHOD(animation, "(file, atlas_name, name) The skeletal animation `name` of the SCML file "
                        "`file`, drawn with pictures of the atlas `atlas_name`. Files are loaded "
                        "once and kept: the atlas of the first request for a file stays its "

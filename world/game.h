@@ -121,6 +121,8 @@ class Game : public Object {
     // Its script form: atlas_entry(atlas or atlas name, entry name) gives
     // the entry table.
     int script_atlas_entry(lua_State* L, int self);
+    // game:help(name): the reference's answer for a class, member or name.
+    int script_help(lua_State* L, int self);
     // Skeletal-animation entities by file name, kept the same way.
     Entity* scml_entity(const char* file, SpriteAtlas_* atlas);
     // The animation `name` of the entity in `file`, whose images are in the

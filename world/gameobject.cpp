@@ -260,6 +260,9 @@ int GO::script_add_component(lua_State* L, int self) {
     LCcheck(L, &type, self + 1);
     if (type != &Component::Type && !type->isInstanceOf(&Component::Type))
         script_error("`%s' is not a component class", type->name());
+    if (type == &Component::Type)
+        script_error("`Component' is the base of every component: add one of its classes, such as "
+                     "`CScripted'");
     bool configure = lua_gettop(L) == self + 2;
     if (configure && !lua_istable(L, self + 2)) script_error("argument 3 should be a table");
     Object* obj = add_component(type);
@@ -420,7 +423,7 @@ ZCLASS(GO, Object,
                   "that class, initialised at the game object's next update, after setting each "
                   "property the table names; a bad property deletes it again and raises the "
                   "error. Errors for classes that are not components and for an explicit nil "
-                  "second argument. Asking for \"Component\" itself stops the program.")
+                  "second argument, and for \"Component\" itself.")
     ZMETHOD_NAMED("create_message", script_create_message, Raw,
                   "(kind: integer, content?: string) -> message A new message from this game "
                   "object, for `send_message`; `content` may be a string or a number (anything "

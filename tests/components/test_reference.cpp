@@ -59,3 +59,23 @@ TEST(ScriptReference, EditorDefinitionsAreLuaAndNameEveryMember) {
     for (const char* global : {"game", "world", "stage", "camera", "game_init"})
         EXPECT_NE(api.find("\n" + std::string(global) + " = nil"), std::string::npos) << global;
 }
+
+// game:help answers from the same records, through the class chain.
+TEST(ScriptReference, HelpAnswersForClassesMembersAndNames) {
+    const struct {
+        const char* asked;
+        const char* says;
+    } cases[] = {
+        {"GO", "### GO"},
+        {"GO.pos", "GO.pos: vector"},
+        {"CTimer:delete_me", "Component.delete_me"},  // found on the parent
+        {"GO:apply_force", "GO:apply_force(force: vector)"},
+        {"GO.nope", "GO has no property or method called nope"},
+        {"K_TAB", "[Key names]"},
+        {"game_init", "[Callbacks]"},
+        {"Nope", "nothing is called Nope"},
+        {"", "Game and worlds: Game World"},
+    };
+    for (const auto& c : cases)
+        EXPECT_NE(zs::help_text(c.asked).find(c.says), std::string::npos) << c.asked << ":\n" << zs::help_text(c.asked);
+}

@@ -196,8 +196,8 @@ ZCLASS(Compositor, Object,
        "Drawing into textures: makes textures and framebuffers, sends drawing to a framebuffer "
        "or back to the window, clears, sets the transform and draws a texture as a quad. Make "
        "one with `game:create_object(\"Compositor\")`. Its deferred methods run in drawing "
-       "order, so call them from a camera's `pre_render`/`post_render` coroutine; called during "
-       "an update (or `game_init`) they run before any camera draws that frame.")
+       "order, so call the drawing ones from a camera's `pre_render`/`post_render` coroutine; "
+       "called from an update they run before that world's cameras draw.")
     ZFRAMEBOUND(clear_with_color,
                 "(color) Clears the whole current target (the window, or the bound framebuffer's "
                 "texture) to `color`, whatever the viewport; the window's background colour for "
@@ -205,21 +205,22 @@ ZCLASS(Compositor, Object,
     ZMETHOD(transform_create,
             "A new identity Matrix44, for `transform_set` or a CMesh's `tform`.")
     ZFRAMEBOUND(transform_set,
-                "(matrix) Makes a copy of `matrix` the view-projection of what is drawn after it, "
-                "until the next camera puts its own in place as it starts drawing. nil changes "
-                "nothing.")
+                "(matrix?) Makes a copy of `matrix` the view-projection of what is drawn after it, "
+                "until the next camera puts its own in place as it starts drawing (so from a "
+                "camera's `pre_render` it is replaced at once). nil changes nothing.")
     ZFRAMEBOUND(texture_init,
-                "(texture, width, height, filter) Gives `texture` fresh, blank storage of `width` "
-                "x `height` pixels and the filter; `texture_create` already does this. Unlike it, "
-                "no size is checked, and the texture's `width` and `height` properties stay as "
-                "they were. nil does nothing.")
+                "(texture?, width, height, filter) Gives `texture` fresh storage of `width` x "
+                "`height` pixels, contents undefined, and the filter; `texture_create` already "
+                "does this. Unlike it, no size is checked, and the texture's `width` and "
+                "`height` properties stay as they were. nil does nothing.")
     ZMETHOD(texture_create,
             "(width, height, filter) A new texture of `width` x `height` pixels, RGB without "
-            "alpha, blank until drawn into; `filter` is how it is sampled when stretched: 9728 "
-            "nearest, 9729 linear (other values go to GL unchecked). Its set-up is queued, so it "
-            "is ready for drawing queued after this call. Errors unless both sizes are 1 to 8192.")
+            "alpha, its contents undefined until drawn into (clear it first); `filter` is how "
+            "it is sampled when stretched: 9728 nearest, 9729 linear (other values go to GL "
+            "unchecked). Its set-up is queued, so it is ready for drawing queued after this "
+            "call. Errors unless both sizes are 1 to 8192.")
     ZFRAMEBOUND(frame_buffer_init,
-                "(framebuffer) Attaches `framebuffer`'s `color_buffer` to it; "
+                "(framebuffer?) Attaches `framebuffer`'s `color_buffer` to it; "
                 "`frame_buffer_create` already does this, so it is needed only after changing "
                 "`color_buffer`. Stops the game (not a script error) when the result is not a "
                 "complete framebuffer, as with no `color_buffer`. nil does nothing.")
@@ -232,7 +233,7 @@ ZCLASS(Compositor, Object,
                 "sends it back to the window, with a viewport of the whole window. A camera that "
                 "starts drawing afterwards sets its own viewport: give it the texture's size.")
     ZFRAMEBOUND(textured_quad,
-                "(rect, color, texture) Draws `texture` stretched over `rect`, in the current "
+                "(rect, color, texture?) Draws `texture` stretched over `rect`, in the current "
                 "transform's coordinates (the drawing camera's world units), multiplied by "
                 "`color`. nil `texture` draws nothing.")
 ZCLASS_END

@@ -263,8 +263,8 @@ ZCLASS_END
 
 ZCLASS(CMesh, Component,
        "Draws a Mesh at its game object's position every frame, turned and scaled by `tform` "
-       "but not by the game object's angle. The mesh is read as it is drawn, so changes to it "
-       "show in the next frame.")
+       "but not by the game object's angle. The mesh is copied each time it is drawn, so "
+       "changes to it show at once.")
     ZGETSET(mesh, get_mesh, set_mesh, "The Mesh to draw; nil (nothing drawn) by default.")
     ZGETSET(tform, get_tform, set_tform,
             "A Matrix44 whose upper-left 2x2 block turns and scales the mesh's points before they "

@@ -223,7 +223,8 @@ ZCLASS(Font, Object,
        "multiplies it by `scale`, truncated toward zero, except kerning, which is never scaled.")
     ZPROPERTY(word_separation,
               "How far a character without a glyph (a space, say) moves the pen, before `scale`; "
-              "`load` sets it to half the width of 'm' (at least 2). 2 before any load.")
+              "`load` sets it to half the width of 'm', or of the widest glyph when there is no "
+              "'m', and at least 2. 2 before any load.")
     ZPROPERTY(line_separation,
               "Distance from one line down to the next, before `scale`; `load` sets it to the "
               "height of 'Q' (the tallest glyph when there is no 'Q'). 0 before any load.")

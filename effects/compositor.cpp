@@ -192,23 +192,70 @@ void FrameBuffer::destroy() {
 
 void FrameBuffer::deferred_destroy() { delete this; }
 
-ZCLASS(Compositor, Object)
-    ZFRAMEBOUND(clear_with_color)
-    ZMETHOD(transform_create)
-    ZFRAMEBOUND(transform_set)
-    ZFRAMEBOUND(texture_init)
-    ZMETHOD(texture_create)
-    ZFRAMEBOUND(frame_buffer_init)
-    ZMETHOD(frame_buffer_create)
-    ZFRAMEBOUND(frame_buffer_bind)
-    ZFRAMEBOUND(textured_quad)
+ZCLASS(Compositor, Object,
+       "Drawing into textures: makes textures and framebuffers, sends drawing to a framebuffer "
+       "or back to the window, clears, sets the transform and draws a texture as a quad. Make "
+       "one with `game:create_object(\"Compositor\")`. Its deferred methods run in drawing "
+       "order, so call the drawing ones from a camera's `pre_render`/`post_render` coroutine; "
+       "called from an update they run before that world's cameras draw.")
+    ZFRAMEBOUND(clear_with_color,
+                "(color) Clears the whole current target (the window, or the bound framebuffer's "
+                "texture) to `color`, whatever the viewport; the window's background colour for "
+                "later frames stays as it was.")
+    ZMETHOD(transform_create,
+            "A new identity Matrix44, for `transform_set` or a CMesh's `tform`.")
+    ZFRAMEBOUND(transform_set,
+                "(matrix?) Makes a copy of `matrix` the view-projection of what is drawn after it, "
+                "until the next camera puts its own in place as it starts drawing (so from a "
+                "camera's `pre_render` it is replaced at once). nil changes nothing.")
+    ZFRAMEBOUND(texture_init,
+                "(texture?, width, height, filter) Gives `texture` fresh storage of `width` x "
+                "`height` pixels, contents undefined, and the filter; `texture_create` already "
+                "does this. Unlike it, no size is checked, and the texture's `width` and "
+                "`height` properties stay as they were. nil does nothing.")
+    ZMETHOD(texture_create,
+            "(width, height, filter) A new texture of `width` x `height` pixels, RGB without "
+            "alpha, its contents undefined until drawn into (clear it first); `filter` is how "
+            "it is sampled when stretched: 9728 nearest, 9729 linear (other values go to GL "
+            "unchecked). Its set-up is queued, so it is ready for drawing queued after this "
+            "call. Errors unless both sizes are 1 to 8192.")
+    ZFRAMEBOUND(frame_buffer_init,
+                "(framebuffer?) Attaches `framebuffer`'s `color_buffer` to it; "
+                "`frame_buffer_create` already does this, so it is needed only after changing "
+                "`color_buffer`. Stops the game (not a script error) when the result is not a "
+                "complete framebuffer, as with no `color_buffer`. nil does nothing.")
+    ZMETHOD(frame_buffer_create,
+            "(texture) A new FrameBuffer that draws into `texture`; its set-up is queued, so it "
+            "is ready for drawing queued after this call. Errors when `texture` is nil.")
+    ZFRAMEBOUND(frame_buffer_bind,
+                "(framebuffer?) Sends what is drawn next into `framebuffer`'s texture, with a "
+                "viewport of the texture's size; nil (or a framebuffer whose set-up has not run) "
+                "sends it back to the window, with a viewport of the whole window. A camera that "
+                "starts drawing afterwards sets its own viewport: give it the texture's size.")
+    ZFRAMEBOUND(textured_quad,
+                "(rect, color, texture?) Draws `texture` stretched over `rect`, in the current "
+                "transform's coordinates (the drawing camera's world units), multiplied by "
+                "`color`. nil `texture` draws nothing.")
 ZCLASS_END
 
-ZCLASS_OWN_FACTORY(TextureObject, Object)
-    ZPROPERTY(width)
-    ZPROPERTY(height)
+ZCLASS_OWN_FACTORY(TextureObject, Object,
+                   "A texture that a FrameBuffer draws into and `Compositor:textured_quad` shows. "
+                   "Made by `Compositor:texture_create` (creating one by name is an error); "
+                   "freed once no script and no framebuffer holds it.")
+    ZPROPERTY(width,
+              "Width in pixels, as created. Writing it does not resize the texture: it only "
+              "changes the viewport `Compositor:frame_buffer_bind` sets for it.")
+    ZPROPERTY(height,
+              "Height in pixels, as created. Writing it does not resize the texture: it only "
+              "changes the viewport `Compositor:frame_buffer_bind` sets for it.")
 ZCLASS_END
 
-ZCLASS_OWN_FACTORY(FrameBuffer, Object)
-    ZGETSET(color_buffer, get_color_buffer, set_color_buffer)
+ZCLASS_OWN_FACTORY(FrameBuffer, Object,
+                   "Sends drawing into a texture instead of the window (`Compositor:"
+                   "frame_buffer_bind`). Made by `Compositor:frame_buffer_create` (creating one "
+                   "by name is an error); freed once no script holds it.")
+    ZGETSET(color_buffer, get_color_buffer, set_color_buffer,
+            "The TextureObject drawn into. Setting it alone does not move the drawing: that "
+            "takes `Compositor:frame_buffer_init(fb)`; until then only the viewport follows the "
+            "new texture's size.")
 ZCLASS_END

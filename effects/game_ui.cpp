@@ -216,31 +216,83 @@ void CDrawText::render(Camera* camera) {
     *list = spritelist_from_string(*list, font, message->chars(), x, y, &color);
 }
 
-ZCLASS(Font, Object)
-    ZPROPERTY(word_separation)
-    ZPROPERTY(line_separation)
-    ZPROPERTY(scale)
-    ZMETHOD(load)
-    ZMETHOD(char_xadvance)
-    ZMETHOD(char_yadvance)
-    ZMETHOD(char_xlead)
-    ZMETHOD(char_ylead)
-    ZMETHOD(set_char_xadvance)
-    ZMETHOD(set_char_yadvance)
-    ZMETHOD(set_char_xlead)
-    ZMETHOD(set_char_ylead)
-    ZMETHOD(get_kerning)
-    ZMETHOD(set_kerning)
-    ZMETHOD(line_height)
-    ZMETHOD(string_width)
-    ZMETHOD(string_height)
-    ZMETHOD_NAMED("wrap_string", script_wrap_string, Raw)
+ZCLASS(Font, Object,
+       "A bitmap font: one atlas picture per character, with per-character metrics and "
+       "kerning, for CDrawText. Make one with `game:create_object(\"Font\")` and fill it "
+       "with `load`. Metrics are in world units (pixels with the default camera); reading one "
+       "multiplies it by `scale`, truncated toward zero, except kerning, which is never scaled.")
+    ZPROPERTY(word_separation,
+              "How far a character without a glyph (a space, say) moves the pen, before `scale`; "
+              "`load` sets it to half the width of 'm', or of the widest glyph when there is no "
+              "'m', and at least 2. 2 before any load.")
+    ZPROPERTY(line_separation,
+              "Distance from one line down to the next, before `scale`; `load` sets it to the "
+              "height of 'Q' (the tallest glyph when there is no 'Q'). 0 before any load.")
+    ZPROPERTY(scale,
+              "Size factor for every glyph and metric (kerning excepted) when text is measured "
+              "or drawn; 1 by default.")
+    ZMETHOD(load,
+            "(atlas, prefix, chars) Takes the glyph of the k-th byte of `chars` from the atlas "
+            "entry named `prefix` followed by k (\"g1\", \"g2\", ...) and resets every metric: "
+            "advances to the glyph widths, leads, upward advances and kerning to 0, the two "
+            "separations as described above. Errors when `atlas` is nil or an entry is missing, "
+            "leaving the font as it was.")
+    ZMETHOD(char_xadvance,
+            "(c) How far the character `c` (a one-character string) moves the pen to the right, "
+            "scaled: its own advance, or `word_separation` when the font has no glyph for it.")
+    ZMETHOD(char_yadvance,
+            "(c) How far `c` moves the pen up after it is drawn, scaled; 0 unless set, and "
+            "always 0 for a character without a glyph.")
+    ZMETHOD(char_xlead, "(c) How far right of the pen `c`'s glyph is drawn, scaled; 0 unless set.")
+    ZMETHOD(char_ylead, "(c) How far above the pen `c`'s glyph is drawn, scaled; 0 unless set.")
+    ZMETHOD(set_char_xadvance,
+            "(c, v) Sets how far `c` moves the pen right, before `scale`. A character the font "
+            "has no glyph for ignores it and moves by `word_separation`.")
+    ZMETHOD(set_char_yadvance,
+            "(c, v) Sets how far `c` moves the pen up after it (negative: down), before "
+            "`scale`. Only characters with a glyph use it.")
+    ZMETHOD(set_char_xlead,
+            "(c, v) Sets how far right of the pen `c`'s glyph is drawn, before `scale`.")
+    ZMETHOD(set_char_ylead,
+            "(c, v) Sets how far above the pen `c`'s glyph is drawn, before `scale`.")
+    ZMETHOD(get_kerning,
+            "(a, b) Extra space, in units and unscaled, put before the glyph of `b` when it "
+            "follows `a`; 0 unless set.")
+    ZMETHOD(set_kerning,
+            "(a, b, v) Sets the extra space put before `b` when it follows `a` (negative pulls "
+            "the two together). Never scaled, and not counted by `string_width` or `wrap_string`.")
+    ZMETHOD(line_height, "The distance between lines: `line_separation` times `scale`, truncated.")
+    ZMETHOD(string_width,
+            "(s) Width of the widest line of `s`: the sum of its characters' `char_xadvance` "
+            "(leads and kerning not counted). Colour escapes (`#~1.5`) are measured as if they "
+            "were text, so text holding them measures wider than it draws.")
+    ZMETHOD(string_height,
+            "(s) The number of lines of `s` (1 plus its newlines) times `line_height()`.")
+    ZMETHOD_NAMED("wrap_string", script_wrap_string, Raw,
+                  "(text: string, width: integer) -> string `text` with a newline put before every "
+                  "word that would take its line past `width` units (spaces stay at the end of the "
+                  "line they follow). A word wider than `width` gets a line of its own and runs "
+                  "past it; when the first word does, the result starts with an empty line. "
+                  "Colour escapes are measured as text.")
 ZCLASS_END
 
-ZCLASS(CDrawText, Component)
-    ZPROPERTY(offset)
-    ZPROPERTY(message)
-    ZGETSET(font, get_font, set_font)
-    ZPROPERTY(color)
-    ZPROPERTY(layer)
+ZCLASS(CDrawText, Component,
+       "Draws `message` with `font` at its game object's position every frame, not turned with "
+       "it. The pen starts at the position plus `offset`, truncated to whole units, at the lower "
+       "left of the first line's glyphs; each further line is `font:line_height()` lower. "
+       "Without a font nothing is drawn and one warning is printed.")
+    ZPROPERTY(offset,
+              "Where the text starts, relative to the game object, in world units; {0, 0} by "
+              "default.")
+    ZPROPERTY(message,
+              "The text; nil (nothing drawn) until set, and it cannot be set back to nil (give "
+              "\"\"). A number is stored as its string. A newline starts a new line; `#~k` (k a "
+              "number such as 1.5) multiplies `color`'s red, green and blue by k for the "
+              "characters after it, and `#~1` puts them back. A byte without a glyph leaves a "
+              "gap of the font's `word_separation`.")
+    ZGETSET(font, get_font, set_font, "The Font to draw with; nil (nothing drawn) until set.")
+    ZPROPERTY(color, "Colour the glyphs are multiplied by; opaque white by default.")
+    ZPROPERTY(layer,
+              "Camera layer to draw on, 0 (drawn first, at the back) to 6 (last, in front); 6 by "
+              "default. Any other value draws nothing.")
 ZCLASS_END

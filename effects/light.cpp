@@ -193,12 +193,32 @@ void LightCaster::compute_light_mesh(Mesh* mesh, Walls* walls, Vector_ pos) {
     }
 }
 
-ZCLASS(LightCaster, Object)
-    ZPROPERTY(min_color)
-    ZPROPERTY(max_color)
-    ZPROPERTY(max_range)
-    ZPROPERTY(angle)
-    ZPROPERTY(halfwidth)
-    ZPROPERTY(max_angle_step)
-    ZMETHOD(compute_light_mesh)
+ZCLASS(LightCaster, Object,
+       "Works out the area a point light sees among Walls, as coloured triangles added to a "
+       "Mesh (drawn by a CMesh). Make one with `game:create_object(\"LightCaster\")`. The light "
+       "is meant to be enclosed by walls (a tile map's include its borders): directions that "
+       "meet no wall get no triangles. Colours fade from `min_color` at the light to `max_color` "
+       "at `max_range`.")
+    ZPROPERTY(min_color, "Colour at the light; opaque white by default.")
+    ZPROPERTY(max_color,
+              "Colour at `max_range` and beyond; transparent white by default, a light that "
+              "fades out with distance.")
+    ZPROPERTY(max_range,
+              "Distance in world units where the lit area is cut off and `max_color` reached; "
+              "10000000 by default. Each triangle is cut straight across, so a smaller "
+              "`max_angle_step` gives a rounder edge.")
+    ZPROPERTY(angle,
+              "Direction of the light's cone in radians (0 along +x, counter-clockwise); 0 by "
+              "default. Each `compute_light_mesh` rewrites it into the range above -pi up to pi.")
+    ZPROPERTY(halfwidth,
+              "Half the cone's opening in radians; pi (the default) or more lights all round.")
+    ZPROPERTY(max_angle_step,
+              "The widest angle one triangle may span, in radians; 2 pi by default. Smaller steps "
+              "give smoother fades and rounder range cuts with more triangles; 0 or less means "
+              "no limit.")
+    ZMETHOD(compute_light_mesh,
+            "(mesh, walls, pos) Appends the area lit from `pos` (in the walls' coordinates) to "
+            "`mesh` as triangles. It neither clears `mesh` nor sets its `type`: clear it first "
+            "and leave its type at triangles. Errors when `mesh` or `walls` is nil or there are "
+            "more than 16777216 walls.")
 ZCLASS_END

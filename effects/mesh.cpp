@@ -213,30 +213,64 @@ void CMesh::render(Camera* camera) {
 // ---------------------------------------------------------------------------
 // Script surfaces
 
-ZCLASS(Mesh, Object)
-    ZPROPERTY(entry)
-    ZPROPERTY(type)
-    ZMETHOD(add_point)
-    ZMETHOD(add_point_and_tcoord)
-    ZMETHOD(nverts)
-    ZMETHOD(clear)
-    ZMETHOD(get_point)
-    ZMETHOD(get_color)
-    ZMETHOD(get_tcoord)
+ZCLASS(Mesh, Object,
+       "Points with colours (and optional texture coordinates) joined as lines or triangles, "
+       "drawn by a CMesh; `LightCaster:compute_light_mesh` fills one. Make one with "
+       "`game:create_object(\"Mesh\")`. Positions are world units relative to the CMesh's game "
+       "object. It is drawn textured only when it has an `entry` and a texture coordinate for "
+       "every point, otherwise with its colours alone.")
+    ZPROPERTY(entry,
+              "The atlas picture texture coordinates refer to; nil (the default) draws the "
+              "colours alone.")
+    ZPROPERTY(type,
+              "How the points are joined: 0 lines (each pair), 1 triangles (each three; the "
+              "default), 2 one line through them all; any other value a closed line loop.")
+    ZMETHOD(add_point, "(pos, color) Appends a point with its colour and no texture coordinate.")
+    ZMETHOD(add_point_and_tcoord,
+            "(pos, color, tcoord) Appends a point with its colour and texture coordinate: {0, 0} "
+            "is the bottom left of `entry`'s picture, {1, 1} its top right.")
+    ZMETHOD(nverts, "The number of points.")
+    ZMETHOD(clear,
+            "Removes every point and colour. Texture coordinates stay, and points added "
+            "afterwards are paired with them first, in order: to refill a textured mesh with new "
+            "coordinates, use a new Mesh.")
+    ZMETHOD(get_point, "(i) Point `i`, counting from 0. Errors when there is no such point.")
+    ZMETHOD(get_color,
+            "(i) The colour of point `i`, counting from 0. Errors when there is no such point.")
+    ZMETHOD(get_tcoord,
+            "(i) Texture coordinate `i`, counting from 0 (these are counted apart from the points "
+            "and outlive `clear`). Errors when there is no such coordinate.")
 ZCLASS_END
 
-ZCLASS(Walls, Object)
-    ZMETHOD_NAMED("add_wall", script_add_wall, Immediate)
-    ZMETHOD(clear)
-    ZMETHOD(nwalls)
-    ZMETHOD_NAMED("get_wall", script_get_wall, Raw)
+ZCLASS(Walls, Object,
+       "Line segments that block light, for `LightCaster:compute_light_mesh`. Make one with "
+       "`game:create_object(\"Walls\")`; `add_wall` adds a segment and `TileMap:get_walls` a "
+       "tile map's solid edges.")
+    ZMETHOD_NAMED("add_wall", script_add_wall, Immediate,
+                  "(a, b) Appends the wall from point `a` to point `b`, in the coordinates the "
+                  "light is computed in.")
+    ZMETHOD(clear, "Removes every wall.")
+    ZMETHOD(nwalls, "The number of walls.")
+    ZMETHOD_NAMED("get_wall", script_get_wall, Raw,
+                  "(i: number) -> table Wall `i` (counting from 0, truncated toward zero) as a new "
+                  "table `{a, b}` of its two end points. Errors when there is no such wall.")
 ZCLASS_END
 
-ZCLASS(MeshRenderer, Renderable)
+ZCLASS(MeshRenderer, Renderable,
+       "What a CMesh queues to draw its mesh each frame; scripts have no use for one of their "
+       "own.")
 ZCLASS_END
 
-ZCLASS(CMesh, Component)
-    ZGETSET(mesh, get_mesh, set_mesh)
-    ZGETSET(tform, get_tform, set_tform)
-    ZPROPERTY(layer)
+ZCLASS(CMesh, Component,
+       "Draws a Mesh at its game object's position every frame, turned and scaled by `tform` "
+       "but not by the game object's angle. The mesh is copied each time it is drawn, so "
+       "changes to it show at once.")
+    ZGETSET(mesh, get_mesh, set_mesh, "The Mesh to draw; nil (nothing drawn) by default.")
+    ZGETSET(tform, get_tform, set_tform,
+            "A Matrix44 whose upper-left 2x2 block turns and scales the mesh's points before they "
+            "are placed at the game object (its translation is ignored); nil (the default) leaves "
+            "them as they are.")
+    ZPROPERTY(layer,
+              "Camera layer to draw on, 0 (drawn first, at the back) to 6 (last, in front); 5 by "
+              "default. Any other value draws nothing.")
 ZCLASS_END

@@ -239,46 +239,98 @@ ZPARTICLE_FACTORY(PSFireColorUpdater)
 ZPARTICLE_FACTORY(PSBoxTerminator)
 ZPARTICLE_FACTORY(PSTimeTerminator)
 
-ZCLASS_OWN_FACTORY(PSAlwaysActivator, ParticleActivator)
+ZCLASS_OWN_FACTORY(PSAlwaysActivator, ParticleActivator,
+                   "Brings every free particle to life every update, and all of them as the "
+                   "system starts: a freed particle is reborn at once. The activator of a "
+                   "definition table that names none. It needs a part that keeps the particles' "
+                   "alive flags (every stock initializer and terminator does); without one it "
+                   "does nothing.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(PSConstantRateActivator, ParticleActivator)
-    ZPROPERTY(rate)
+ZCLASS_OWN_FACTORY(PSConstantRateActivator, ParticleActivator,
+                   "Brings `rate` free particles to life a second, lowest slots first; what "
+                   "finds no free particle waits until some come free. None come to life as "
+                   "the system starts.")
+    ZPROPERTY(rate, "Particles a second; 0 (the default) or less brings none to life.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(PSBoxInitializer, ParticleSystemInitializer)
-    ZPROPERTY(initial)
-    ZPROPERTY(refresh)
-    ZPROPERTY(minv)
-    ZPROPERTY(maxv)
+ZCLASS_OWN_FACTORY(PSBoxInitializer, ParticleSystemInitializer,
+                   "Places particles in a box around the game object with a velocity in a "
+                   "range, all in whole numbers: fractions are dropped and each upper bound is "
+                   "left out unless it equals the lower one. As the system starts it also marks "
+                   "every particle free. Only PSConstantAccelerationUpdater moves particles by "
+                   "their velocity.")
+    ZPROPERTY(initial,
+              "Box, relative to the game object, for the particles placed as the system starts; "
+              "{0, 0, 0, 0} by default. Only PSAlwaysActivator brings those to life: with "
+              "PSConstantRateActivator every particle is placed by `refresh` first.")
+    ZPROPERTY(refresh,
+              "Box, relative to the game object where it is now, for the free particles placed "
+              "each update, ready to come to life; {0, 0, 0, 0} by default.")
+    ZPROPERTY(minv,
+              "Lowest velocity on each axis, in units a second; {0, 0} by default. Bounds given "
+              "the wrong way round are swapped.")
+    ZPROPERTY(maxv,
+              "Highest velocity on each axis (left out), in units a second; {0, 0} by default.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(PSTimeInitializer, ParticleSystemInitializer)
-    ZPROPERTY(min_life)
-    ZPROPERTY(max_life)
+ZCLASS_OWN_FACTORY(PSTimeInitializer, ParticleSystemInitializer,
+                   "Gives particles a life in seconds: as the system starts between 0 and "
+                   "`max_life` (so the first wave does not end at once), later between "
+                   "`min_life` and `max_life`. Only PSTimeAlphaUpdater runs life down; "
+                   "PSTimeTerminator frees particles whose life is over.")
+    ZPROPERTY(min_life, "Shortest life, in seconds; 0.2 by default.")
+    ZPROPERTY(max_life, "Longest life, in seconds; 1.5 by default.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(PSRandColorInitializer, ParticleSystemInitializer)
-    ZPROPERTY(min_color)
-    ZPROPERTY(max_color)
+ZCLASS_OWN_FACTORY(PSRandColorInitializer, ParticleSystemInitializer,
+                   "Gives particles a colour whose red, green, blue and alpha are each drawn "
+                   "between `min_color` and `max_color`.")
+    ZPROPERTY(min_color, "Lowest of each channel; {1, 1, 1, 0} by default.")
+    ZPROPERTY(max_color, "Highest of each channel; opaque white by default.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(PSRandScaleInitializer, ParticleSystemInitializer)
-    ZPROPERTY(min_scale)
-    ZPROPERTY(max_scale)
+ZCLASS_OWN_FACTORY(PSRandScaleInitializer, ParticleSystemInitializer,
+                   "Gives particles a size factor drawn between `min_scale` and `max_scale`; "
+                   "PSC_E2SystemRenderer draws it, and PSTimeAlphaUpdater overwrites it.")
+    ZPROPERTY(min_scale, "Smallest size factor; 0 by default.")
+    ZPROPERTY(max_scale, "Largest size factor; 1 by default.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(PSConstColorInitializer, ParticleSystemInitializer)
-    ZPROPERTY(color)
+ZCLASS_OWN_FACTORY(PSConstColorInitializer, ParticleSystemInitializer,
+                   "Gives every particle the same colour.")
+    ZPROPERTY(color, "The colour; opaque white by default.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(PSConstantAccelerationUpdater, ParticleSystemUpdater)
-    ZPROPERTY(acc)
+ZCLASS_OWN_FACTORY(PSConstantAccelerationUpdater, ParticleSystemUpdater,
+                   "Moves every particle by its velocity, then adds `acc` to the velocity, each "
+                   "update; without it particles stay where they were placed.")
+    ZPROPERTY(acc, "Acceleration in units a second per second; {0, 0} by default.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(PSTimeAlphaUpdater, ParticleSystemUpdater)
-    ZPROPERTY(time_constant)
-    ZPROPERTY(max_scale)
+ZCLASS_OWN_FACTORY(PSTimeAlphaUpdater, ParticleSystemUpdater,
+                   "Runs every particle's life down by the update's seconds, then sets its "
+                   "alpha to 1 - k and its size factor to k times `max_scale`, where k is "
+                   "e^(-life / `time_constant`): a particle with much life left is opaque and "
+                   "small, and fades out as it grows. It overwrites the alpha and size that "
+                   "initializers gave, and is the only stock part that runs life down.")
+    ZPROPERTY(time_constant,
+              "Seconds: the larger, the earlier in its life a particle starts to fade. 1 by "
+              "default; 0 or less makes a particle opaque at size 0 while it has life, then "
+              "transparent at `max_scale`.")
+    ZPROPERTY(max_scale, "The size factor a particle reaches as its life runs out; 1 by default.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(PSFireColorUpdater, ParticleSystemUpdater)
-    ZPROPERTY(max_life)
-    ZPROPERTY(start_temperature)
-    ZPROPERTY(end_temperature)
+ZCLASS_OWN_FACTORY(PSFireColorUpdater, ParticleSystemUpdater,
+                   "Colours particles like a cooling black body: the temperature falls evenly "
+                   "from `start_temperature` at life `max_life` to `end_temperature` at life 0. "
+                   "Alpha is left alone. Below 500 K is black; below 0 K or above 12000 K "
+                   "shows as magenta.")
+    ZPROPERTY(max_life,
+              "The life, in seconds, at which the colour is `start_temperature`; 1 by default. "
+              "0 shows `end_temperature` throughout.")
+    ZPROPERTY(start_temperature, "Temperature in kelvin at life `max_life`; 6000 by default.")
+    ZPROPERTY(end_temperature, "Temperature in kelvin at life 0; 4000 by default.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(PSBoxTerminator, ParticleSystemTerminator)
-    ZPROPERTY(rect)
+ZCLASS_OWN_FACTORY(PSBoxTerminator, ParticleSystemTerminator,
+                   "Frees every particle outside `rect` around the game object; one on the "
+                   "edge stays.")
+    ZPROPERTY(rect,
+              "Box relative to the game object where it is now; {-1280, -720, 1280, 720} by "
+              "default.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(PSTimeTerminator, ParticleSystemTerminator)
+ZCLASS_OWN_FACTORY(PSTimeTerminator, ParticleSystemTerminator,
+                   "Frees every particle whose life is 0 or less. Only PSTimeAlphaUpdater runs "
+                   "life down: without it a life stays as PSTimeInitializer gave it.")
 ZCLASS_END

@@ -227,12 +227,24 @@ Object* P_ESSystemRenderer::CreateInstance(Object*) { return new P_ESSystemRende
 Object* P_ES2SystemRenderer::CreateInstance(Object*) { return new P_ES2SystemRenderer(); }
 Object* PSC_E2SystemRenderer::CreateInstance(Object*) { return new PSC_E2SystemRenderer(); }
 
-ZCLASS_OWN_FACTORY(P_ESSystemRenderer, SystemRenderer)
-    ZPROPERTY(entry)
-    ZPROPERTY(scale)
+ZCLASS_OWN_FACTORY(P_ESSystemRenderer, SystemRenderer,
+                   "Draws each live particle as `entry`'s picture on a square of `scale` times "
+                   "the picture's width in screen pixels, whatever the camera's zoom (point "
+                   "sprites). Particles' colours and size factors are not used. Needs "
+                   "positions (PSBoxInitializer).")
+    ZPROPERTY(entry, "The atlas picture to draw; nil (the default) draws nothing.")
+    ZPROPERTY(scale, "Size factor on the picture's width; 1 by default.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(P_ES2SystemRenderer, P_ESSystemRenderer)
+ZCLASS_OWN_FACTORY(P_ES2SystemRenderer, P_ESSystemRenderer,
+                   "Like P_ESSystemRenderer, but each particle is a square in world units, "
+                   "`scale` times the picture's width on a side, so it follows the camera's "
+                   "zoom. Particles' colours and size factors are not used.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(PSC_E2SystemRenderer, SystemRenderer)
-    ZPROPERTY(entry)
+ZCLASS_OWN_FACTORY(PSC_E2SystemRenderer, SystemRenderer,
+                   "Draws each live particle as `entry`'s picture on a square in world units, the "
+                   "picture's width times the particle's size factor on a side, multiplied by "
+                   "the particle's colour. Needs positions (PSBoxInitializer), size factors "
+                   "(PSRandScaleInitializer or PSTimeAlphaUpdater) and colours (a colour "
+                   "initializer).")
+    ZPROPERTY(entry, "The atlas picture to draw; nil (the default) draws nothing.")
 ZCLASS_END

@@ -10,6 +10,7 @@
 #include "core/fail.h"
 #include "effects/particle_components.h"
 #include "script/binding.h"
+#include "script/doc_table.h"
 #include "world/camera.h"
 #include "world/gameobject.h"
 
@@ -155,8 +156,16 @@ Object* SystemDefinition::CreateInstance(Object*) {
     fail_exit("default runtime constructor not valid");
 }
 
-ZCLASS_OWN_FACTORY(SystemDefinition, Object)
-    ZMETHOD(find_component)
+ZCLASS_OWN_FACTORY(SystemDefinition, Object,
+                   "A particle system: its particles and the parts that drive and draw them, "
+                   "built from a particle system definition table when one is given to a "
+                   "CParticleSystem's `def`. Read it back with `def()` to reach its parts. A "
+                   "definition given to several components is driven by the one that started it "
+                   "last.")
+    ZMETHOD(find_component,
+            "(name) -> ParticleSystemComponent? The first part of class `name` or one derived "
+            "from it, looking at the activator, then the updaters, initializers and terminators; "
+            "nil when there is none. Errors when `name` is not a registered class.")
 ZCLASS_END
 
 // ---------------------------------------------------------------------------
@@ -201,6 +210,40 @@ int32_t truncate_int(double v) {
 }
 
 }  // namespace
+
+// The keys sysdef_from_table reads.
+static const zs::DocTable sysdef_keys(
+    "sysdef", "Particles", "Particle system definition table",
+    "The table given to a CParticleSystem's `def` (`go:add_component(\"CParticleSystem\", "
+    "{def = {...}})`) builds a new particle system. Its parts are given as part tables, "
+    "`{name = \"PSTimeInitializer\", params = {min_life = 0.5}}`. Every update runs the "
+    "initializers, the activator, the updaters and the terminators, each kind in the order "
+    "given. Any mistake (a missing key, an unknown or unsuitable class, a property the class "
+    "does not have, a renderer that draws from particle values no component keeps) is a script "
+    "error, and `def` stays as it was. Other keys are ignored.",
+    {{"n", "number",
+      "How many particles the system holds, all set aside at once: 0 to 4194304, truncated "
+      "toward zero. Required."},
+     {"renderer", "table",
+      "A part table naming the class that draws the live particles: P_ESSystemRenderer, "
+      "P_ES2SystemRenderer or PSC_E2SystemRenderer. Required."},
+     {"activator", "table",
+      "A part table naming the class that brings particles to life: PSAlwaysActivator (the one "
+      "used when this is left out) or PSConstantRateActivator. A value that is not a table is "
+      "ignored without an error."},
+     {"layer", "number",
+      "Camera layer to draw on, 0 (drawn first, at the back) to 6 (last, in front), truncated "
+      "toward zero; 4 by default. Any other value draws nothing."},
+     {"components", "table",
+      "An array of part tables, each an initializer (PSBoxInitializer, PSTimeInitializer, "
+      "PSRandColorInitializer, PSRandScaleInitializer, PSConstColorInitializer), an updater "
+      "(PSConstantAccelerationUpdater, PSTimeAlphaUpdater, PSFireColorUpdater) or a terminator "
+      "(PSBoxTerminator, PSTimeTerminator); read up to the first nil. Required, even if empty."},
+     {"name", "classname",
+      "In a part table: the class of the part. Required."},
+     {"params", "table",
+      "In a part table, optional: values for the part's properties, by name, set as the part is "
+      "made (`{rate = 50}`)."}});
 
 SystemDefinition* sysdef_from_table(lua_State* L, int index) {
     index = lua_absindex(L, index);
@@ -326,20 +369,38 @@ ZPARTICLE_FACTORY(ParticleSystemUpdater)
 ZPARTICLE_FACTORY(ParticleSystemTerminator)
 ZPARTICLE_FACTORY(ParticleActivator)
 
-ZCLASS_OWN_FACTORY(ParticleSystemComponent, Object)
+ZCLASS_OWN_FACTORY(ParticleSystemComponent, Object,
+                   "The base of every particle system part: activators, initializers, updaters "
+                   "and terminators. Parts are made only from a particle system definition "
+                   "table; `SystemDefinition:find_component` reaches one to change its "
+                   "properties while the system runs.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(ParticleSystemInitializer, ParticleSystemComponent)
+ZCLASS_OWN_FACTORY(ParticleSystemInitializer, ParticleSystemComponent,
+                   "The base of the parts that give particles their starting values: over every "
+                   "particle when the system starts, then every update over the free ones. "
+                   "Named in a definition table itself, it does nothing.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(ParticleSystemUpdater, ParticleSystemComponent)
+ZCLASS_OWN_FACTORY(ParticleSystemUpdater, ParticleSystemComponent,
+                   "The base of the parts that advance every particle (free ones too) each "
+                   "update. Named in a definition table itself, it does nothing.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(ParticleSystemTerminator, ParticleSystemComponent)
+ZCLASS_OWN_FACTORY(ParticleSystemTerminator, ParticleSystemComponent,
+                   "The base of the parts that free particles, each update after the updaters. "
+                   "Named in a definition table itself, it does nothing.")
 ZCLASS_END
-ZCLASS_OWN_FACTORY(ParticleActivator, ParticleSystemComponent)
-    ZPROPERTY(enabled)
+ZCLASS_OWN_FACTORY(ParticleActivator, ParticleSystemComponent,
+                   "The base of the parts that bring free particles to life, each update after "
+                   "the initializers: a definition table's `activator`. Named there itself, it "
+                   "brings none to life.")
+    ZPROPERTY(enabled,
+              "1 (the default) lets the activator bring particles to life; 0 stops new ones "
+              "while the live ones run their course. `true` and `false` count as 1 and 0.")
 ZCLASS_END
 
 Object* SystemRenderer::CreateInstance(Object*) { return new SystemRenderer(); }
-ZCLASS_OWN_FACTORY(SystemRenderer, Renderable)
+ZCLASS_OWN_FACTORY(SystemRenderer, Renderable,
+                   "The base of the particle renderers, a definition table's `renderer`. Named "
+                   "there itself, it draws nothing.")
 ZCLASS_END
 
 // ---------------------------------------------------------------------------
@@ -379,7 +440,10 @@ void CParticleSystem::render(Camera* camera) {
     def->render(camera);
 }
 
-ZCLASS(CParticleSystem, Component)
+ZCLASS(CParticleSystem, Component,
+       "Runs a particle system on its game object and draws it: give `def` a particle system "
+       "definition table. Particles live in world coordinates (their boxes are placed relative "
+       "to the game object), so those already out stay where they are when it moves.")
     static DefProperty def_property(
         &Self::Type, "def",
         "The particle system it runs and draws. Write a particle system table to build a new "

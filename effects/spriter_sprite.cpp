@@ -31,12 +31,27 @@ void CSpriterSprite::render(Camera* camera) {
     *list = spriter_append(*list, animation, &p, scale_x, scale_y, clock_millis(current_time));
 }
 
-ZCLASS(CSpriterSprite, Component)
-    ZPROPERTY(animation)
-    ZPROPERTY(offset)
-    ZPROPERTY(layer)
-    ZPROPERTY(current_time)
-    ZPROPERTY(time_scale)
-    ZPROPERTY(scale_x)
-    ZPROPERTY(scale_y)
+ZCLASS(CSpriterSprite, Component,
+       "Plays a skeletal animation (from `game:animation`) at its game object's position, on a "
+       "clock of its own. It is not turned with the game object; a negative `scale_x` mirrors "
+       "it.")
+    ZPROPERTY(animation,
+              "The animation to play; nil (nothing drawn) by default. Changing it keeps "
+              "`current_time`.")
+    ZPROPERTY(offset,
+              "Where the animation is placed, relative to the game object, in world units; "
+              "{0, 0} by default.")
+    ZPROPERTY(layer,
+              "Camera layer to draw on, 0 (drawn first, at the back) to 6 (last, in front); 3 by "
+              "default. Any other value draws nothing.")
+    ZPROPERTY(current_time,
+              "The clock in seconds; every update adds the world's dt times `time_scale`. Set it "
+              "to jump (0 restarts). A looping animation wraps it by its length, another holds "
+              "its last pose; but only the clock's milliseconds modulo 65536 are used, so every "
+              "65.536 seconds a held animation plays again and a looping one may jump.")
+    ZPROPERTY(time_scale,
+              "How fast the clock runs: 1 (the default) as the world's time, 0 paused, 2 twice "
+              "as fast; negative runs it backwards.")
+    ZPROPERTY(scale_x, "Horizontal size factor, 1 by default; negative mirrors left to right.")
+    ZPROPERTY(scale_y, "Vertical size factor, 1 by default; negative mirrors top to bottom.")
 ZCLASS_END

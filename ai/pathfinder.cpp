@@ -209,6 +209,7 @@ ZCLASS_OWN_FACTORY(Path, Object,
                    "A route over a TileMap's tiles, from `TileMapPathfinder:findpath`: its "
                    "steps are tiles side by side, numbered from 0. Give it to a "
                    "FollowPathBrain, or read its steps. It keeps its map alive.")
+    ZMADE_BY("`pathfinder:findpath(map, from, to)`")
     ZGETSET(nsteps, get_nsteps, set_nsteps,
             "How many steps the path has, at least 1. Read only: writing it is an error.")
     ZMETHOD(step,

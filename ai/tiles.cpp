@@ -110,7 +110,7 @@ TileMap::TileMap(int w, int h, int tw, int th)
       tile_height(std::max(th, 1)),
       tiles(size_t(width) * size_t(height), 0) {}
 
-Object* TileMap::CreateInstance(Object*) { fail_exit("invalid constructor"); }
+Object* TileMap::CreateInstance(Object*) { script_error("a TileMap is made by TileMapFactory:from_file"); }
 
 namespace {
 
@@ -388,6 +388,7 @@ ZCLASS_OWN_FACTORY(TileMap, Object,
                    "CDrawTilemap, search it with TileMapPathfinder. Each tile names a spec (a "
                    "picture and a flags word, see Tile specs). Positions are pixels from the "
                    "map's own corner, row 0 at the bottom, wherever the map is drawn.")
+    ZMADE_BY("`game:create_object(\"TileMapFactory\"):from_file(path)`")
     ZGETSET(width_IT, get_width, set_width,
             "Columns of tiles. Fixed by the file: writing another number is an error.")
     ZGETSET(height_IT, get_height, set_height,

@@ -70,6 +70,7 @@ ZCLASS_END
 ZCLASS_OWN_FACTORY(SAudioHandle, AudioHandle,
                    "The handle of a sound on the engine's mixer: what the game's sound methods "
                    "return. Only the audio system makes them.")
+    ZMADE_BY("`game:play_sound(sound)` or `game:stream_sound(path, start)`")
 ZCLASS_END
 
 // ---- the system -------------------------------------------------------------------

@@ -119,6 +119,10 @@ public:
         if (doc && *doc) doc_ = doc;
         if (file && *file) file_ = file;
     }
+    // How scripts get one, where it is not by name ("`world:create_joint`");
+    // null where creation by name (or by the engine alone) says it all.
+    const char* made_by() const { return made_by_; }
+    void set_made_by(const char* how) { made_by_ = how; }
 
     void register_method(MethodInfo* m);
     void register_property(PropertyInfo* p);
@@ -152,6 +156,7 @@ private:
     bool script_collected_ = true;
     const char* doc_ = "";
     const char* file_ = "";
+    const char* made_by_ = nullptr;
 };
 
 class TypeRegistry {

@@ -242,6 +242,7 @@ ZCLASS_OWN_FACTORY(TextureObject, Object,
                    "A texture that a FrameBuffer draws into and `Compositor:textured_quad` shows. "
                    "Made by `Compositor:texture_create` (creating one by name is an error); "
                    "freed once no script and no framebuffer holds it.")
+    ZMADE_BY("`compositor:texture_create(width, height, filter)`")
     ZPROPERTY(width,
               "Width in pixels, as created. Writing it does not resize the texture: it only "
               "changes the viewport `Compositor:frame_buffer_bind` sets for it.")
@@ -254,6 +255,7 @@ ZCLASS_OWN_FACTORY(FrameBuffer, Object,
                    "Sends drawing into a texture instead of the window (`Compositor:"
                    "frame_buffer_bind`). Made by `Compositor:frame_buffer_create` (creating one "
                    "by name is an error); freed once no script holds it.")
+    ZMADE_BY("`compositor:frame_buffer_create(texture)`")
     ZGETSET(color_buffer, get_color_buffer, set_color_buffer,
             "The TextureObject drawn into. Setting it alone does not move the drawing: that "
             "takes `Compositor:frame_buffer_init(fb)`; until then only the viewport follows the "

@@ -153,7 +153,7 @@ Vector_ SystemDefinition::origin() const {
 }
 
 Object* SystemDefinition::CreateInstance(Object*) {
-    fail_exit("default runtime constructor not valid");
+    script_error("a SystemDefinition is made by writing a table to CParticleSystem.def");
 }
 
 ZCLASS_OWN_FACTORY(SystemDefinition, Object,
@@ -162,6 +162,7 @@ ZCLASS_OWN_FACTORY(SystemDefinition, Object,
                    "CParticleSystem's `def`. Read it back with `def()` to reach its parts. A "
                    "definition given to several components is driven by the one that started it "
                    "last.")
+    ZMADE_BY("by writing a particle system table to `CParticleSystem.def`")
     ZMETHOD(find_component,
             "(name) -> ParticleSystemComponent? The first part of class `name` or one derived "
             "from it, looking at the activator, then the updaters, initializers and terminators; "
@@ -374,6 +375,7 @@ ZCLASS_OWN_FACTORY(ParticleSystemComponent, Object,
                    "and terminators. Parts are made only from a particle system definition "
                    "table; `SystemDefinition:find_component` reaches one to change its "
                    "properties while the system runs.")
+    ZMADE_BY("by naming it in a particle system table (see Particle system definition table)")
 ZCLASS_END
 ZCLASS_OWN_FACTORY(ParticleSystemInitializer, ParticleSystemComponent,
                    "The base of the parts that give particles their starting values: over every "

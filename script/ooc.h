@@ -31,6 +31,8 @@
 //                                  registered on the first lookup
 //     ZUNCOLLECTED                 script collection never destroys objects
 //                                  of this class or its descendants
+//     ZMADE_BY("`world:create_joint(...)`")   how scripts get one, where it
+//                                  is not by name (the reference says so)
 //     ZPROPERTY_NAMED("name", member)        script name differs from the member
 //     ZMETHOD_NAMED("name", member, KIND)    KIND: Immediate, Raw or FrameBound
 //     ZMETHOD_SIG(name, int(float) const)    pick one of overloaded members
@@ -143,6 +145,8 @@ using member_ptr = F C::*;
 #define ZSURFACE(C, ...) ZS_SURFACE_OPEN(C, true, ZS_DOC(__VA_ARGS__))
 
 #define ZUNCOLLECTED Self::Type.set_script_collected(false);
+// How scripts get an object of the class when not by name, for the reference.
+#define ZMADE_BY(TEXT) Self::Type.set_made_by(TEXT);
 
 #define ZPROPERTY_NAMED(NAME, MEMBER, ...)                                              \
     static ::zs::PropertyTypeImpl<&Self::MEMBER> ZS_UNIQUE(zs_record_)(&Self::Type, NAME, \

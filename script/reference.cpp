@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -280,9 +281,11 @@ std::vector<const TypeInfo*> all_types() {
 std::string creation_text(const TypeInfo* t) {
     const TypeInfo* owner = t->owner_type();
     const std::string name = t->name();
+    for (const TypeInfo* c = t; c; c = c->parent())
+        if (c->made_by()) return c->made_by();
     if (!owner) return "made by the engine";
     const std::string o = owner->name();
-    if (o == "Object") return "`game:create_object(\"" + name + "\")`";
+    if (o == "Object" || o == "Game") return "`game:create_object(\"" + name + "\")`";
     if (o == "GO") {
         if (name == "Component") return "never by itself; add one of the classes built on it";
         if (!t->isInstanceOf(TypeRegistry::instance().find_type("Component"))) return "by the engine";
@@ -300,7 +303,7 @@ std::string class_section(const TypeInfo* t) {
     if (t->parent())
         facts += "Inherits [" + std::string(t->parent()->name()) + "](#" + anchor(t->parent()->name()) + "). ";
     facts += "Created: " + creation_text(t) + ". ";
-    if (t->metaclass_factory()) facts += "Scripts may subclass it (`metaclass_object`, `override`, `spawn`).";
+    if (t->metaclass_factory() && creation_text(t).find("create_object") != std::string::npos) facts += "Scripts may subclass it (`metaclass_object`, `override`, `spawn`).";
     md += facts + "\n\n";
     if (*t->doc()) md += std::string(t->doc()) + "\n\n";
     if (!t->properties.empty()) {
@@ -333,7 +336,12 @@ std::string reference_markdown() {
     std::map<std::string, std::vector<const TypeInfo*>> by_group;
     for (const TypeInfo* t : types) by_group[group_of(t)].push_back(t);
     std::map<std::string, std::vector<const DocTable*>> tables;
+    // Tables register in whatever order the linker put their files in: the
+    // reference sorts them, so every program prints the same text.
     for (const DocTable* d : DocTable::all()) tables[d->group()].push_back(d);
+    for (auto& entry : tables)
+        std::sort(entry.second.begin(), entry.second.end(),
+                  [](const DocTable* a, const DocTable* b) { return strcmp(a->title(), b->title()) < 0; });
 
     std::string md;
     md += "# Script reference\n\n";

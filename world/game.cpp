@@ -487,6 +487,7 @@ ZCLASS_OWN_FACTORY(Game, Object,
                    "The one game, the global `game`: it makes worlds and objects, loads "
                    "pictures, animations and sounds, and binds keys and the pointer to script "
                    "functions.")
+    ZMADE_BY("by the engine: the global `game`")
     ZPROPERTY(stash, "A string slot for scripts to keep anything in; nil at first and never read "
                      "by the engine. A number is stored as a string; nil cannot be written back.")
     ZPROPERTY(lua_path, "The `package.path` the engine set at start-up; writing it changes only "

@@ -92,6 +92,7 @@ ZCLASS_OWN_FACTORY(RevJoint, Object,
                    "`world:create_joint`. Its angle is b's angle minus a's. The world owns it; "
                    "after `destroy()` or the deletion of either game object it stands for "
                    "nothing, and using it raises \"this RevJoint's joint was destroyed\".")
+    ZMADE_BY("`world:create_joint(a, anchor_a, b, anchor_b)`")
     ZUNCOLLECTED
     ZGETSET(lower_limit, lower_limit, set_lower_limit,
             "The smallest joint angle allowed, in radians; 0 at first. Must be finite and not "

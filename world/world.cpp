@@ -193,6 +193,7 @@ ZCLASS(World, Object,
        "cameras that draw it, on a clock of its own. Every frame the game runs it in update "
        "steps of at most 5 ms, then draws it. The global `world` is the first; more come from "
        "`game:create_world()`.")
+    ZMADE_BY("`game:create_world()` (the first is the global `world`)")
     ZUNCOLLECTED
     ZPROPERTY(dt, "Scaled seconds of the current or last update step (at most 0.005 times "
                   "`time_scale`); each step sets it again.")

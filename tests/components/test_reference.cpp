@@ -33,8 +33,21 @@ TEST(ScriptReference, TheCheckedInCopyIsWhatTheEnginePrints) {
     ASSERT_TRUE(in) << "docs/api.md is missing";
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_TRUE(text.str() == zs::reference_markdown())
-        << "docs/api.md is out of date: run `build/release/zinder --api > docs/api.md`";
+    const std::string checked_in = text.str();
+    const std::string printed = zs::reference_markdown();
+    if (checked_in == printed) return;
+    // Point at the first line that differs.
+    std::istringstream a(checked_in), b(printed);
+    std::string la, lb;
+    int line = 0;
+    while (true) {
+        ++line;
+        bool more_a = static_cast<bool>(std::getline(a, la));
+        bool more_b = static_cast<bool>(std::getline(b, lb));
+        if (la != lb || more_a != more_b) break;
+    }
+    ADD_FAILURE() << "docs/api.md is out of date: run `build/release/zinder --api > docs/api.md`\n"
+                  << "line " << line << "\n  docs/api.md: " << la << "\n  the engine:  " << lb;
 }
 
 TEST(ScriptReference, EditorDefinitionsAreLuaAndNameEveryMember) {

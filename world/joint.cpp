@@ -16,8 +16,18 @@ RevJoint::RevJoint(World* owner, b2RevoluteJoint* j) : joint(j), world(owner) {
 RevJoint::~RevJoint() {
     // A physics joint that outlives this object must not point back at it.
     if (joint) b2compat::set_joint_owner(joint, nullptr);
-    world->joints.remove_node(&node.node);
+    if (world) world->joints.remove_node(&node.node);
 }
+
+void RevJoint::let_go() {
+    joint = nullptr;
+    if (!world) return;
+    world->joints.remove_node(&node.node);
+    world = nullptr;
+    release();  // the world's reference; the last one deletes this
+}
+
+void RevJoint::joint_gone() { let_go(); }
 
 b2RevoluteJoint* RevJoint::live() const {
     if (!joint) script_error("this RevJoint's joint was destroyed");
@@ -47,15 +57,14 @@ void RevJoint::limit(float lower, float upper) {
     j->SetLimits(lower, upper);
 }
 
-void RevJoint::destroy() {
-    // Also Object's "last reference gone" operation: the world owns its
-    // RevJoints and deletes them itself, so that call has nothing to do.
-    if (refcount <= 0) return;
+void RevJoint::destroy_joint() {
     b2RevoluteJoint* j = live();
     if (world->physics.IsLocked()) script_error("joints cannot be destroyed during a physics step");
-    joint = nullptr;
     b2compat::set_joint_owner(j, nullptr);
-    world->physics.DestroyJoint(j);
+    World* w = world;
+    // A script reference called this, so the object outlives let_go().
+    let_go();
+    w->physics.DestroyJoint(j);
 }
 
 RevJoint* World::create_joint(GO* a, Vector_ anchor_a, GO* b, Vector_ anchor_b) {
@@ -89,11 +98,11 @@ RevJoint* World::create_joint(GO* a, Vector_ anchor_a, GO* b, Vector_ anchor_b) 
 
 ZCLASS_OWN_FACTORY(RevJoint, Object,
                    "A revolute joint (a hinge) between two game objects' bodies, from "
-                   "`world:create_joint`. Its angle is b's angle minus a's. The world owns it; "
-                   "after `destroy()` or the deletion of either game object it stands for "
-                   "nothing, and using it raises \"this RevJoint's joint was destroyed\".")
+                   "`world:create_joint`. Its angle is b's angle minus a's. The world keeps it while "
+                   "the joint lives; after `destroy()` or the deletion of either game object it "
+                   "stands for nothing, using it raises \"this RevJoint's joint was destroyed\", "
+                   "and it is freed once no script holds it.")
     ZMADE_BY("`world:create_joint(a, anchor_a, b, anchor_b)`")
-    ZUNCOLLECTED
     ZGETSET(lower_limit, lower_limit, set_lower_limit,
             "The smallest joint angle allowed, in radians; 0 at first. Must be finite and not "
             "above `upper_limit`.")
@@ -102,7 +111,7 @@ ZCLASS_OWN_FACTORY(RevJoint, Object,
             "below `lower_limit`.")
     ZMETHOD(limit, "(lower, upper) Sets both limits at once, in radians; errors when either is "
                    "not finite or lower is above upper.")
-    ZMETHOD(destroy, "Removes the joint from the physics world; the RevJoint stays and any "
+    ZMETHOD_NAMED("destroy", destroy_joint, Immediate, "Removes the joint from the physics world; the RevJoint stays and any "
                      "further use of it is an error.")
 ZCLASS_END
 

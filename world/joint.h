@@ -1,13 +1,15 @@
 // RevJoint: a script's hold on a revolute joint between two game objects'
 // bodies, made by World::create_joint.
 //
-// The world owns its RevJoints (script collection never destroys one) and
-// deletes them with itself. The physics joint can go first: destroy()
-// removes it, and the physics library removes it together with either of
-// its bodies (the world's destruction listener then calls joint_gone()).
-// From then on the RevJoint stands for nothing: reading or writing its
-// limits, limit() and a second destroy() raise the script error
-// "this RevJoint's joint was destroyed", and nothing touches freed memory.
+// While its physics joint lives, the world holds one reference on the
+// RevJoint (and deletes it with itself); scripts hold the others. The
+// physics joint can go first: destroy() removes it, and the physics library
+// removes it together with either of its bodies (the world's destruction
+// listener then calls joint_gone()). Then the world lets go of the RevJoint,
+// which lives on only while scripts hold it, standing for nothing: reading
+// or writing its limits, limit() and a second destroy() raise the script
+// error "this RevJoint's joint was destroyed", and nothing touches freed
+// memory. So joints made and destroyed every frame leave nothing behind.
 #pragma once
 
 #include <box2d/box2d.h>
@@ -19,9 +21,9 @@ class World;
 
 class RevJoint : public Object {
     ZREFLECTED
-    Link_<RevJoint> node;  // in the world's joints
+    Link_<RevJoint> node;  // in the world's joints while the physics joint lives
     b2RevoluteJoint* joint;  // null once the physics joint is gone
-    World* world;
+    World* world;            // null once the world has let go
 
     // Only World::create_joint builds one.
     using Owner = NoOwner;
@@ -34,16 +36,16 @@ class RevJoint : public Object {
     void set_lower_limit(float lower);
     void set_upper_limit(float upper);
     void limit(float lower, float upper);
-    // Destroys the physics joint; the RevJoint stays (slot 4, overridable).
-    void destroy() override;
+    // Script `destroy`: destroys the physics joint; the RevJoint stays while
+    // scripts hold it.
+    void destroy_joint();
 
     // The physics joint was destroyed by the library (with a body).
-    void joint_gone() { joint = nullptr; }
+    void joint_gone();
 
 private:
     b2RevoluteJoint* live() const;
+    // The physics joint is gone: leave the world's list and drop the
+    // world's reference (which may delete this).
+    void let_go();
 };
-
-ZOVERRIDES(RevJoint, Object)
-    ZOVERRIDE0(4, destroy)
-ZOVERRIDES_END

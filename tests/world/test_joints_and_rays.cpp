@@ -2,6 +2,8 @@
 // gone) and ray casts in their three modes against known geometry.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 
 #include "world/joint.h"
@@ -82,7 +84,15 @@ TEST_F(JointTest, AJointWhosePhysicsJointIsGoneRaisesErrors) {
         ok(c.how);
         frame(16);
         World* w = first_world();
-        RevJoint* rj = list_first<RevJoint>(w->joints);
+        // The world has let go of it; the script's `j` still holds it.
+        EXPECT_EQ(list_first<RevJoint>(w->joints), nullptr);
+        RevJoint* rj = nullptr;
+        {
+        FrameScope f;
+        lua_getglobal(L, "j");
+        LCcheck(L, &rj, -1);
+        lua_pop(L, 1);
+        }
         ASSERT_NE(rj, nullptr);
         EXPECT_EQ(rj->joint, nullptr);
         EXPECT_EQ(w->physics.GetJointCount(), 0);
@@ -100,6 +110,37 @@ TEST_F(JointTest, AJointWhosePhysicsJointIsGoneRaisesErrors) {
         g = nullptr;
         SetUp();
     }
+}
+
+// Joints made and destroyed every frame, or lost with their bodies, leave
+// nothing behind once scripts let go of them: the heap stays flat.
+TEST_F(JointTest, JointsMadeAndDestroyedEveryFrameFreeTheirMemory) {
+    start(kPendulum);
+    const char* churn =
+        "for i = 1, 200 do\n"
+        "  local a, b = world:create_go(), world:create_go()\n"
+        "  local k = world:create_joint(a, {0, 0}, b, {0, 0})\n"
+        "  if i % 2 == 0 then k:destroy() end\n"
+        "  a:delete_me(1)\n"
+        "  b:delete_me(1)\n"
+        "end\n"
+        "collectgarbage()\n";
+    auto round = [&] {
+        for (int i = 0; i < 5; ++i) {
+            ok(churn);
+            frame(16);
+        }
+        ok("collectgarbage()");
+    };
+    round();  // pools and the physics world reach their working size
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 4; ++i) round();
+    const size_t after = mallinfo2().uordblks;
+    // 4,000 joints went; one kept RevJoint each would be far more than this.
+    EXPECT_LT(after, before + 64 * 1024) << before << " -> " << after;
+    int kept = 0;
+    for (DLLNode_* n = first_world()->joints.head; n; n = n->next) ++kept;
+    EXPECT_EQ(kept, 1) << "only the pendulum's joint is left in the world";
 }
 
 // Two 64 px boxes on the x axis, faces at x = 320 and x = 480.

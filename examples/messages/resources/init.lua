@@ -1,8 +1,8 @@
--- Messages: coins in a ring pass lights to each other by messages; the rock in the middle spins up at every lap.
+-- Messages: lamps in a ring pass lights to each other by messages; the rock in the middle spins up at every lap.
 --
--- Left mouse button: the coin nearest the pointer gets a new light (a
+-- Left mouse button: the lamp nearest the pointer gets a new light (a
 -- message from the stage), in the next colour; lights then run round the
--- ring, each coin passing its lights on after a short delay.
+-- ring, each lamp passing its lights on after a short delay.
 --
 -- A message goes to a game object: a kind number the game chooses, a
 -- string, and its sender. It is delivered at the end of the update step to
@@ -10,18 +10,18 @@
 -- message_thread coroutine.
 local PING, PASS_ON, LAP = 1, 2, 3  -- message kinds
 local COLOURS = {red = {1, 0.3, 0.3, 1}, green = {0.3, 1, 0.4, 1}, blue = {0.4, 0.6, 1, 1},
-                 white = {1, 1, 1, 1}}
-local ORDER = {"red", "green", "blue", "white"}
+                 gold = {1, 0.8, 0.1, 1}}
+local ORDER = {"red", "green", "blue", "gold"}
 local DIM = {0.35, 0.35, 0.35, 1}
-local coins, rock = {}, nil
+local lamps, rock = {}, nil
 local mouse, clicks = {640, 360}, 0
 
-local function add_coin(i, x, y)
+local function add_lamp(i, x, y)
   local go = world:create_go()
   go:pos({x, y})
-  local look = go:add_component("CColoredSprite", {entry = game:atlas_entry("resources/sprites", "coin"),
-                                                   w = 36, h = 36, color = DIM})
-  local carrying = {}  -- the colours of the lights this coin holds, oldest first
+  local look = go:add_component("CColoredSprite", {entry = game:atlas_entry("resources/sprites", "spark"),
+                                                   w = 40, h = 40, color = DIM})
+  local carrying = {}  -- the colours of the lights this lamp holds, oldest first
   go:add_component("CScripted", {message_thread = coroutine.create(function(g)
     while true do
       -- The first resume comes when the component starts, before any
@@ -34,13 +34,13 @@ local function add_coin(i, x, y)
         -- A CTimer sends its own game object a message of its `kind`
         -- when its time runs out, then goes away.
         g:add_component("CTimer", {time_remaining = 0.12, kind = PASS_ON})
-        if i == 1 and m.source == coins[#coins] then
+        if i == 1 and m.source == lamps[#lamps] then
           rock:send_message(g:create_message(LAP, m.content))
         end
       end
       for _ in ipairs(g:has_message(PASS_ON) or {}) do
         local colour = table.remove(carrying, 1)
-        coins[i % #coins + 1]:send_message(g:create_message(PING, colour))
+        lamps[i % #lamps + 1]:send_message(g:create_message(PING, colour))
         look:color(carrying[1] and COLOURS[carrying[1]] or DIM)
       end
     end
@@ -51,7 +51,7 @@ end
 function game_init()
   for i = 1, 16 do
     local a = (i - 1) / 16 * 2 * math.pi
-    coins[i] = add_coin(i, 640 + 260 * math.cos(a), 360 + 260 * math.sin(a))
+    lamps[i] = add_lamp(i, 640 + 260 * math.cos(a), 360 + 260 * math.sin(a))
   end
 
   -- The rock turns faster for a moment, in the lap's colour, at each lap.
@@ -78,18 +78,18 @@ function game_init()
     end)})
 
   -- Anyone may send: here the stage (the world's own game object).
-  local function new_light(coin)
+  local function new_light(lamp)
     clicks = clicks + 1
-    coin:send_message(stage:create_message(PING, ORDER[(clicks - 1) % #ORDER + 1]))
+    lamp:send_message(stage:create_message(PING, ORDER[(clicks - 1) % #ORDER + 1]))
   end
-  new_light(coins[1])
-  new_light(coins[9])
+  new_light(lamps[1])
+  new_light(lamps[9])
 
   game:set_sibinding("SI_MOUSE", function(x, y) mouse = {x, y} end)
   game:set_keybinding("K_MOUSE1", function(v)
     if v <= 0 then return end
-    local nearest, best = coins[1], math.huge
-    for _, c in ipairs(coins) do
+    local nearest, best = lamps[1], math.huge
+    for _, c in ipairs(lamps) do
       local p = c:pos()
       local d = (p[1] - mouse[1]) ^ 2 + (p[2] - mouse[2]) ^ 2
       if d < best then nearest, best = c, d end

@@ -54,7 +54,13 @@ function game_init()
   local ship = mover("ship", 640, 600)
   local arrive = with_brain(ship, "ArrivalBrain", 300, 350)
   arrive:slowing_distance(150)  -- starts braking this far from the target
-  arrive:tgt({1000, 200})
+  local marker = world:create_go()  -- a blue star where the ship is going
+  marker:add_component("CColoredSprite", {entry = picture("star"), w = 24, h = 24, color = {0.2, 0.4, 1, 1}})
+  local function arrive_at(p)
+    arrive:tgt(p)
+    marker:pos(p)
+  end
+  arrive_at({1000, 200})
 
   local rock = mover("rock", 1100, 600)
   with_brain(rock, "PursuitBrain", 150, 260):tgt(coin)
@@ -80,6 +86,6 @@ function game_init()
     seek:tgt(mouse)
   end)
   game:set_keybinding("K_MOUSE1", function(v)
-    if v > 0 then arrive:tgt(mouse) end
+    if v > 0 then arrive_at(mouse) end
   end)
 end

@@ -3,7 +3,9 @@
 -- Left mouse button: a coin pops up at the pointer, spins, rises and fades
 -- away. Coins also pop up by themselves; a ship patrols a square.
 --
--- A CScripted component runs a Lua coroutine: the engine resumes it once
+-- A game object is a body in the world carrying components, each one piece
+-- of drawing or behaviour (a picture, a shape, a brain, a script). A
+-- CScripted component runs a Lua coroutine: the engine resumes it once
 -- every update step, and each coroutine.yield() hands control back until
 -- the next step. So a loop with a yield in it runs once a step, and a
 -- function that yields several times takes several steps to return. When

@@ -54,7 +54,8 @@ function game_init()
   end))
 
   -- What the lens sees: each update step, a projection of the area
-  -- around the pointer, zoom times smaller than the texture.
+  -- around the pointer, zoom times smaller than the texture. (The
+  -- coroutine runs on the stage, the world's own game object.)
   local view = lens:world2camera()
   stage:add_component("CScripted", {update_thread = coroutine.create(function()
     while true do

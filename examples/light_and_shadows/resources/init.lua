@@ -64,7 +64,8 @@ function game_init()
 
   -- Every update step: move the lamp to the pointer and cast both lights
   -- again (clear the mesh, then compute into it), the searchlight turned
-  -- a little further.
+  -- a little further. A scripted component on the stage, the world's own
+  -- game object, runs this loop once a step.
   stage:add_component("CScripted", {update_thread = coroutine.create(function()
     local t = 0
     while true do

@@ -87,6 +87,7 @@ function game_init()
   game:set_sibinding("SI_MOUSE", function(x, y) mouse = {x, y} end)
   game:set_keybinding("K_MOUSE1", function(v)
     if v <= 0 then return end
+    -- A message to each ball, from the stage (the world's own game object).
     for _, go in ipairs(balls) do go:send_message(stage:create_message(FLASH, "")) end
   end)
 end

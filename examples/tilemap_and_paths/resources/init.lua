@@ -15,7 +15,8 @@ local ARRIVED = 4  -- the message kind a FollowPathBrain sends at the end of its
 local map, finder, ship, brain, trail
 local mouse = {0, 0}
 
--- A point (in pixels) the ship may walk to: inside the map, on a floor tile.
+-- A point (in pixels) the ship may walk to: inside the map, on a floor
+-- tile. (The map's sizes: _IT in tiles, _IP in pixels.)
 local function walkable(p)
   local w = map:width_IT() * map:tile_width_IP()
   local h = map:height_IT() * map:tile_height_IP()
@@ -38,7 +39,7 @@ local function go_to(target)
 end
 
 function game_init()
-  world:gravity({0, 0})
+  world:gravity({0, 0})  -- the room is seen from above: nothing falls
 
   -- The map, drawn with its bottom-left corner at its game object's
   -- position. Path finding puts the map's corner at the world's (0, 0),
@@ -47,8 +48,9 @@ function game_init()
   world:create_go():add_component("CDrawTilemap", {map = map, layer = 0})
   finder = game:create_object("TileMapPathfinder")
 
-  -- The way ahead: a mesh drawn as a line strip (mesh type 2), on layer 1,
-  -- above the tiles and below the ship.
+  -- The way ahead: a mesh drawn as a line strip (mesh type 2). Camera
+  -- layers go from 0, drawn first, to 6: the tiles are on 0, the line on
+  -- 1, the ship on 2.
   trail = game:create_object("Mesh")
   trail:type(2)
   world:create_go():add_component("CMesh", {mesh = trail, layer = 1})

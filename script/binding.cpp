@@ -233,7 +233,12 @@ int Lmco_override(lua_State* L) {
     if (!lua_isfunction(L, 3)) zs::arg_error(L, 3, "expected function");
     lua_pushvalue(L, 3);
     long ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    m->override(name, ref);
+    try {
+        m->override(name, ref);
+    } catch (...) {
+        luaL_unref(L, LUA_REGISTRYINDEX, static_cast<int>(ref));  // a refused name keeps nothing
+        throw;
+    }
     return 0;
 }
 

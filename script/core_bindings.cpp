@@ -31,13 +31,20 @@ ZCLASS(VoidFunctionRenderable, Renderable,
        "in command order. The engine makes these; one a script creates does nothing.")
 ZCLASS_END
 
-ZSURFACE(Object,
-         "The root of every engine class: every engine object answers the Functions of every "
-         "object. A bare one from `game:create_object(\"Object\")` does nothing.")
-ZCLASS_END
-
-ZSURFACE(MetaclassObject,
-         "A class's metaclass object, from `obj:metaclass_object()`: install overrides with "
-         "`mco:override(name, fn)` and make instances of the script subclass with "
-         "`mco:spawn(owner)` (see Functions of every object).")
-ZCLASS_END
+// The two classes scripts meet without members of their own get only their
+// descriptions: a surface would give them metaclass support, which neither
+// has.
+namespace {
+void describe_root_classes() {
+    Object::Type.set_doc(
+        "The root of every engine class: every engine object answers the Functions of every "
+        "object. A bare one from `game:create_object(\"Object\")` does nothing.",
+        __FILE__);
+    MetaclassObject::Type.set_doc(
+        "A class's metaclass object, from `obj:metaclass_object()`: install overrides with "
+        "`mco:override(name, fn)` and make instances of the script subclass with "
+        "`mco:spawn(owner)` (see Functions of every object).",
+        __FILE__);
+}
+[[maybe_unused]] const bool root_classes_described = zs::schedule_surface(&describe_root_classes, true);
+}  // namespace

@@ -5,6 +5,7 @@
 #include "script/doc_table.h"
 
 #include "core/fail.h"
+#include "core/script_error.h"
 
 // Metaclass objects are made by a class's metaclass_object(), never by name.
 TypeInfo MetaclassObject::Type("MetaclassObject", &Object::CreateInstance, sizeof(Object),
@@ -43,8 +44,8 @@ Object* MetaclassObject::spawn(Object*) { fail_exit("MetaclassObject::spawn not 
 
 void MetaclassObject::install_override(const TypeInfo& type, const char* name, long ref) {
     MethodInfo* m = type.method(name);
-    if (!m) fail_exit("%s does not exist", name);
-    if (m->slot < 0) fail_exit("%s is not virtual", name);
+    if (!m) script_error("%s does not exist in `%s': no operation of that name to override", name, type.name());
+    if (m->slot < 0) script_error("%s is not virtual: `%s' cannot override it (see its Overridable operations)", name, type.name());
     m->vtable_lua_override();
     if (static_cast<size_t>(m->slot) >= overrides.size()) overrides.resize(m->slot + 1, 0);
     // A later override of the same name replaces this one; the reference

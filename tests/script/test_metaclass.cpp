@@ -169,13 +169,22 @@ TEST_F(MetaclassTest, ClassesWithoutOverridableOperationsSpawnPlainInstances) {
     EXPECT_EQ(s->typeinfo(), &Matrix44::Type);
 }
 
-TEST_F(MetaclassTest, OverrideOfAnUnknownOrNonVirtualNameStopsTheProgram) {
+// A misspelt or non-overridable name is the script's mistake: a script
+// error naming the class and the name, which pcall catches, and the
+// metaclass object keeps the overrides it had.
+TEST_F(MetaclassTest, OverrideOfAnUnknownOrNonVirtualNameIsAScriptError) {
     ok("mco = actor:metaclass_object() mm = new('Matrix44'):metaclass_object()");
-    EXPECT_EXIT(run("mco:override('mass', print)"), ExitedWithCode(1), "mass is not virtual");
-    EXPECT_EXIT(run("mco:override('fly', print)"), ExitedWithCode(1), "fly does not exist");
-    EXPECT_EXIT(run("mm:override('identity', print)"), ExitedWithCode(1), "identity is not virtual");
-    // The overridable name of a subclass is unknown to its parent.
-    EXPECT_EXIT(run("mco:override('jump', print)"), ExitedWithCode(1), "jump does not exist");
+    const struct {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {"mco:override('mass', print)", "mass is not virtual"},
+        {"mco:override('fly', print)", "fly does not exist"},
+        {"mm:override('identity', print)", "identity is not virtual"},
+        // The overridable name of a subclass is unknown to its parent.
+        {"mco:override('jump', print)", "jump does not exist"},
+    };
+    for (const auto& c : cases) EXPECT_NE(run(c.code).find(c.error), std::string::npos) << c.code;
 }
 
 }  // namespace

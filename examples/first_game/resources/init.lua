@@ -24,6 +24,12 @@ local function text(x, y, message)
   return go:add_component("CDrawText", {font = font, message = message, color = {0.1, 0.15, 0.4, 1}})
 end
 
+-- Off one edge of the screen, back on the other.
+local function wrap(go)
+  local p = go:pos()
+  if p[1] < 0 or p[1] > W or p[2] < 0 or p[2] > H then go:pos({p[1] % W, p[2] % H}) end
+end
+
 -- Every update step: the arrow keys' push, or a pull towards the pointer,
 -- less some drag; the ship turns to face where it goes.
 local function fly(go)
@@ -33,7 +39,7 @@ local function fly(go)
     if pulling then force = {(pointer[1] - p[1]) * 6, (pointer[2] - p[2]) * 6} end
     go:apply_force({force[1] - v[1] * 2, force[2] - v[2] * 2})
     if v[1] * v[1] + v[2] * v[2] > 100 then go:angle(math.atan2(v[2], v[1])) end
-    go:pos({p[1] % W, p[2] % H})
+    wrap(go)
     coroutine.yield()
   end
 end
@@ -93,8 +99,7 @@ local function add_rock(i)
   when_ship_touches(rock, game_over)
   rock:add_component("CScripted", {update_thread = coroutine.create(function(go)
     while true do
-      local p = go:pos()
-      go:pos({p[1] % W, p[2] % H})  -- off one edge, back on the other
+      wrap(go)
       coroutine.yield()
     end
   end)})

@@ -25,7 +25,8 @@ end
 local function scatter(i)
   local go = world:create_go()
   go:pos({math.random(0, WORLD_W), math.random(0, WORLD_H)})
-  go:angle_rate(i % 2 == 0 and 1 or -1.5)  -- a static body still turns
+  go:body_type(1)  -- kinematic: turns at its own rate (a static body never moves)
+  go:angle_rate(i % 2 == 0 and 1 or -1.5)
   if i % 3 == 0 then
     local size = 16 + (i % 5) * 12
     go:add_component("CColoredSprite", {entry = game:atlas_entry(ATLAS, "coin"), w = size, h = size,

@@ -6,7 +6,10 @@
 -- pointer's x, y (window pixels from the bottom left, which the default
 -- camera makes world pixels) and its motion dx, dy. Bindings run at the start
 -- of a frame, before the worlds update, so the usual pattern is to store
--- what they say and act on it in an update coroutine.
+-- what they say and act on it in an update coroutine. The keys that reach
+-- scripts: letters and digits (bound by their character), "K_SPACE",
+-- "K_ENTER", "K_TAB", "K_BACKSPACE", "K_ALT", the arrows and the mouse
+-- buttons "K_MOUSE1" (left), "K_MOUSE2" (right) and "K_MOUSE3" (middle).
 --
 -- Arrow keys fly the ship (each axis is one key number: +1 right or up,
 -- -1 left or down), space brakes, C cycles its colour. A small square

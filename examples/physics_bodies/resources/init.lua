@@ -67,8 +67,9 @@ function game_init()
 
   -- Mass is density times area in square metres: 64 x 64 pixels of
   -- density 1 is one kilogram.
-  local probe = box(-1000, -1000, 0.5, grey)
-  probe:find_component("CSensor", nil):fixture({type = "rect", w = 64, h = 64, density = 1})
+  local probe = world:create_go()
+  probe:body_type(2)
+  probe:add_component("CSensor", {fixture = {type = "rect", w = 64, h = 64, density = 1}})
   print(string.format("a 64 x 64 box of density 1 weighs %.2f kg", probe:mass()))
   probe:delete_me(1)
 

@@ -10,8 +10,12 @@
 //                                     colour at X, Y (pixels from the
 //                                     bottom left, as the game counts)
 //
+// Each example is also run while every key a script can bind is pressed
+// and the mouse buttons clicked, so that its key and pointer functions run.
+//
 // The guide's code must not drift from the examples it quotes: every Lua
 // block in docs/guide.md is found word for word in some example's scripts.
+#include <X11/keysym.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -128,6 +132,91 @@ TEST(Examples, ShowThePixelsTheirReadmesName) {
                                  << "," << p.rgb[2] << ", last seen " << got[0] << "," << got[1] << "," << got[2];
         }
         kill(run.pid, SIGTERM);
+        ASSERT_TRUE(run.wait_exit(std::chrono::seconds(30)));
+        EXPECT_EQ(run.exit_code(), 0) << run.err();
+        EXPECT_EQ(complaints(run.err()), "");
+    }
+}
+
+void send_key(Display* d, Window w, int type, KeySym sym) {
+    XEvent e{};
+    e.xkey.type = type;
+    e.xkey.display = d;
+    e.xkey.window = w;
+    e.xkey.root = DefaultRootWindow(d);
+    e.xkey.time = CurrentTime;
+    e.xkey.x = e.xkey.y = e.xkey.x_root = e.xkey.y_root = 10;
+    e.xkey.same_screen = True;
+    e.xkey.keycode = XKeysymToKeycode(d, sym);
+    XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+}
+
+// A move of the pointer to window (x, y), counted from the top left as X
+// counts, then a press and a release of `button` there.
+void send_click(Display* d, Window w, unsigned button, int x, int y) {
+    XEvent e{};
+    e.xmotion.type = MotionNotify;
+    e.xmotion.display = d;
+    e.xmotion.window = w;
+    e.xmotion.root = DefaultRootWindow(d);
+    e.xmotion.time = CurrentTime;
+    e.xmotion.x = e.xmotion.x_root = x;
+    e.xmotion.y = e.xmotion.y_root = y;
+    e.xmotion.same_screen = True;
+    XSendEvent(d, w, True, PointerMotionMask, &e);
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent b{};
+        b.xbutton.type = type;
+        b.xbutton.display = d;
+        b.xbutton.window = w;
+        b.xbutton.root = DefaultRootWindow(d);
+        b.xbutton.time = CurrentTime;
+        b.xbutton.x = b.xbutton.x_root = x;
+        b.xbutton.y = b.xbutton.y_root = y;
+        b.xbutton.button = button;
+        b.xbutton.same_screen = True;
+        XSendEvent(d, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &b);
+    }
+}
+
+// Every key a script can bind is pressed and released in turn, each with a
+// click of one of the mouse buttons somewhere else on the window, so every
+// example's key and pointer functions run; none may fail. Q comes last: an
+// example may quit on it (with status 0).
+TEST(Examples, SurviveEveryKeyAndClick) {
+    REQUIRE_DISPLAY();
+    std::vector<KeySym> keys = {XK_Left, XK_Right, XK_Up, XK_Down, XK_space, XK_Return, XK_Tab, XK_BackSpace};
+    for (KeySym k = XK_0; k <= XK_9; ++k) keys.push_back(k);
+    for (KeySym k = XK_a; k <= XK_z; ++k)
+        if (k != XK_q) keys.push_back(k);
+    keys.push_back(XK_q);
+    for (const Example& e : examples()) {
+        SCOPED_TRACE(e.name);
+        Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        XSetErrorHandler(&ignore_x_errors);
+        FixtureRun run(GameResources{e.folder / "resources"});
+        run.launch(fs::temp_directory_path());
+        Window w = 0;
+        const auto deadline = RunClock::now() + std::chrono::seconds(60);
+        while (!w && !run.poll() && RunClock::now() < deadline) {
+            w = find_window_of(d, run.pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_NE(w, 0u) << "no window appeared:\n" << run.err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (size_t i = 0; i < keys.size() && !run.poll(); ++i) {
+            send_key(d, w, KeyPress, keys[i]);
+            send_click(d, w, unsigned(1 + i % 3), int(100 + i * 97 % 1080), int(80 + i * 53 % 560));
+            XFlush(d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            send_key(d, w, KeyRelease, keys[i]);
+            XFlush(d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        XCloseDisplay(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (!run.poll()) kill(run.pid, SIGTERM);
         ASSERT_TRUE(run.wait_exit(std::chrono::seconds(30)));
         EXPECT_EQ(run.exit_code(), 0) << run.err();
         EXPECT_EQ(complaints(run.err()), "");

@@ -55,7 +55,8 @@ function game_init()
   local pivot = part(0, 200, 620, nil, 10, 10, post_color)
   local rod = part(2, 275, 620, {type = "rect", w = 150, h = 6, density = 1}, 150, 6, post_color)
   world:create_joint(pivot, {0, 0}, rod, {-75, 0}):limit(-100, 100)
-  local bob = part(2, 350, 620, {type = "circle", radius = 22, density = 6}, 44, 44, {0.2, 0.4, 0.8, 1}, "disc")
+  local bob = part(2, 350, 620, {type = "circle", radius = 22, density = 6}, 44, 44,
+                   {0.2, 0.4, 0.8, 1}, "disc")
   world:create_joint(rod, {75, 0}, bob, {0, 0})
 
   for i = 1, 5 do ball(450 + i * 100, 500 + i * 30) end

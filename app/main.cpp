@@ -6,6 +6,7 @@
 // layer.
 //
 //   zinder [GAME_FOLDER]    runs the game in GAME_FOLDER (default: here)
+//   zinder --frames N ...   the same, quitting after N frames
 //   zinder --help | --version
 //   zinder --api | --lua-definitions DIR
 #include <SDL.h>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -39,6 +41,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+long frame_limit = -1;  // --frames N; negative: until the window is closed
+
 void print_help(FILE* out, const char* engine_dir) {
     fprintf(out,
             "Usage: zinder [GAME_FOLDER]\n"
@@ -57,6 +61,8 @@ void print_help(FILE* out, const char* engine_dir) {
             "      --lua-definitions DIR\n"
             "                 write Lua language-server definitions of the script\n"
             "                 classes and globals into DIR and exit\n"
+            "      --frames N run the game for N frames, then quit as when its window\n"
+            "                 is closed (status 0): for a game's own checks and CI\n"
             "\n"
             "Engine resource folder: %s\n",
             engine_dir ? engine_dir : "(none found)");
@@ -116,6 +122,19 @@ int read_command_line(int argc, char** argv, const std::string& engine_dir) {
             }
             return 0;
         }
+        if (strcmp(arg, "--frames") == 0) {
+            const char* count = i + 1 < argc ? argv[++i] : "";
+            char* end = nullptr;
+            errno = 0;
+            const long frames = strtol(count, &end, 10);
+            if (!*count || *end || frames < 0 || errno) {
+                fprintf(stderr, "zinder: --frames needs a number of frames (0 or more), not '%s'\n"
+                                "Try 'zinder --help'.\n", count);
+                return 2;
+            }
+            frame_limit = frames;
+            continue;
+        }
         if (arg[0] == '-') {
             fprintf(stderr, "zinder: unknown option '%s'\nTry 'zinder --help'.\n", arg);
             return 2;
@@ -147,6 +166,10 @@ int main(int argc, char** argv) {
     engine->logic = default_gamelogic(engine);
     SDLStreamingAudioSystem* audio_system = sdl_streaming_audio(engine);
     engine->audio = audio_system;
+    DefaultGameLogic* logic = default_gamelogic(engine);
+    logic->frame_limit = frame_limit;
+    engine->logic = logic;
+    engine->audio = sdl_streaming_audio(engine);
 
     // The game logic builds the Game (which runs the start-up script),
     // updates it once per frame and stops after the event pump saw a quit.

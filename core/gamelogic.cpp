@@ -45,9 +45,12 @@ bool DefaultGameLogic::step() {
     float elapsed = clamp_elapsed(now - last_time);
     last_time = now;
 
-    // The quit flag was set by the previous frame's event pump.
+    // The quit flag was set by the previous frame's event pump; a run of a
+    // set length ends the same way once its frames are done.
     GameHooks& hooks = seam<GameHooks>();
     if (hooks.quit_requested()) return false;
+    if (frame_limit >= 0 && frames_run >= frame_limit) return false;
+    ++frames_run;
 
     renderer->begin_frame();
     hooks.update_game(static_cast<long>(elapsed));

@@ -1,7 +1,8 @@
 // The game logic: the task whose loop is the frame loop. The default game
 // logic measures elapsed time with the renderer's clock, clamps it to
 // 1..100 ms, and runs one frame per step: begin_frame, game update,
-// end_frame, audio step. The game itself, the quit flag and the colour
+// end_frame, audio step. It stops at a quit request, or after a set number
+// of frames when it was given one (the executable's --frames). The game itself, the quit flag and the colour
 // tables belong to higher layers; they are reached through the GameHooks
 // seam (core/seam.h), so that the loop stays here and can be tested on its
 // own.
@@ -38,6 +39,10 @@ protected:
 class DefaultGameLogic : public GameLogic {
 public:
     float last_time;  // time source reading at the previous frame, ms
+    // Frames to run before stopping as if a quit had been asked for;
+    // negative: no limit. The start-up frame does not count.
+    long frame_limit = -1;
+    long frames_run = 0;  // game updates so far
 
     explicit DefaultGameLogic(Zinder* e);
     void initializer() override;

@@ -35,6 +35,16 @@ inline std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+inline fs::path source_root() {
+    const char* source = getenv("ZINDER_SOURCE_DIR");
+    return source ? fs::path(source) : fs::current_path();
+}
+
+// A game's resources folder anywhere in the source tree (an example's).
+struct GameResources {
+    fs::path folder;
+};
+
 // One run of the engine on a game folder holding the fixture's resources.
 class FixtureRun {
 public:
@@ -45,13 +55,15 @@ public:
     // Environment of the run, set after the defaults below (which it may
     // replace).
     std::vector<std::pair<std::string, std::string>> env;
+    // Options given to the executable before the game folder (--frames N).
+    std::vector<std::string> options;
 
-    explicit FixtureRun(const std::string& fixture) {
-        const char* source = getenv("ZINDER_SOURCE_DIR");
-        fs::path root = source ? fs::path(source) : fs::current_path();
+    explicit FixtureRun(const std::string& fixture)
+        : FixtureRun(GameResources{source_root() / "tests" / "fixtures" / fixture / "resources"}) {}
+    explicit FixtureRun(const GameResources& game) {
         char tmpl[] = "/tmp/zinder-fixture-XXXXXX";
         dir = mkdtemp(tmpl);
-        fs::create_directory_symlink(root / "tests" / "fixtures" / fixture / "resources", dir / "resources");
+        fs::create_directory_symlink(game.folder, dir / "resources");
     }
     ~FixtureRun() {
         if (pid > 0 && !exited) {
@@ -62,8 +74,8 @@ public:
         fs::remove_all(dir, ec);
     }
 
-    // Runs `zinder` in the game folder, or, with a working directory given,
-    // `zinder <game folder>` there.
+    // Runs `zinder [options]` in the game folder, or, with a working
+    // directory given, `zinder [options] <game folder>` there.
     void launch(const fs::path& elsewhere = fs::path()) {
         const char* exe = getenv("ZINDER_EXE");
         ASSERT_TRUE(exe && *exe) << "ZINDER_EXE names the executable under test";
@@ -71,6 +83,10 @@ public:
         const std::string cwd = elsewhere.empty() ? folder : elsewhere.string();
         const std::string out = (dir / "stdout.txt").string();
         const std::string err = (dir / "stderr.txt").string();
+        std::vector<char*> argv{const_cast<char*>(exe)};
+        for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
+        if (!elsewhere.empty()) argv.push_back(const_cast<char*>(folder.c_str()));
+        argv.push_back(nullptr);
         pid = fork();
         if (pid == 0) {
             int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -79,10 +95,7 @@ public:
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("ZINDER_NO_MESSAGE_BOX", "1", 1);
             for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-            if (elsewhere.empty())
-                execl(exe, exe, static_cast<char*>(nullptr));
-            else
-                execl(exe, exe, folder.c_str(), static_cast<char*>(nullptr));
+            execv(exe, argv.data());
             _exit(127);
         }
         ASSERT_GT(pid, 0);
@@ -100,6 +113,16 @@ public:
     std::string out() const { return slurp(dir / "stdout.txt"); }
     std::string err() const { return slurp(dir / "stderr.txt"); }
 };
+
+// What a run printed on standard error beyond the engine's "INFO: " lines:
+// warnings and errors, one a line; empty for a clean run.
+inline std::string complaints(const std::string& err) {
+    std::istringstream lines(err);
+    std::string line, found;
+    while (std::getline(lines, line))
+        if (!line.empty() && line.rfind("INFO: ", 0) != 0) found += line + "\n";
+    return found;
+}
 
 inline bool have_display() {
     const char* d = getenv("DISPLAY");

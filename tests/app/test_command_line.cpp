@@ -77,6 +77,7 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndSucceed) {
         EXPECT_EQ(r.status, 0) << option << r.err;
         EXPECT_EQ(r.out.rfind("Usage: zinder [GAME_FOLDER]\n", 0), 0u) << option << r.out;
         EXPECT_NE(r.out.find("--version"), std::string::npos) << option;
+        EXPECT_NE(r.out.find("--frames N"), std::string::npos) << option;
         EXPECT_EQ(r.err, "") << option;
     }
     Result r = run(exe(), {"--version"}, fs::temp_directory_path());
@@ -97,6 +98,11 @@ TEST(CommandLine, MistakesStopWithAClearMessage) {
         {{"-x", "game"}, "zinder: unknown option '-x'\nTry 'zinder --help'.\n"},
         {{"/no/such/game"}, "zinder: cannot run the game in '/no/such/game': No such file or directory\n"},
         {{"one", "two"}, "zinder: one game folder at most, not 'one' and 'two'\nTry 'zinder --help'.\n"},
+        {{"--frames"}, "zinder: --frames needs a number of frames (0 or more), not ''\nTry 'zinder --help'.\n"},
+        {{"--frames", "ten", "game"},
+         "zinder: --frames needs a number of frames (0 or more), not 'ten'\nTry 'zinder --help'.\n"},
+        {{"--frames", "-1"}, "zinder: --frames needs a number of frames (0 or more), not '-1'\nTry 'zinder --help'.\n"},
+        {{"--frames", "60x"}, "zinder: --frames needs a number of frames (0 or more), not '60x'\nTry 'zinder --help'.\n"},
     };
     for (const Case& c : cases) {
         Result r = run(exe(), c.args, fs::temp_directory_path());

@@ -49,6 +49,30 @@ TEST(EngineRuns, StartUp) {
     }
 }
 
+// --frames N: the game runs N frames after its start-up frame and the
+// process ends as after a quit, with status 0 and nothing but the
+// renderer's start-up lines on standard error.
+TEST(EngineRuns, FramesOptionRunsThatManyFramesAndQuits) {
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char* frames;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"0", "init\n"},
+        {"3", "init\nframe 1\nframe 2\nframe 3\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        FixtureRun run("frames");
+        run.options = {"--frames", c.frames};
+        run_to_end(run, fs::temp_directory_path());
+        EXPECT_EQ(run.exit_code(), 0) << run.err();
+        EXPECT_EQ(run.out(), c.out);
+        EXPECT_EQ(complaints(run.err()), "");
+    }
+}
+
 TEST(EngineRuns, WorldSteppingCutsEveryFrameIntoStepsOfAtMostFiveMilliseconds) {
     REQUIRE_DISPLAY();
     FixtureRun run("stepping");

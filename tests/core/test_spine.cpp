@@ -161,6 +161,30 @@ TEST(DefaultGameLogic, ClampsElapsedTimeAndStopsOnQuit) {
     EXPECT_EQ(renderer.current_arena, nullptr);
 }
 
+// A run of a set length (the executable's --frames) ends after that many
+// updates the way a quit ends it; a limit of 0 leaves the start-up frame
+// only.
+TEST(DefaultGameLogic, StopsAfterItsFrameLimit) {
+    struct Logic : DefaultGameLogic {
+        using DefaultGameLogic::DefaultGameLogic;
+    };
+    for (long limit : {0L, 1L, 5L}) {
+        Zinder engine;
+        ScriptedRenderer renderer;
+        renderer.initialize();
+        engine.renderer = &renderer;
+        RecordingHooks hooks;  // never asks to quit
+        seam_install<GameHooks>(&hooks);
+        Logic logic(&engine);
+        logic.frame_limit = limit;
+        logic.run();
+        seam_install<GameHooks>(nullptr);
+        EXPECT_EQ(long(hooks.updates.size()), limit);
+        EXPECT_EQ(renderer.frames_begun, limit + 1);
+        EXPECT_EQ(renderer.current_arena, nullptr) << "every frame begun was ended";
+    }
+}
+
 // The game's folder first, then the engine scripts it carries, then the
 // engine's own folder when the start-up found one.
 TEST(DefaultGameLogic, StartUpBuildsTheGameWithTheScriptSearchPath) {

@@ -166,15 +166,20 @@ int Lobject_property(lua_State* L) {
     return read_or_write(L, p, target);
 }
 
-// A deleted object still prints: its class, marked as deleted.
+// An object prints as its class and its address, which tells objects of
+// one class apart; a handle prints as the object it stands for. A deleted
+// object still prints: its class, marked as deleted.
 int Lobject_tostring(lua_State* L) {
     ObjectAnchor* anchor = LCcheck_anchor(L, 1);
-    if (!anchor)
+    if (!anchor) {
         lua_pushstring(L, "null");
-    else if (anchor->object)
-        lua_pushstring(L, anchor->object->typeinfo()->name());
-    else
+    } else if (!anchor->object) {
         lua_pushfstring(L, "%s (deleted)", anchor->type->name());
+    } else if (Object* target = anchor->object->dereference()) {
+        lua_pushfstring(L, "%s: %p", target->typeinfo()->name(), static_cast<void*>(target));
+    } else {
+        lua_pushfstring(L, "%s (deleted)", anchor->object->target_type()->name());
+    }
     return 1;
 }
 
@@ -186,14 +191,14 @@ int Lobject_eq(lua_State* L) {
 }
 
 int Lobject_gc(lua_State* L) {
-    if (ObjectAnchor* anchor = LCcheck_anchor(L, 1)) LCrelease_anchor(anchor, true);
+    LCcollect_box(L, 1, true);
     return 0;
 }
 
 // The owner deletes objects of uncollected classes; a collected reference
 // only lets go of the anchor.
 int Lobject_special_gc(lua_State* L) {
-    if (ObjectAnchor* anchor = LCcheck_anchor(L, 1)) LCrelease_anchor(anchor, false);
+    LCcollect_box(L, 1, false);
     return 0;
 }
 

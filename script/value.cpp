@@ -5,11 +5,47 @@
 
 const char object_box_tag = 0;
 
+namespace {
+
+// Registry key of the table that gives each anchor (as light userdata) the
+// one userdata holding it. Its values are weak, so the table keeps no
+// userdata alive; and the script run time removes a weak value as soon as
+// that userdata is found unreachable, before its "__gc" runs, so a userdata
+// found here has not been collected and still holds its anchor. The anchor
+// outlives every userdata holding it (core/object.h), so while an entry
+// exists no other anchor can have its address.
+const char userdata_cache_key = 0;
+
+void push_userdata_cache(lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &userdata_cache_key);
+    if (lua_type(L, -1) == LUA_TTABLE) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &userdata_cache_key);
+}
+
+}  // namespace
+
 void LCpush_lut(lua_State* L, Object* obj) {
     if (!obj) {
         lua_pushnil(L);
         return;
     }
+    ObjectAnchor* anchor = obj->anchor();
+    push_userdata_cache(L);
+    lua_rawgetp(L, -1, anchor);
+    // A userdata whose collection ran (which only the run time's closing
+    // can leave in the table) has let go of its anchor: make a new one.
+    if (lua_type(L, -1) == LUA_TUSERDATA && LCcheck_anchor(L, -1) == anchor) {
+        lua_remove(L, -2);
+        return;
+    }
+    lua_pop(L, 1);
     ObjectBox* box = static_cast<ObjectBox*>(lua_newuserdata(L, sizeof(ObjectBox)));
     box->anchor = nullptr;
     box->tag = &object_box_tag;
@@ -17,10 +53,20 @@ void LCpush_lut(lua_State* L, Object* obj) {
     lua_setmetatable(L, -2);
     // Held and counted only once the userdata has its "__gc", which gives
     // both back.
-    ObjectAnchor* anchor = obj->anchor();
     box->anchor = anchor;
     anchor->references += 1;
     obj->refcount += 1;
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, -3, anchor);
+    lua_remove(L, -2);
+}
+
+void LCcollect_box(lua_State* L, int index, bool counted) {
+    ObjectAnchor* anchor = LCcheck_anchor(L, index);
+    if (!anchor) return;
+    // Cleared first: the box no longer holds anything, whatever releasing runs.
+    static_cast<ObjectBox*>(lua_touserdata(L, index))->anchor = nullptr;
+    LCrelease_anchor(anchor, counted);
 }
 
 ObjectAnchor* LCcheck_anchor(lua_State* L, int index) {

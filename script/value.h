@@ -26,10 +26,11 @@
 //
 // Engine objects reach scripts as full userdata holding an ObjectBox: the
 // object's anchor (core/object.h) and a tag that tells engine userdata from
-// other libraries'. Every such userdata holds one counted reference on its
-// object while the object lives; once the object is deleted (by its owner,
-// whatever the count) the anchor reads null, and every use of the userdata
-// raises "attempt to use a deleted %s".
+// other libraries'. An object has at most one such userdata in a script
+// state at a time, so objects work as table keys. The userdata holds one
+// counted reference on its object while the object lives; once the object
+// is deleted (by its owner, whatever the count) the anchor reads null, and
+// every use of the userdata raises "attempt to use a deleted %s".
 #pragma once
 
 #include <cstdio>
@@ -52,9 +53,11 @@ struct ObjectBox {
 };
 extern const char object_box_tag;
 
-// Push an object userdata (nil for null): a new userdata holding the
-// object's anchor, the class metatable of obj->typeinfo(), and one more
-// counted reference.
+// Push the object's userdata (nil for null). An object has one userdata
+// while any script value holds it, so pushing it again gives the same value
+// (rawequal, and one key in a table); the first push makes it: a userdata
+// holding the object's anchor, with the class metatable of obj->typeinfo(),
+// and one more counted reference.
 void LCpush_lut(lua_State* L, Object* obj);
 // The anchor held by the engine userdata at the index; null for nil or any
 // other value.
@@ -65,9 +68,12 @@ Object* LCcheck_object(lua_State* L, int index);
 // The object checks: nil gives null; anything else must be an engine userdata
 // whose live object is `kind` or a descendant, else a script error.
 Object* LCcheck_object_kind(lua_State* L, int index, const TypeInfo* kind);
-// Drop a script reference's hold on its anchor (its "__gc"): the counted
-// reference when `counted`, and the anchor itself when it was the last hold.
+// Drop a script reference's hold on its anchor: the counted reference when
+// `counted`, and the anchor itself when it was the last hold.
 void LCrelease_anchor(ObjectAnchor* anchor, bool counted);
+// The "__gc" of the engine userdata at the index: empty the box, then
+// release what it held (nothing for any other value).
+void LCcollect_box(lua_State* L, int index, bool counted);
 
 template <class T>
 T* LCcheck_object_of(lua_State* L, int index) {

@@ -153,6 +153,7 @@ class GOHandle : public Object {
 
     explicit GOHandle(GO* go) : go(go) {}
     Object* dereference() override { return go; }
+    const TypeInfo* target_type() const override { return &GO::Type; }
 };
 
 // Game objects cross as their handles: pushing a GO* pushes the userdata of

@@ -23,7 +23,7 @@ protected:
 
 TEST_F(MetaclassTest, OverridesReachEngineCallsWithTheirArguments) {
     ok("mco = actor:metaclass_object()"
-       "assert(tostring(mco) == 'MetaclassObject')"
+       "assert(tostring(mco):match('^MetaclassObject: '))"
        "mco:override('update', function(...) calls[#calls + 1] = {'update', ...} end)"
        "mco:override('render', function(...) calls[#calls + 1] = {'render', ...} end)"
        "a = mco:spawn(actor) b = mco:spawn(actor)"
@@ -46,7 +46,7 @@ TEST_F(MetaclassTest, OverridesReachEngineCallsWithTheirArguments) {
     // Calls made from scripts go through the same dispatch.
     ok("a:update(3) assert(calls[5][2] == 3)");
     EXPECT_EQ(a->typeinfo(), &TestActor::Type);
-    EXPECT_EQ(eval("tostring(a)"), "TestActor");
+    EXPECT_EQ(eval("tostring(a)").rfind("TestActor: ", 0), 0u);
     EXPECT_EQ(a->context, actor) << "the spawn argument reaches the constructor";
 }
 

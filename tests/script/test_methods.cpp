@@ -38,7 +38,7 @@ TEST_F(MethodsTest, Matrix44Surface) {
     Matrix44 expected = *a * *b;
     for (int k = 0; k < 16; ++k) EXPECT_EQ(p->m[k], expected.m[k]) << k;
     EXPECT_EQ(p->refcount, 1) << "the product belongs to the script's userdata";
-    EXPECT_EQ(eval("tostring(p)"), "Matrix44");
+    EXPECT_EQ(eval("tostring(p)").rfind("Matrix44: ", 0), 0u);
 
     std::string error = run("a:multiply(t)");
     EXPECT_NE(error.find("TestValues is not a kind of Matrix44"), std::string::npos) << error;

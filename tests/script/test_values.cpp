@@ -24,6 +24,8 @@ function show(x)
     return '"' .. x:gsub("%z", "\\0") .. '"'
   elseif type(x) == "number" then
     return string.format("%.17g", x)
+  elseif type(x) == "userdata" then
+    return (tostring(x):gsub(": .*", ""))  -- the class, without the address
   end
   return tostring(x)
 end)";

@@ -90,12 +90,21 @@ Object* member_target(lua_State* L, const char* no_object_message) {
     return target;
 }
 
+// A property read (obj:name()) or store (obj:name(value)). A store's bad
+// value is told as what it is, a value for the property, not as argument #1
+// of a function.
 int read_or_write(lua_State* L, const PropertyInfo* p, Object* target) {
     if (lua_gettop(L) == 1) {
         p->LCpush_value(target, L);
         return 1;
     }
-    p->LCset_value(target, L, 2);
+    try {
+        p->LCset_value(target, L, 2);
+    } catch (const zs::ArgumentError& e) {
+        if (e.index != 2) throw;
+        script_error("bad value for property '%s' of %s (%s)", p->name(), target->typeinfo()->name(),
+                     e.detail());
+    }
     return 0;
 }
 
@@ -264,18 +273,28 @@ int Lmco_spawn(lua_State* L) {
 
 void LCconfigure_object(lua_State* L, Object* obj, int index) {
     index = lua_absindex(L, index);
-    zs::check_type(L, index, LUA_TTABLE);
     TypeInfo* type = obj->typeinfo();
+    if (!lua_istable(L, index)) {
+        char expected[128];
+        snprintf(expected, sizeof expected, "table of %s properties", type->name());
+        zs::type_error(L, index, expected);
+    }
     lua_pushnil(L);
     while (lua_next(L, index)) {
         // Converting a number key in place would break the traversal.
         if (lua_type(L, -2) != LUA_TSTRING)
             zs::arg_error(L, index,
-                          lua_pushfstring(L, "string key expected, got %s", luaL_typename(L, -2)));
+                          lua_pushfstring(L, "string key expected, got %s; write {name = value}",
+                                          luaL_typename(L, -2)));
         const char* key = lua_tostring(L, -2);
         PropertyInfo* p = type->property(key);
-        if (!p) script_error("`%s' does not name a property of `%s'", key, type->name());
-        p->LCset_value(obj, L, lua_gettop(L));
+        if (!p)
+            zs::arg_error(L, index,
+                          lua_pushfstring(L, "`%s' does not name a property of `%s'", key, type->name()));
+        const int slot = lua_gettop(L);
+        char part[128];
+        snprintf(part, sizeof part, "property '%s' of %s", key, type->name());
+        zs::check_part(L, index, slot, part, [&] { p->LCset_value(obj, L, slot); });
         lua_pop(L, 1);
     }
 }

@@ -147,7 +147,7 @@ TEST_F(MetaclassTest, ScriptErrorsForUnsupportedUses) {
         {"actor.metaclass_object(nil)", "metaclass_object needs an engine object, got nil"},
         {"mco:spawn(nil)", "spawn needs an engine object, got nil"},
         {"mco:spawn()", "spawn needs an engine object, got nil"},
-        {"mco:spawn(5)", "object at 2 is not userdata. need specialized check handler"},
+        {"mco:spawn(5)", "bad argument #1 to 'spawn' (engine object expected, got number)"},
         {"mco:spawn(dead)", "object is no longer valid"},
         {"mco:override('update', 5)", "expected function"},
         {"mco:override(nil, print)", "string expected, got nil"},

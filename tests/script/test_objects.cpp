@@ -190,8 +190,9 @@ TEST_F(ObjectsTest, ConfigureObjectAppliesAPropertyTable) {
     const Case cases[] = {
         {"configure(t, {nope = 1})", "`nope' does not name a property of `TestValues'"},
         {"configure(t, {[1] = 5})", "string key expected, got number"},
-        {"configure(t, {v = 5})", "`vector table' expected"},
-        {"configure(t, 5)", "table expected, got number"},
+        {"configure(t, {v = 5})",
+         "bad argument #2 to 'configure' (property 'v' of TestValues: vector expected, got number"},
+        {"configure(t, 5)", "table of TestValues properties expected, got number"},
     };
     for (const Case& c : cases) {
         std::string error = run(c.call);

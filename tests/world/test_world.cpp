@@ -201,7 +201,8 @@ TEST_F(WorldScriptTest, AddComponentAppliesItsPropertyTableBeforeInit) {
         const char* error;
     };
     const Case cases[] = {
-        {"g:add_component('CScripted', 5)", "argument 3 should be a table"},
+        {"g:add_component('CScripted', 5)",
+         "bad argument #2 to 'add_component' (table of CScripted properties expected, got number)"},
         {"g:add_component('NoSuchClass')", "`NoSuchClass' does not name a registered type"},
         {"g:add_component('CScripted', {no_such = 1})", "`no_such' does not name a property of `CScripted'"},
         {"g:add_component('CScripted', {frame_skip = 'many'})", "number expected"},
@@ -238,7 +239,7 @@ TEST_F(WorldScriptTest, HandlesOfDeletedGameObjectsRaiseScriptErrors) {
     FrameScope f;
     EXPECT_NE(run("g:pos()").find("object is no longer valid"), std::string::npos);
     EXPECT_NE(run("world:stage(g)").find("is a GO that is already freed"), std::string::npos);
-    EXPECT_NE(run("world:stage(nil)").find("is a GO that is already freed"), std::string::npos);
+    EXPECT_NE(run("world:stage(nil)").find("game object expected, got nil"), std::string::npos);
     EXPECT_EQ(run("assert(tostring(g) == 'GO (deleted)') assert(other:world() == world)"), "");
     EXPECT_EQ(run("other:world(world)"), "");
     EXPECT_NE(run("other:world(game:create_world())").find("a game object cannot move to another world"),

@@ -1,11 +1,12 @@
 // Value conversions that are more than one line, and the object checks.
 #include "script/value.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdarg>
-#include <utility>
 #include <cstring>
-#include <strings.h>
+#include <utility>
 
 const char object_box_tag = 0;
 
@@ -170,8 +171,9 @@ int name_rank(const LCArrayShape& shape, const char* key) {
 }
 
 // The string keys of the table at `table` (absolute), the shape's names first
-// in their order, then the others alphabetically; at most a few.
-void add_keys(lua_State* L, int table, const LCArrayShape& shape, Text* text) {
+// in their order, then the others alphabetically; at most a few. Returns how
+// many there are.
+int add_keys(lua_State* L, int table, const LCArrayShape& shape, Text* text) {
     constexpr int kMost = 6;
     const char* keys[kMost];
     int count = 0;
@@ -196,6 +198,7 @@ void add_keys(lua_State* L, int table, const LCArrayShape& shape, Text* text) {
         for (int j = i; j > 0 && before(keys[j], keys[j - 1]); --j) std::swap(keys[j], keys[j - 1]);
     for (int i = 0; i < count; ++i) text->add("%s%s", i ? ", " : "", keys[i]);
     if (more) text->add(", ...");
+    return count;
 }
 
 // Whether every name of the shape is a number in the table; fills `values`.
@@ -223,18 +226,18 @@ bool named_numbers(lua_State* L, int table, const LCArrayShape& shape, lua_Numbe
         lua_rawgeti(L, index, bad + 1);
         int type = lua_type(L, -1);
         lua_pop(L, 1);
-        lua_pushnil(L);
-        bool has_keys = lua_next(L, index) != 0;
-        if (has_keys) lua_pop(L, 2);
+        Text keys;
         if (type != LUA_TNIL) {
             text.add("a table with a %s at [%d]", lua_typename(L, type), bad + 1);
         } else if (bad > 0) {
             text.add("a table with only %d number%s", bad, bad == 1 ? "" : "s");
-        } else if (!has_keys) {
-            text.add("an empty table");
+        } else if (add_keys(L, index, shape, &keys) == 0) {
+            lua_pushnil(L);
+            const bool empty = lua_next(L, index) == 0;
+            if (!empty) lua_pop(L, 2);
+            text.add(empty ? "an empty table" : "a table with nothing at [1]");
         } else {
-            text.add("a table with keys ");
-            add_keys(L, index, shape, &text);
+            text.add("a table with keys %s", keys.buffer);
             lua_Number values[4];
             if (named_numbers(L, index, shape, values)) {
                 text.add("; write {");

@@ -252,6 +252,7 @@ TEST_F(ValuesTest, CommonMistakesGetMessagesThatSayWhatToWrite) {
         {"t:pos(3, 4)", "(vector expected, got number; write a vector as an array of two numbers {x, y}"},
         {"t:scaled({1}, 3)", "(vector expected, got a table with only 1 number;"},
         {"t:scaled({}, 3)", "(vector expected, got an empty table;"},
+        {"t:scaled({[2] = 1}, 3)", "(vector expected, got a table with nothing at [1];"},
         {"t:scaled({{1, 2}}, 3)", "(vector expected, got a table with a table at [1];"},
         {"t:scaled({1, 'two'}, 3)", "(vector expected, got a table with a string at [2];"},
         {"t:c({r = 1, g = 0, b = 0, a = 1})", "(colour expected, got a table with keys r, g, b, a; write {1, 0, 0, 1})"},

@@ -24,7 +24,7 @@ float number_field(lua_State* L, int table, const char* name) {
 }  // namespace
 
 void LuaValue<SteeringParams>::check(lua_State* L, SteeringParams* out, int index) {
-    if (lua_type(L, index) != LUA_TTABLE) zs::type_error(L, index, "SteeringParams table");
+    if (lua_type(L, index) != LUA_TTABLE) zs::type_error(L, index, "table of steering parameters (force_max, speed_max, old_angle)");
     int table = lua_absindex(L, index);
     lua_checkstack(L, 2);
     SteeringParams p;

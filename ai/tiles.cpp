@@ -18,20 +18,23 @@
 // ---------------------------------------------------------------------------
 // Script forms
 
+namespace {
+const LCArrayShape tile_position_shape = {"tile position", 2, {"x", "y"}, "two numbers {x, y}",
+                                          "{3, 4}"};
+}  // namespace
+
 void LuaValue<TilePosition>::check(lua_State* L, TilePosition* out, int index) {
-    index = lua_absindex(L, index);
-    if (!lua_istable(L, index)) zs::arg_error(L, index, "expected TilePosition table");
-    // Both numbers are read before either is stored; values beyond 32 bits
-    // stop at its ends (a far-off position is outside every map anyway).
-    auto coordinate = [L, index](int key) {
-        const double v = std::trunc(double(LCtable_number(L, index, key)));
+    float xy[2];
+    LCcheck_numbers(L, index, tile_position_shape, xy);
+    // Values beyond 32 bits stop at its ends (a far-off position is outside
+    // every map anyway).
+    auto coordinate = [](float f) {
+        const double v = std::trunc(double(f));
         if (!(v > -2147483648.0)) return INT32_MIN;
         if (v >= 2147483647.0) return INT32_MAX;
         return int32_t(v);
     };
-    const int32_t x = coordinate(1);
-    const int32_t y = coordinate(2);
-    *out = TilePosition{x, y};
+    *out = TilePosition{coordinate(xy[0]), coordinate(xy[1])};
 }
 
 void LuaValue<TilePosition>::push(lua_State* L, const TilePosition& p) {
@@ -44,20 +47,27 @@ void LuaValue<TilePosition>::push(lua_State* L, const TilePosition& p) {
 
 void LuaValue<TileSpec>::check(lua_State* L, TileSpec* out, int index) {
     index = lua_absindex(L, index);
-    if (!lua_istable(L, index)) zs::arg_error(L, index, "expected TileSpec table");
+    if (!lua_istable(L, index))
+        zs::type_error(L, index, "tile spec {entry, flags}");
     SpriteAtlasEntry_* entry = nullptr;
     lua_rawgeti(L, index, 1);
-    if (!lua_isnil(L, -1)) LuaValue<SpriteAtlasEntry_*>::check(L, &entry, -1);
+    const int slot = lua_gettop(L);
+    if (!lua_isnil(L, -1))
+        zs::check_part(L, index, slot, "tile spec entry [1]",
+                       [&] { LuaValue<SpriteAtlasEntry_*>::check(L, &entry, slot); });
     lua_pop(L, 1);
     lua_rawgeti(L, index, 2);
     if (!lua_isnumber(L, -1)) {
+        char message[128];
+        snprintf(message, sizeof message, "tile spec flags [2]: number expected, got %s",
+                 luaL_typename(L, -1));
         lua_pop(L, 1);
-        zs::arg_error(L, index, "TileSpec item 2 (flags) must be a number");
+        zs::arg_error(L, index, message);
     }
     const double flags = lua_tonumber(L, -1);
     lua_pop(L, 1);
     if (!(flags >= 0.0 && flags <= 65535.0))
-        zs::arg_error(L, index, "TileSpec flags must lie in 0 to 65535");
+        zs::arg_error(L, index, "tile spec flags [2] must lie in 0 to 65535");
     *out = TileSpec{entry, uint16_t(flags)};
 }
 

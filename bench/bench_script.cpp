@@ -7,6 +7,9 @@
 // iteration runs a Lua loop of kOps calls; "per_op" is the time per call,
 // loop included. Members are cached (one call) before timing starts.
 // The target is a binding within 2x of the bare C API.
+// "ObjectResult" and "ObjectProperty" hand the script an object it already
+// holds, through a method result and a property read: the cost of pushing
+// an engine object, collection of whatever the pushes leave behind included.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -27,6 +30,8 @@ class BenchBody : public Object {
     explicit BenchBody(void* = nullptr) {}
     float mass = 1;
     Vector_ pos{0, 0};
+    BenchBody* partner = nullptr;  // not counted: the scene keeps it alive
+    BenchBody* self() { return this; }
     void push(Vector_ d) {
         pos.x += d.x;
         pos.y += d.y;
@@ -36,6 +41,8 @@ class BenchBody : public Object {
 ZCLASS(BenchBody, Object)
     ZPROPERTY(mass)
     ZMETHOD(push)
+    ZPROPERTY(partner)
+    ZMETHOD(self)
 ZCLASS_END
 
 namespace {
@@ -85,6 +92,7 @@ public:
 
     Scene() : L(luaL_newstate()), body(new BenchBody()) {
         luaL_openlibs(L);
+        body->partner = body;
         LCpush_lut(L, body);
         lua_setglobal(L, "obj");
         BareBody* bare = static_cast<BareBody*>(lua_newuserdata(L, sizeof(BareBody)));
@@ -103,7 +111,7 @@ public:
         lua_setmetatable(L, -2);
         lua_setglobal(L, "bare");
         // Cache the reflected members before timing.
-        run("obj:mass() obj:mass(1) obj:push({0, 0})");
+        run("obj:mass() obj:mass(1) obj:push({0, 0}) obj:self() obj:partner()");
     }
     ~Scene() {
         lua_close(L);
@@ -153,6 +161,10 @@ void BM_VectorMethod_BareC(benchmark::State& state) { run_loop(state, "bare:push
 void BM_VectorMethod_BareUnchecked(benchmark::State& state) {
     run_loop(state, "bare:push_unchecked(v)");
 }
+void BM_ObjectResult_Binding(benchmark::State& state) { run_loop(state, "local o = obj:self()"); }
+void BM_ObjectProperty_Binding(benchmark::State& state) {
+    run_loop(state, "local o = obj:partner()");
+}
 
 }  // namespace
 
@@ -166,4 +178,6 @@ BENCHMARK(BM_PropertyWrite_BareUnchecked);
 BENCHMARK(BM_VectorMethod_Binding);
 BENCHMARK(BM_VectorMethod_BareC);
 BENCHMARK(BM_VectorMethod_BareUnchecked);
+BENCHMARK(BM_ObjectResult_Binding);
+BENCHMARK(BM_ObjectProperty_Binding);
 BENCHMARK_MAIN();

@@ -56,6 +56,9 @@ public:
     virtual void destroy();
     // The object a reference stands for (a handle returns its target).
     virtual Object* dereference();
+    // The class of what a reference stands for, also once a handle's target
+    // is gone (its class when it prints).
+    virtual const TypeInfo* target_type() const { return typeinfo(); }
     // The object a script should hold for this one: itself, or, for an
     // object owned elsewhere and reached through a handle, that handle.
     // Null means "itself".

@@ -186,20 +186,41 @@ int raw_field(lua_State* L, int table, const char* key) {
     return lua_rawget(L, table), lua_type(L, -1);
 }
 
-// The registered type named by the `name` field of the table at `spec`.
-TypeInfo* spec_type(lua_State* L, int spec) {
+// The value on top of the stack, a part of the sysdef table at `index`, is
+// bad: an argument error about that table that names the part.
+template <class Check>
+void check_part(lua_State* L, int index, const char* part, Check&& check) {
+    const int slot = lua_gettop(L);
+    zs::check_part(L, index, slot, part, [&] { check(slot); });
+}
+
+// The registered type named by the `name` field of the table at `spec`,
+// the part `part` of the sysdef table at `index`.
+TypeInfo* spec_type(lua_State* L, int index, int spec, const char* part) {
     raw_field(L, spec, "name");
-    const char* name = zs::check_lstring(L, -1);
-    TypeInfo* t = TypeRegistry::instance().find_type(name);
-    if (!t) script_error("`%s' does not name a registered type", name);
+    char where[96];
+    snprintf(where, sizeof where, "%s field 'name'", part);
+    TypeInfo* t = nullptr;
+    check_part(L, index, where, [&](int slot) { LCcheck(L, &t, slot); });
     lua_pop(L, 1);
     return t;
 }
 
 // Applies the `params` field of the table at `spec`, when it is not nil.
-void apply_params(lua_State* L, int spec, Object* obj) {
-    if (raw_field(L, spec, "params") != LUA_TNIL) LCconfigure_object(L, obj, -1);
+void apply_params(lua_State* L, int index, int spec, const char* part, Object* obj) {
+    if (raw_field(L, spec, "params") != LUA_TNIL) {
+        char where[96];
+        snprintf(where, sizeof where, "%s field 'params'", part);
+        check_part(L, index, where, [&](int slot) { LCconfigure_object(L, obj, slot); });
+    }
     lua_pop(L, 1);
+}
+
+// A number field of the sysdef table at `index` (the value on top of the stack).
+double number_part(lua_State* L, int index, const char* part) {
+    double n = 0;
+    check_part(L, index, part, [&](int slot) { n = zs::check_number(L, slot); });
+    return n;
 }
 
 // Truncates toward zero into an int, saturating instead of overflowing.
@@ -248,12 +269,11 @@ static const zs::DocTable sysdef_keys(
 
 SystemDefinition* sysdef_from_table(lua_State* L, int index) {
     index = lua_absindex(L, index);
-    if (lua_type(L, index) != LUA_TTABLE)
-        script_error("position %d does not contain a sysdef table", index);
+    if (lua_type(L, index) != LUA_TTABLE) zs::type_error(L, index, "sysdef table");
     const int top = lua_gettop(L);
 
     raw_field(L, index, "n");
-    const double n = std::trunc(zs::check_number(L, -1));
+    const double n = std::trunc(number_part(L, index, "sysdef field 'n'"));
     lua_pop(L, 1);
     if (!(n >= 0.0 && n <= double(PARTICLE_CAPACITY_MAX)))
         script_error("sysdef table's n must be a particle count from 0 to %u", PARTICLE_CAPACITY_MAX);
@@ -262,18 +282,19 @@ SystemDefinition* sysdef_from_table(lua_State* L, int index) {
     if (raw_field(L, index, "renderer") != LUA_TTABLE)
         script_error("sysdef table must include a renderer table");
     const int renderer = lua_gettop(L);
-    def->set_renderer(spec_type(L, renderer));
-    apply_params(L, renderer, def->renderer);
+    def->set_renderer(spec_type(L, index, renderer, "sysdef field 'renderer'"));
+    apply_params(L, index, renderer, "sysdef field 'renderer'", def->renderer);
     lua_pop(L, 1);
 
     if (raw_field(L, index, "activator") == LUA_TTABLE) {
         const int activator = lua_gettop(L);
-        def->set_activator(spec_type(L, activator));
-        apply_params(L, activator, def->activator);
+        def->set_activator(spec_type(L, index, activator, "sysdef field 'activator'"));
+        apply_params(L, index, activator, "sysdef field 'activator'", def->activator);
     }
     lua_pop(L, 1);
 
-    if (raw_field(L, index, "layer") != LUA_TNIL) def->layer = truncate_int(zs::check_number(L, -1));
+    if (raw_field(L, index, "layer") != LUA_TNIL)
+        def->layer = truncate_int(number_part(L, index, "sysdef field 'layer'"));
     lua_pop(L, 1);
 
     if (raw_field(L, index, "components") != LUA_TTABLE)
@@ -287,8 +308,10 @@ SystemDefinition* sysdef_from_table(lua_State* L, int index) {
         }
         if (!lua_istable(L, -1)) script_error("sysdef tables must contain only psc tables");
         const int spec = lua_gettop(L);
-        ParticleSystemComponent* c = def->add_component(spec_type(L, spec));
-        apply_params(L, spec, c);
+        char part[64];
+        snprintf(part, sizeof part, "sysdef field 'components', entry [%d]", k);
+        ParticleSystemComponent* c = def->add_component(spec_type(L, index, spec, part));
+        apply_params(L, index, spec, part, c);
         lua_pop(L, 1);
     }
     lua_pop(L, 1);

@@ -186,15 +186,16 @@ void sprite_fillfromentry(BaseSprite_* sprite, const SpriteAtlasEntry_* entry) {
 
 void LuaValue<SpriteAtlasEntry_*>::check(lua_State* L, SpriteAtlasEntry_** out, int index) {
     index = lua_absindex(L, index);
-    if (!lua_istable(L, index)) script_error("position %d does not contain a table", index);
+    if (!lua_istable(L, index)) zs::type_error(L, index, "atlas entry");
     // Raw: a metamethod of the script's table must not run inside engine code.
     lua_pushliteral(L, "entry");
     lua_rawget(L, index);
     if (!lua_islightuserdata(L, -1))
-        script_error("table at position %d does not have lightuserdata at `entry'", index);
+        zs::arg_error(L, index,
+                      "atlas entry expected, got a table that does not have lightuserdata at `entry'");
     void* entry = lua_touserdata(L, -1);
     if (!spriteatlas_holds_entry(entry))
-        script_error("table at position %d does not hold an entry of a loaded atlas", index);
+        zs::arg_error(L, index, "the table does not hold an entry of a loaded atlas");
     *out = static_cast<SpriteAtlasEntry_*>(entry);
     lua_pop(L, 1);
 }

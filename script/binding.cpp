@@ -90,12 +90,21 @@ Object* member_target(lua_State* L, const char* no_object_message) {
     return target;
 }
 
+// A property read (obj:name()) or store (obj:name(value)). A store's bad
+// value is told as what it is, a value for the property, not as argument #1
+// of a function.
 int read_or_write(lua_State* L, const PropertyInfo* p, Object* target) {
     if (lua_gettop(L) == 1) {
         p->LCpush_value(target, L);
         return 1;
     }
-    p->LCset_value(target, L, 2);
+    try {
+        p->LCset_value(target, L, 2);
+    } catch (const zs::ArgumentError& e) {
+        if (e.index != 2) throw;
+        script_error("bad value for property '%s' of %s (%s)", p->name(), target->typeinfo()->name(),
+                     e.detail());
+    }
     return 0;
 }
 
@@ -166,15 +175,20 @@ int Lobject_property(lua_State* L) {
     return read_or_write(L, p, target);
 }
 
-// A deleted object still prints: its class, marked as deleted.
+// An object prints as its class and its address, which tells objects of
+// one class apart; a handle prints as the object it stands for. A deleted
+// object still prints: its class, marked as deleted.
 int Lobject_tostring(lua_State* L) {
     ObjectAnchor* anchor = LCcheck_anchor(L, 1);
-    if (!anchor)
+    if (!anchor) {
         lua_pushstring(L, "null");
-    else if (anchor->object)
-        lua_pushstring(L, anchor->object->typeinfo()->name());
-    else
+    } else if (!anchor->object) {
         lua_pushfstring(L, "%s (deleted)", anchor->type->name());
+    } else if (Object* target = anchor->object->dereference()) {
+        lua_pushfstring(L, "%s: %p", target->typeinfo()->name(), static_cast<void*>(target));
+    } else {
+        lua_pushfstring(L, "%s (deleted)", anchor->object->target_type()->name());
+    }
     return 1;
 }
 
@@ -186,14 +200,14 @@ int Lobject_eq(lua_State* L) {
 }
 
 int Lobject_gc(lua_State* L) {
-    if (ObjectAnchor* anchor = LCcheck_anchor(L, 1)) LCrelease_anchor(anchor, true);
+    LCcollect_box(L, 1, true);
     return 0;
 }
 
 // The owner deletes objects of uncollected classes; a collected reference
 // only lets go of the anchor.
 int Lobject_special_gc(lua_State* L) {
-    if (ObjectAnchor* anchor = LCcheck_anchor(L, 1)) LCrelease_anchor(anchor, false);
+    LCcollect_box(L, 1, false);
     return 0;
 }
 
@@ -264,18 +278,28 @@ int Lmco_spawn(lua_State* L) {
 
 void LCconfigure_object(lua_State* L, Object* obj, int index) {
     index = lua_absindex(L, index);
-    zs::check_type(L, index, LUA_TTABLE);
     TypeInfo* type = obj->typeinfo();
+    if (!lua_istable(L, index)) {
+        char expected[128];
+        snprintf(expected, sizeof expected, "table of %s properties", type->name());
+        zs::type_error(L, index, expected);
+    }
     lua_pushnil(L);
     while (lua_next(L, index)) {
         // Converting a number key in place would break the traversal.
         if (lua_type(L, -2) != LUA_TSTRING)
             zs::arg_error(L, index,
-                          lua_pushfstring(L, "string key expected, got %s", luaL_typename(L, -2)));
+                          lua_pushfstring(L, "string key expected, got %s; write {name = value}",
+                                          luaL_typename(L, -2)));
         const char* key = lua_tostring(L, -2);
         PropertyInfo* p = type->property(key);
-        if (!p) script_error("`%s' does not name a property of `%s'", key, type->name());
-        p->LCset_value(obj, L, lua_gettop(L));
+        if (!p)
+            zs::arg_error(L, index,
+                          lua_pushfstring(L, "`%s' does not name a property of `%s'", key, type->name()));
+        const int slot = lua_gettop(L);
+        char part[128];
+        snprintf(part, sizeof part, "property '%s' of %s", key, type->name());
+        zs::check_part(L, index, slot, part, [&] { p->LCset_value(obj, L, slot); });
         lua_pop(L, 1);
     }
 }

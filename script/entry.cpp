@@ -89,15 +89,37 @@ void raise_caught(lua_State* L) {
     abort();  // lua_error does not return
 }
 
+void ArgumentError::set_detail(const char* text) {
+    snprintf(detail_, sizeof detail_, "%s", text ? text : "");
+}
+
 void arg_error(lua_State* L, int index, const char* message) {
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_absindex(L, index);
+    ArgumentError e;
+    e.index = index;
+    e.set_detail(message);
+    char text[ScriptError::kTextSize];
     lua_Debug ar;
-    if (!lua_getstack(L, 0, &ar)) script_error("bad argument #%d (%s)", index, message);
-    lua_getinfo(L, "n", &ar);
-    if (ar.namewhat && strcmp(ar.namewhat, "method") == 0) {
-        --index;
-        if (index == 0) script_error("calling '%s' on bad self (%s)", ar.name ? ar.name : "?", message);
+    if (!lua_getstack(L, 0, &ar)) {
+        snprintf(text, sizeof text, "bad argument #%d (%s)", index, message);
+    } else {
+        lua_getinfo(L, "n", &ar);
+        const char* name = ar.name ? ar.name : "?";
+        int position = index;
+        if (ar.namewhat && strcmp(ar.namewhat, "method") == 0) --position;
+        if (position == 0)
+            snprintf(text, sizeof text, "calling '%s' on bad self (%s)", name, message);
+        else
+            snprintf(text, sizeof text, "bad argument #%d to '%s' (%s)", position, name, message);
     }
-    script_error("bad argument #%d to '%s' (%s)", index, ar.name ? ar.name : "?", message);
+    e.set_text(text);
+    throw e;
+}
+
+void part_error(lua_State* L, int index, const char* part, const char* detail) {
+    char message[ScriptError::kTextSize];
+    snprintf(message, sizeof message, "%s: %s", part, detail);
+    arg_error(L, index, message);
 }
 
 void type_error(lua_State* L, int index, const char* expected) {

@@ -44,11 +44,43 @@ int entry(lua_State* L) {
     raise_caught(L);
 }
 
+// What the argument errors below throw: a ScriptError with the whole
+// message, which also keeps the argument's (absolute) stack index and the
+// complaint about it, so that a caller that knows the value by another name
+// (a property being stored, a field of a table argument) can say it in its
+// own words.
+class ArgumentError : public ScriptError {
+public:
+    int index = 0;
+    const char* detail() const { return detail_; }
+    void set_detail(const char* text);
+
+private:
+    char detail_[kTextSize] = {0};
+};
+
 // Argument errors in the script run time's own words: "bad argument #%d to
-// '%s' (%s)", counting from the object for methods called with ':'.
+// '%s' (%s)", counting from the object for methods called with ':'. The
+// index must be the argument's own slot: a value a conversion pushed to look
+// at is reported against the argument it came from (part_error).
 [[noreturn]] void arg_error(lua_State* L, int index, const char* message);
 // "%s expected, got %s" as an argument error.
 [[noreturn]] void type_error(lua_State* L, int index, const char* expected);
+// The argument error of a part of the argument at `index`: "<part>: <detail>".
+[[noreturn]] void part_error(lua_State* L, int index, const char* part, const char* detail);
+
+// Run `check`, a conversion of the value in stack slot `slot` that is a part
+// of the argument at `index` (a field of a table argument, say): a complaint
+// about that slot becomes one about the argument, naming the part.
+template <class F>
+void check_part(lua_State* L, int index, int slot, const char* part, F&& check) {
+    try {
+        check();
+    } catch (const ArgumentError& e) {
+        if (e.index != slot) throw;
+        part_error(L, index, part, e.detail());
+    }
+}
 
 // The checks of the luaL_check* family, throwing.
 lua_Number check_number(lua_State* L, int index);

@@ -91,16 +91,22 @@ void* frame_memory(lua_State* L, unsigned size);
 // Wrap the record in a VoidFunctionRenderable and queue it on the renderer.
 void enqueue_call(lua_State* L, VoidFunction* record);
 
+// The error of a method called without its object at `index`: most often a
+// call written with '.' for ':', and the message says so.
+[[noreturn]] void self_error(lua_State* L, int index, const char* method, const TypeInfo& type);
+
 // The object a method is called on: the object checks for C, and nil or a
 // missing object is a script error rather than a null call.
 template <class C>
 C* check_self(lua_State* L, int index, const char* method) {
     C* self = nullptr;
-    LuaValue<C*>::check(L, &self, index);
-    if (!self)
-        zs::arg_error(L, index,
-                      lua_pushfstring(L, "method `%s' needs a `%s' object, got %s", method,
-                                      C::Type.name(), luaL_typename(L, index)));
+    try {
+        LuaValue<C*>::check(L, &self, index);
+    } catch (const zs::ArgumentError&) {
+        if (lua_type(L, index) != LUA_TUSERDATA) self_error(L, index, method, C::Type);
+        throw;
+    }
+    if (!self) self_error(L, index, method, C::Type);
     return self;
 }
 

@@ -11,6 +11,13 @@
 // known to be good. A check that fails raises a script error before it has
 // changed anything that outlives the conversion.
 //
+// A failing check says what it expected and what it got, against the index
+// it was given, with zs::arg_error or zs::type_error (script/entry.h): the
+// message then names the argument as the script counts it, or, for a
+// property store, the property. A value the check pushed to look at (a
+// field of a table) is reported against the table's index, naming the
+// field (zs::part_error, zs::check_part).
+//
 // A new value type gets its conversion with a specialisation beside the
 // type, in its own header (which includes this one):
 //
@@ -26,10 +33,11 @@
 //
 // Engine objects reach scripts as full userdata holding an ObjectBox: the
 // object's anchor (core/object.h) and a tag that tells engine userdata from
-// other libraries'. Every such userdata holds one counted reference on its
-// object while the object lives; once the object is deleted (by its owner,
-// whatever the count) the anchor reads null, and every use of the userdata
-// raises "attempt to use a deleted %s".
+// other libraries'. An object has at most one such userdata in a script
+// state at a time, so objects work as table keys. The userdata holds one
+// counted reference on its object while the object lives; once the object
+// is deleted (by its owner, whatever the count) the anchor reads null, and
+// every use of the userdata raises "attempt to use a deleted %s".
 #pragma once
 
 #include <cstdio>
@@ -52,9 +60,11 @@ struct ObjectBox {
 };
 extern const char object_box_tag;
 
-// Push an object userdata (nil for null): a new userdata holding the
-// object's anchor, the class metatable of obj->typeinfo(), and one more
-// counted reference.
+// Push the object's userdata (nil for null). An object has one userdata
+// while any script value holds it, so pushing it again gives the same value
+// (rawequal, and one key in a table); the first push makes it: a userdata
+// holding the object's anchor, with the class metatable of obj->typeinfo(),
+// and one more counted reference.
 void LCpush_lut(lua_State* L, Object* obj);
 // The anchor held by the engine userdata at the index; null for nil or any
 // other value.
@@ -63,11 +73,16 @@ ObjectAnchor* LCcheck_anchor(lua_State* L, int index);
 // any other value; a deleted object raises "attempt to use a deleted %s".
 Object* LCcheck_object(lua_State* L, int index);
 // The object checks: nil gives null; anything else must be an engine userdata
-// whose live object is `kind` or a descendant, else a script error.
-Object* LCcheck_object_kind(lua_State* L, int index, const TypeInfo* kind);
-// Drop a script reference's hold on its anchor (its "__gc"): the counted
-// reference when `counted`, and the anchor itself when it was the last hold.
+// whose live object is `kind` or a descendant, else an argument error that
+// calls what was expected `wanted` (by default the class's name).
+Object* LCcheck_object_kind(lua_State* L, int index, const TypeInfo* kind,
+                            const char* wanted = nullptr);
+// Drop a script reference's hold on its anchor: the counted reference when
+// `counted`, and the anchor itself when it was the last hold.
 void LCrelease_anchor(ObjectAnchor* anchor, bool counted);
+// The "__gc" of the engine userdata at the index: empty the box, then
+// release what it held (nothing for any other value).
+void LCcollect_box(lua_State* L, int index, bool counted);
 
 template <class T>
 T* LCcheck_object_of(lua_State* L, int index) {
@@ -97,9 +112,26 @@ void LCpush(lua_State* L, const T& value) {
     LuaValue<T>::push(L, value);
 }
 
-// Numbers read from a table entry, with the run time's own error for a
-// missing or non-numeric entry. `table` must be an absolute index.
-float LCtable_number(lua_State* L, int table, int key);
+// A value scripts write as an array of numbers (a vector {3, 4}): what it is
+// called, how many numbers, the names of its entries where they have them
+// (a script that writes {x = 3, y = 4} is told to write {3, 4}), and how to
+// write one.
+struct LCArrayShape {
+    const char* kind;       // "vector"
+    int count;              // at most 4
+    const char* names[4];   // {"x", "y"}; empty when the entries have no names
+    const char* numbers;    // "two numbers {x, y}"
+    const char* example;    // "{3, 4}"
+};
+extern const LCArrayShape LCvector_shape;
+extern const LCArrayShape LCcolor_shape;
+extern const LCArrayShape LCrect_shape;
+
+// Reads the shape's numbers, entries [1] to [count] of the table at the index
+// (numeric strings count as numbers, as in arithmetic), into `out`; nothing
+// is stored unless all are good. Anything else is an argument error that says
+// what was expected, what the script gave and how to write it.
+void LCcheck_numbers(lua_State* L, int index, const LCArrayShape& shape, float* out);
 
 void LCpush_vector(lua_State* L, const Vector_* v);
 void LCcheck_vector(lua_State* L, int index, Vector_* out);
@@ -207,7 +239,9 @@ struct LuaValue<T*, std::enable_if_t<std::is_base_of_v<Object, T>>> {
 // userdata can hold any address, so one coming back from a script is
 // accepted only when `IsLive` knows it as a record the engine handed out
 // and still keeps; nil gives null (the callee decides what no record means);
-// anything else raises "not a <Kind::name> this game loaded". A type opts in
+// a light userdata the engine does not know raises "not a <Kind::name> this
+// game loaded", any other value "<Kind::name> expected, got <type>". A type
+// opts in
 // beside itself:
 //     struct SoundKind { static constexpr const char* name = "sound"; };
 //     template <> struct LuaValue<Sound*> : LuaLightUserdata<Sound, sound_is_live, SoundKind> {};
@@ -218,8 +252,9 @@ struct LuaLightUserdata {
             *out = nullptr;
             return;
         }
-        void* p = lua_type(L, index) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, index) : nullptr;
-        if (!p || !IsLive(p)) {
+        if (lua_type(L, index) != LUA_TLIGHTUSERDATA) zs::type_error(L, index, Kind::name);
+        void* p = lua_touserdata(L, index);
+        if (!IsLive(p)) {
             char message[96];
             snprintf(message, sizeof message, "not a %s this game loaded", Kind::name);
             zs::arg_error(L, index, message);

@@ -179,8 +179,8 @@ public:
 
 // The script form of an animation: a table with "length" (seconds),
 // "looping" (boolean) and "animation" (a light userdata of the record). A
-// null animation reads as nil. Writing takes a table ("no animation-table
-// at %d" otherwise) and only its "animation" field, which must be an
+// null animation reads as nil. Writing takes a table ("animation expected,
+// got ..." otherwise) and only its "animation" field, which must be an
 // animation of an entity the game loaded; a table without one (an empty
 // table) clears the value.
 bool animation_is_live(const void* animation);

@@ -264,7 +264,11 @@ int GO::script_add_component(lua_State* L, int self) {
         script_error("`Component' is the base of every component: add one of its classes, such as "
                      "`CScripted'");
     bool configure = lua_gettop(L) == self + 2;
-    if (configure && !lua_istable(L, self + 2)) script_error("argument 3 should be a table");
+    if (configure && !lua_istable(L, self + 2)) {
+        char expected[128];
+        snprintf(expected, sizeof expected, "table of %s properties", type->name());
+        zs::type_error(L, self + 2, expected);
+    }
     Object* obj = add_component(type);
     if (configure && obj) {
         // A bad property table leaves the game object as it was.
@@ -306,15 +310,17 @@ int GO::has_message(lua_State* L, int self) {
 }
 
 void LuaValue<GO*>::check(lua_State* L, GO** out, int index) {
-    Object* obj = LCcheck_object_kind(L, index, &Object::Type);
+    if (lua_isnoneornil(L, index)) zs::type_error(L, index, "game object");
+    Object* obj = LCcheck_object_kind(L, index, &Object::Type, "game object");
     GO* go = nullptr;
-    if (obj) {
-        if (obj->typeinfo()->isInstanceOf(&GOHandle::Type))
-            go = static_cast<GOHandle*>(obj)->go;
-        else if (obj->typeinfo()->isInstanceOf(&GO::Type))
-            go = static_cast<GO*>(obj);
-        else
-            script_error("%s is not a kind of %s", obj->typeinfo()->name(), GOHandle::Type.name());
+    if (obj->typeinfo()->isInstanceOf(&GOHandle::Type)) {
+        go = static_cast<GOHandle*>(obj)->go;
+    } else if (obj->typeinfo()->isInstanceOf(&GO::Type)) {
+        go = static_cast<GO*>(obj);
+    } else {
+        char message[128];
+        snprintf(message, sizeof message, "game object expected, got %s", obj->typeinfo()->name());
+        zs::arg_error(L, index, message);
     }
     if (!go) zs::arg_error(L, index, "is a GO that is already freed");
     *out = go;

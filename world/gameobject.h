@@ -154,12 +154,14 @@ class GOHandle : public Object {
 
     explicit GOHandle(GO* go) : go(go) {}
     Object* dereference() override { return go; }
+    const TypeInfo* target_type() const override { return &GO::Type; }
 };
 
 // Game objects cross as their handles: pushing a GO* pushes the userdata of
 // its handle (nil for null). Checking accepts a handle, whose game object is
-// taken, or the userdata of a game object itself (a spawned one); a nil or
-// a handle whose game object is gone raises "is a GO that is already freed".
+// taken, or the userdata of a game object itself (a spawned one); nil
+// raises "game object expected, got nil", a handle whose game object is
+// gone "is a GO that is already freed".
 template <>
 struct LuaValue<GO*> {
     static void check(lua_State* L, GO** out, int index);

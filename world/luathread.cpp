@@ -93,7 +93,7 @@ void step_thread(LuaThread* t, GO* go, Component* component) {
 void LuaValue<LuaThread>::check(lua_State* L, LuaThread* out, int index) {
     index = lua_absindex(L, index);
     if (lua_type(L, index) != LUA_TTHREAD)
-        script_error("position %d does not contain a thread", index);
+        zs::type_error(L, index, "coroutine");
     free_thread(out);
     lua_pushvalue(L, index);
     out->ref = luaL_ref(L, LUA_REGISTRYINDEX);

@@ -9,7 +9,7 @@
 // Script form: the coroutine itself. Storing one into a LuaThread property
 // releases the previous coroutine's reference, takes one on the new
 // coroutine and marks it not started; any other value raises
-// "position %d does not contain a thread" and changes nothing.
+// "coroutine expected, got ..." and changes nothing.
 #pragma once
 
 #include "lua.hpp"

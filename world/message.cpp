@@ -130,15 +130,22 @@ static const zs::DocTable message_kinds(
 
 void LuaValue<Message*>::check(lua_State* L, Message** out, int index) {
     index = lua_absindex(L, index);
-    if (!lua_istable(L, index)) script_error("expected message, got non-message-table");
+    if (!lua_istable(L, index)) {
+        char message[128];
+        snprintf(message, sizeof message,
+                 "expected message, got non-message-table (%s); make one with create_message",
+                 luaL_typename(L, index));
+        zs::arg_error(L, index, message);
+    }
     lua_pushliteral(L, "message");
     lua_rawget(L, index);
     if (lua_type(L, -1) != LUA_TLIGHTUSERDATA)
-        script_error("`message' field of message-table was not set");
+        zs::arg_error(L, index,
+                      "`message' field of message-table was not set; make one with create_message");
     Message* m = static_cast<Message*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     if (!g_live_messages.contains(m))
-        script_error("this message is not one of this frame's: messages last one frame, so make a "
+        zs::arg_error(L, index, "this message is not one of this frame's: messages last one frame, so make a "
                      "new one with create_message");
     *out = m;
 }

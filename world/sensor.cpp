@@ -28,21 +28,45 @@ bool get_field(lua_State* L, int t, const char* key) {
     return true;
 }
 
+// The value on top of the stack, field `key` of the fixture table at `t`,
+// is not what that field holds: an error about the table's argument.
+[[noreturn]] void field_error(lua_State* L, int t, const char* key, const char* expected,
+                              const char* hint = "") {
+    char message[192];
+    snprintf(message, sizeof message, "fixture field '%s': %s expected, got %s%s", key, expected,
+             luaL_typename(L, -1), hint);
+    zs::arg_error(L, t, message);
+}
+
 float number_field(lua_State* L, int t, const char* key, float fallback) {
     if (!get_field(L, t, key)) return fallback;
-    float v = static_cast<float>(zs::check_number(L, -1));
+    int is_number = 0;
+    float v = static_cast<float>(lua_tonumberx(L, -1, &is_number));
+    if (!is_number) field_error(L, t, key, "number");
     lua_pop(L, 1);
     return v;
 }
 
 lua_Integer integer_field(lua_State* L, int t, const char* key, lua_Integer fallback) {
     if (!get_field(L, t, key)) return fallback;
-    lua_Integer v = zs::check_integer(L, -1);
+    int is_number = 0;
+    lua_Integer v = lua_tointegerx(L, -1, &is_number);
+    if (!is_number) field_error(L, t, key, "number");
     lua_pop(L, 1);
     return v;
 }
 
-// A vector table (pixels) in metres; absent gives `fallback` when allowed.
+// A vector (pixels) read from the value on top of the stack, a part of the
+// fixture table at `t`, in metres.
+b2Vec2 vector_part(lua_State* L, int t, const char* part) {
+    Vector_ v{0, 0};
+    const int slot = lua_gettop(L);
+    zs::check_part(L, t, slot, part, [&] { LCcheck_vector(L, slot, &v); });
+    lua_pop(L, 1);
+    return b2Vec2(v.x * METRES_PER_PIXEL, v.y * METRES_PER_PIXEL);
+}
+
+// A vector field in metres; absent gives `fallback` when allowed.
 b2Vec2 vector_field(lua_State* L, int t, const char* key, bool required, b2Vec2 fallback) {
     if (required) {
         lua_pushstring(L, key);
@@ -50,10 +74,9 @@ b2Vec2 vector_field(lua_State* L, int t, const char* key, bool required, b2Vec2 
     } else if (!get_field(L, t, key)) {
         return fallback;
     }
-    Vector_ v{0, 0};
-    LCcheck_vector(L, -1, &v);
-    lua_pop(L, 1);
-    return b2Vec2(v.x * METRES_PER_PIXEL, v.y * METRES_PER_PIXEL);
+    char part[64];
+    snprintf(part, sizeof part, "fixture field '%s'", key);
+    return vector_part(L, t, part);
 }
 
 void check_point(const b2Vec2& p) {
@@ -137,8 +160,10 @@ void read_fixture_table(lua_State* L, int t, ShapeBuild* out) {
 
     lua_pushliteral(L, "type");
     lua_rawget(L, t);
+    if (lua_type(L, -1) != LUA_TSTRING)
+        field_error(L, t, "type", "string", "; the type is 'rect', 'poly', 'circle' or 'edge'");
     size_t length = 0;
-    const char* type = zs::check_lstring(L, -1, &length);
+    const char* type = lua_tolstring(L, -1, &length);
     std::string kind(type, length);
     lua_pop(L, 1);
 
@@ -179,10 +204,9 @@ void read_fixture_table(lua_State* L, int t, ShapeBuild* out) {
             }
             if (n == kMaxPolyPoints)
                 script_error("poly fixture can not have more than %d points", kMaxPolyPoints);
-            Vector_ v{0, 0};
-            LCcheck_vector(L, -1, &v);
-            lua_pop(L, 1);
-            vs[n] = b2Vec2(v.x * METRES_PER_PIXEL, v.y * METRES_PER_PIXEL);
+            char part[64];
+            snprintf(part, sizeof part, "fixture field 'points', point [%d]", i);
+            vs[n] = vector_part(L, t, part);
             check_point(vs[n]);
             ++n;
         }

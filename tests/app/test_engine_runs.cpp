@@ -40,7 +40,7 @@ TEST(EngineRuns, StartUp) {
         run_to_end(run, elsewhere);
         EXPECT_EQ(run.exit_code(), 0) << run.err();
         EXPECT_EQ(run.out(),
-                  "load\tGame\tWorld\tGOHandle\tCamera\n"
+                  "load\tGame\tWorld\tGO\tCamera\n"
                   "path\tresources/?.lua;zinder/engine_resources/?.lua;" + engine_dir + "/?.lua\n"
                   "init\thelper\ttrue\ttrue\n"
                   "viewport\t0\t0\t1280\t720\n"

@@ -268,7 +268,7 @@ TEST_F(SpriterSpriteTest, BadRequestsAreScriptErrors) {
         const char* code;
         const char* error;
     } cases[] = {
-        {"sprite:animation(5)", "no animation-table at"},
+        {"sprite:animation(5)", "bad value for property 'animation' of CSpriterSprite (animation expected, got number)"},
         {"sprite:animation({animation = sprite})", "not an animation this game loaded"},
         {"game:animation('resources/walker.anim', 'resources/parts', 'run')", "couldn't find animation run in Entity"},
         {"game:animation('resources/none.anim', 'resources/parts', 'walk')", "failed to load resources/none.anim"},

@@ -80,7 +80,7 @@ TEST_F(SysdefTables, EachMistakeIsAScriptErrorThatLeavesDefUnchanged) {
         const char* value;
         const char* message;
     } cases[] = {
-        {"'hello'", "does not contain a sysdef table"},
+        {"'hello'", "sysdef table expected, got string"},
         {"{renderer = R, components = {}}", "number expected"},
         {"{n = -1, renderer = R, components = {}}", "n must be a particle count"},
         {"{n = 1e12, renderer = R, components = {}}", "n must be a particle count"},

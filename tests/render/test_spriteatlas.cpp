@@ -258,9 +258,10 @@ TEST(SpriteAtlasScriptForms, EntryTableRoundTripsAndRejectsOtherValues) {
     EXPECT_EQ(got, &entry) << "a pushed table reads back as its entry";
 
     EXPECT_EQ(run_check(L, [](lua_State* S) { lua_pushinteger(S, 3); }, &got),
-              "position 1 does not contain a table");
+              "bad argument #1 to '?' (atlas entry expected, got number)");
     EXPECT_EQ(run_check(L, [](lua_State* S) { lua_newtable(S); }, &got),
-              "table at position 1 does not have lightuserdata at `entry'");
+              "bad argument #1 to '?' (atlas entry expected, got a table that does not have "
+              "lightuserdata at `entry')");
     EXPECT_EQ(run_check(L,
                         [](lua_State* S) {
                             lua_newtable(S);
@@ -268,7 +269,8 @@ TEST(SpriteAtlasScriptForms, EntryTableRoundTripsAndRejectsOtherValues) {
                             lua_setfield(S, -2, "entry");
                         },
                         &got),
-              "table at position 1 does not have lightuserdata at `entry'");
+              "bad argument #1 to '?' (atlas entry expected, got a table that does not have "
+              "lightuserdata at `entry')");
     // Light userdata that is not an entry of a loaded atlas (an atlas passed
     // as its own entry, a pointer into the middle of an entry) is refused.
     static SpriteAtlas_* forged[] = {&atlas, reinterpret_cast<SpriteAtlas_*>(&entry.w)};
@@ -282,7 +284,7 @@ TEST(SpriteAtlasScriptForms, EntryTableRoundTripsAndRejectsOtherValues) {
                                 lua_setfield(S, -2, "entry");
                             },
                             &got),
-                  "table at position 1 does not hold an entry of a loaded atlas");
+                  "bad argument #1 to '?' (the table does not hold an entry of a loaded atlas)");
     }
     EXPECT_EQ(lua_gettop(L), 0);
 

@@ -23,7 +23,7 @@ protected:
 
 TEST_F(MetaclassTest, OverridesReachEngineCallsWithTheirArguments) {
     ok("mco = actor:metaclass_object()"
-       "assert(tostring(mco) == 'MetaclassObject')"
+       "assert(tostring(mco):match('^MetaclassObject: '))"
        "mco:override('update', function(...) calls[#calls + 1] = {'update', ...} end)"
        "mco:override('render', function(...) calls[#calls + 1] = {'render', ...} end)"
        "a = mco:spawn(actor) b = mco:spawn(actor)"
@@ -46,7 +46,7 @@ TEST_F(MetaclassTest, OverridesReachEngineCallsWithTheirArguments) {
     // Calls made from scripts go through the same dispatch.
     ok("a:update(3) assert(calls[5][2] == 3)");
     EXPECT_EQ(a->typeinfo(), &TestActor::Type);
-    EXPECT_EQ(eval("tostring(a)"), "TestActor");
+    EXPECT_EQ(eval("tostring(a)").rfind("TestActor: ", 0), 0u);
     EXPECT_EQ(a->context, actor) << "the spawn argument reaches the constructor";
 }
 
@@ -147,7 +147,7 @@ TEST_F(MetaclassTest, ScriptErrorsForUnsupportedUses) {
         {"actor.metaclass_object(nil)", "metaclass_object needs an engine object, got nil"},
         {"mco:spawn(nil)", "spawn needs an engine object, got nil"},
         {"mco:spawn()", "spawn needs an engine object, got nil"},
-        {"mco:spawn(5)", "object at 2 is not userdata. need specialized check handler"},
+        {"mco:spawn(5)", "bad argument #1 to 'spawn' (engine object expected, got number)"},
         {"mco:spawn(dead)", "object is no longer valid"},
         {"mco:override('update', 5)", "expected function"},
         {"mco:override(nil, print)", "string expected, got nil"},

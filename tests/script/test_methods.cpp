@@ -38,7 +38,7 @@ TEST_F(MethodsTest, Matrix44Surface) {
     Matrix44 expected = *a * *b;
     for (int k = 0; k < 16; ++k) EXPECT_EQ(p->m[k], expected.m[k]) << k;
     EXPECT_EQ(p->refcount, 1) << "the product belongs to the script's userdata";
-    EXPECT_EQ(eval("tostring(p)"), "Matrix44");
+    EXPECT_EQ(eval("tostring(p)").rfind("Matrix44: ", 0), 0u);
 
     std::string error = run("a:multiply(t)");
     EXPECT_NE(error.find("TestValues is not a kind of Matrix44"), std::string::npos) << error;
@@ -57,9 +57,9 @@ TEST_F(MethodsTest, TheObjectPositionIsChecked) {
     const Case cases[] = {
         {"add(nil, 1, 2)", "method `add' needs a `TestValues' object, got nil"},
         {"add()", "method `add' needs a `TestValues' object, got no value"},
-        {"add(3, 1, 2)", "object at 1 is not userdata. need specialized check handler"},
+        {"add(3, 1, 2)", "bad argument #1 to 'add' (method `add' needs a `TestValues' object, got number; call it as obj:add(...))"},
         {"add(actor, 1, 2)", "TestActor is not a kind of TestValues"},
-        {"add(io.stdout, 1, 2)", "object at 1 is not an engine object"},
+        {"add(io.stdout, 1, 2)", "TestValues expected, got a userdata that is not an engine object"},
         {"early(nil, 1, 2)", "`add' needs an engine object, got nil"},
         {"early(actor, 1, 2)", "`TestActor' does not have property `add'"},
         {"t.nothing(5)", "`nothing' needs an engine object, got number"},
@@ -99,9 +99,9 @@ TEST_F(MethodsTest, FrameBoundCallWithABadArgumentQueuesNothing) {
         const char* error;
     };
     const Case cases[] = {
-        {"t:record(1, 2)", "`vector table' expected"},
+        {"t:record(1, 2)", "bad argument #1 to 'record' (vector expected, got number"},
         {"t:record({1, 2}, 'x')", "number expected, got string"},
-        {"t:record({1})", "number expected, got nil"},
+        {"t:record({1})", "vector expected, got a table with only 1 number"},
         {"t:stamp(t)", "TestValues is not a kind of Matrix44"},
         {"t.record(nil, {1, 2}, 3)", "method `record' needs a `TestValues' object, got nil"},
     };

@@ -3,6 +3,9 @@
 // errors unwind through C++ frames.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <new>
+
 #include "script_fixture.h"
 #include "test_classes.h"
 
@@ -10,25 +13,56 @@ namespace {
 
 class ObjectsTest : public ScriptTest {};
 
-TEST_F(ObjectsTest, UserdataOfOneObjectAreEqualAndShareAKey) {
+TEST_F(ObjectsTest, AnObjectIsOneValueWhileScriptsHoldIt) {
     TestValues* a = new TestValues();
     TestValues* b = new TestValues();
+    a->matrix = new Matrix44();
     set_global("a1", a);
     set_global("a2", a);
     set_global("b", b);
-    EXPECT_EQ(a->refcount, 3) << "one reference per userdata on top of the creator's";
-    ok("assert(rawequal(a1, a2) == false, 'two userdata')"
-       "assert(a1 == a2) assert(a1 ~= b)"
+    set_global("m", a->matrix);
+    EXPECT_EQ(a->refcount, 2) << "one userdata, one reference on top of the creator's";
+    ok("assert(rawequal(a1, a2)) assert(a1 == a2) assert(a1 ~= b)"
+       "assert(rawequal(a1:matrix(), m), 'a property read gives the same value')"
+       "local seen = {[a1] = 'a', [m] = 'm'}"
+       "assert(seen[a2] == 'a' and seen[a2:matrix()] == 'm' and seen[b] == nil)"
        "assert(a1:key() == a2:key()) assert(a1:key() ~= b:key())"
        "assert(type(a1:key()) == 'userdata')"
        "assert(a1.key(5) == nil)"
-       "assert(tostring(a1) == 'TestValues')");
-    lua_pushnil(L);
-    lua_setglobal(L, "a1");
+       "assert(tostring(a1):match('^TestValues: ') and tostring(a1) ~= tostring(b))");
+    ok("a1, a2, m = nil, nil, nil");
     collect();
+    EXPECT_EQ(a->refcount, 1) << "collection dropped the userdata's reference";
+    // Pushed again after collection: a new userdata that works.
+    set_global("a1", a);
     EXPECT_EQ(a->refcount, 2);
+    ok("a1:f(1.5) assert(a1:f() == 1.5)");
+    // Running the collection entry by hand empties the userdata: the object
+    // is released once, and the next push makes a new userdata.
+    ok("getmetatable(a1).__gc(a1) getmetatable(a1).__gc(a1) old = a1");
+    EXPECT_EQ(a->refcount, 1);
+    set_global("a1", a);
+    ok("assert(not rawequal(a1, old)) assert(a1:f() == 1.5) old = nil");
+    delete a->matrix;
     a->release();
     b->release();
+}
+
+TEST_F(ObjectsTest, ADeletedObjectsUserdataIsNotReusedForTheNextAtItsAddress) {
+    alignas(TestValues) unsigned char storage[sizeof(TestValues)];
+    TestValues* first = new (storage) TestValues();
+    set_global("x", first);
+    first->~TestValues();  // its owner deletes it, whatever the count
+    TestValues* second = new (storage) TestValues();
+    set_global("y", second);
+    ok("assert(not rawequal(x, y)) assert(x ~= y) y:f(2)");
+    EXPECT_EQ(second->f, 2.0f);
+    EXPECT_NE(run("x:f()").find("attempt to use a deleted TestValues"), std::string::npos);
+    EXPECT_EQ(eval("x"), "TestValues (deleted)");
+    ok("x, y = nil, nil");
+    collect();
+    EXPECT_EQ(second->refcount, 1);
+    second->~TestValues();
 }
 
 TEST_F(ObjectsTest, CollectionDropsReferencesAndDestroysAtZero) {
@@ -120,7 +154,10 @@ TEST_F(ObjectsTest, HandlesReachTheirTargetUntilItGoes) {
     TestHandle* handle = new TestHandle(target);
     set_global("h", handle);
     handle->release();
-    ok("h:f(2.5) assert(h:f() == 2.5) assert(tostring(h) == 'TestHandle')");
+    ok("h:f(2.5) assert(h:f() == 2.5)");
+    char shown[64];
+    snprintf(shown, sizeof shown, "TestValues: %p", static_cast<void*>(target));
+    EXPECT_EQ(eval("h"), shown) << "a handle prints as its target";
     EXPECT_EQ(target->f, 2.5f);
     EXPECT_EQ(target->refcount, 1) << "a handle holds no reference on its target";
     handle->target = nullptr;
@@ -153,8 +190,9 @@ TEST_F(ObjectsTest, ConfigureObjectAppliesAPropertyTable) {
     const Case cases[] = {
         {"configure(t, {nope = 1})", "`nope' does not name a property of `TestValues'"},
         {"configure(t, {[1] = 5})", "string key expected, got number"},
-        {"configure(t, {v = 5})", "`vector table' expected"},
-        {"configure(t, 5)", "table expected, got number"},
+        {"configure(t, {v = 5})",
+         "bad argument #2 to 'configure' (property 'v' of TestValues: vector expected, got number"},
+        {"configure(t, 5)", "table of TestValues properties expected, got number"},
     };
     for (const Case& c : cases) {
         std::string error = run(c.call);

@@ -24,6 +24,8 @@ function show(x)
     return '"' .. x:gsub("%z", "\\0") .. '"'
   elseif type(x) == "number" then
     return string.format("%.17g", x)
+  elseif type(x) == "userdata" then
+    return (tostring(x):gsub(": .*", ""))  -- the class, without the address
   end
   return tostring(x)
 end)";
@@ -128,21 +130,21 @@ TEST_F(ValuesTest, FailingStoresRaiseAndChangeNothing) {
         {"t:l(true)", "number expected, got boolean"},
         {"t:i('x')", "number expected, got string"},
         {"t:f({})", "number expected, got table"},
-        {"t:v(3)", "`vector table' expected"},
-        {"t:v({1})", "number expected, got nil"},
-        {"t:pos({1})", "number expected, got nil"},
-        {"t:pos('x')", "`vector table' expected"},
-        {"t:r(5)", "position 2 does not contain a rect table"},
-        {"t:r({1, 2, 3})", "number expected, got nil"},
-        {"t:area(false)", "position 2 does not contain a rect table"},
-        {"t:c('red')", "`color table' expected"},
-        {"t:c({1, 2, 'x', 4})", "number expected, got string"},
+        {"t:v(3)", "bad value for property 'v' of TestValues (vector expected, got number"},
+        {"t:v({1})", "vector expected, got a table with only 1 number"},
+        {"t:pos({1})", "vector expected, got a table with only 1 number"},
+        {"t:pos('x')", "vector expected, got string"},
+        {"t:r(5)", "rect expected, got number"},
+        {"t:r({1, 2, 3})", "rect expected, got a table with only 3 numbers"},
+        {"t:area(false)", "rect expected, got boolean"},
+        {"t:c('red')", "colour expected, got string"},
+        {"t:c({1, 2, 'x', 4})", "colour expected, got a table with a string at [3]"},
         {"t:text({})", "string expected, got table"},
         {"t:text(nil)", "string expected, got nil"},
         {"t:name(true)", "string expected, got boolean"},
         {"t:matrix(t)", "TestValues is not a kind of Matrix44"},
-        {"t:matrix(3)", "object at 2 is not userdata. need specialized check handler"},
-        {"t:transform(io.stdout)", "object at 2 is not an engine object"},
+        {"t:matrix(3)", "bad value for property 'matrix' of TestValues (Matrix44 expected, got number)"},
+        {"t:transform(io.stdout)", "Matrix44 expected, got a userdata that is not an engine object"},
         {"t:transform(t)", "TestValues is not a kind of Matrix44"},
     };
     for (const Case& c : cases) EXPECT_NE(run(c.store).find(c.error), std::string::npos) << c.store << ": " << run(c.store);
@@ -162,7 +164,7 @@ TEST_F(ValuesTest, ObjectWithoutMetatableIsRejected) {
        "local mt = getmetatable(spare) debug.setmetatable(spare, nil) "
        "ok, err = pcall(t.matrix, t, spare) debug.setmetatable(spare, mt)");
     EXPECT_EQ(eval("ok"), "false");
-    EXPECT_NE(eval("err").find("object at 2 does not have a metatable. need specialized check handler"),
+    EXPECT_NE(eval("err").find("Matrix44 expected, got an engine object without its metatable"),
               std::string::npos)
         << eval("err");
 }
@@ -215,9 +217,9 @@ TEST_F(ValuesTest, BadMethodArgumentsRaiseAndTheMethodIsNotCalled) {
         {"t:count_char(1, 'abc')", "is not a single character string"},
         {"t:count_char('a', {})", "string expected, got table"},
         {"t:positive(true)", "number expected, got boolean"},
-        {"t:scaled(1, 2)", "`vector table' expected"},
+        {"t:scaled(1, 2)", "bad argument #1 to 'scaled' (vector expected, got number"},
         {"t:class_name('Nope')", "`Nope' does not name a registered type"},
-        {"t:brighter({1, 2, 3})", "number expected, got nil"},
+        {"t:brighter({1, 2, 3})", "colour expected, got a table with only 3 numbers"},
         {"t:sum(1, 'x')", "number expected, got string"},
     };
     for (const Case& c : cases) {
@@ -227,6 +229,62 @@ TEST_F(ValuesTest, BadMethodArgumentsRaiseAndTheMethodIsNotCalled) {
     EXPECT_EQ(t->calls, 0);
     ok("t:add(1, 2)");
     EXPECT_EQ(t->calls, 1);
+}
+
+// The mistakes game makers make most, each with a message that names the
+// argument as the script wrote it (or the property being stored), what was
+// expected, what came instead, and for a table how to write it.
+TEST_F(ValuesTest, CommonMistakesGetMessagesThatSayWhatToWrite) {
+    ok("actor = new('TestActor') gone = new('Matrix44')");
+    delete global<Matrix44>("gone");  // its owner deleted it; the script still holds it
+    struct Case {
+        const char* code;
+        const char* error;  // expected in the message
+    };
+    const Case cases[] = {
+        // Vectors, colours and rects are arrays of numbers.
+        {"t:v({x = 1, y = 2})",
+         "bad value for property 'v' of TestValues (vector expected, got a table with keys x, y; write {1, 2})"},
+        {"t:scaled({x = 1.5, y = -2}, 3)",
+         "bad argument #1 to 'scaled' (vector expected, got a table with keys x, y; write {1.5, -2})"},
+        {"t:scaled({x = 1}, 3)",
+         "(vector expected, got a table with keys x; write a vector as an array of two numbers {x, y}, such as {3, 4})"},
+        {"t:pos(3, 4)", "(vector expected, got number; write a vector as an array of two numbers {x, y}"},
+        {"t:scaled({1}, 3)", "(vector expected, got a table with only 1 number;"},
+        {"t:scaled({}, 3)", "(vector expected, got an empty table;"},
+        {"t:scaled({[2] = 1}, 3)", "(vector expected, got a table with nothing at [1];"},
+        {"t:scaled({{1, 2}}, 3)", "(vector expected, got a table with a table at [1];"},
+        {"t:scaled({1, 'two'}, 3)", "(vector expected, got a table with a string at [2];"},
+        {"t:c({r = 1, g = 0, b = 0, a = 1})", "(colour expected, got a table with keys r, g, b, a; write {1, 0, 0, 1})"},
+        {"t:brighter({1, 0, 0})",
+         "bad argument #1 to 'brighter' (colour expected, got a table with only 3 numbers; write a colour as an "
+         "array of four numbers {r, g, b, a}, such as {1, 0.5, 0, 1})"},
+        {"t:area({x = 0, y = 0, w = 8, h = 8})",
+         "bad value for property 'area' of TestValues (rect expected, got a table with keys h, w, x, y; write a "
+         "rect as an array of four numbers, such as {0, 0, 64, 32})"},
+        // Arguments count as the script wrote them: after the object.
+        {"t:scaled({1, 2}, 'three')", "bad argument #2 to 'scaled' (number expected, got string)"},
+        {"t:add(1)", "bad argument #2 to 'add' (number expected, got no value)"},
+        {"t.add(1, 2)", "bad argument #1 to 'add' (method `add' needs a `TestValues' object, got number; "
+                        "call it as obj:add(...))"},
+        {"t:i('many')", "bad value for property 'i' of TestValues (number expected, got string)"},
+        {"t:text({})", "bad value for property 'text' of TestValues (string expected, got table)"},
+        {"t:count_char('ab', 'banana')",
+         "bad argument #1 to 'count_char' (is not a single character string, got a string of 2 characters)"},
+        // Class names and objects.
+        {"t:class_name('testactor')",
+         "bad argument #1 to 'class_name' (`testactor' does not name a registered type; did you mean `TestActor'?)"},
+        {"t:class_name(TestActor)", "bad argument #1 to 'class_name' (class name (a string) expected, got nil)"},
+        {"t:transform(actor)", "bad value for property 'transform' of TestValues (TestActor is not a kind of Matrix44)"},
+        {"t:transform({})", "bad value for property 'transform' of TestValues (Matrix44 expected, got table)"},
+        {"t:stamp(gone)", "bad argument #1 to 'stamp' (attempt to use a deleted Matrix44)"},
+        {"gone:identity()", "calling 'identity' on bad self (attempt to use a deleted Matrix44)"},
+    };
+    for (const Case& c : cases) {
+        std::string error = run(c.code);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.code << "\n  got: " << error;
+    }
+    EXPECT_EQ(t->calls, 0) << "no method ran";
 }
 
 TEST_F(ValuesTest, ScriptCreatedObjectsDieWithTheirLastUserdata) {

@@ -1,6 +1,7 @@
 // The game: start-up and its fatal messages, the command queue, key and
 // pointer bindings (the road of a key press, rebinding, argument checks),
 // protected calls into scripts, and the rest of the script surface.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +18,8 @@ using GameStartTest = GameTest;
 TEST_F(GameStartTest, StartUpSetsTheGlobalsAndCallsGameInit) {
     start("at_load = tostring(game) .. tostring(world) .. tostring(stage) .. tostring(camera)\n"
           "function game_init() init_path = package.path end\n");
-    EXPECT_EQ(global("at_load"), "GameWorldGOHandleCamera");
+    EXPECT_THAT(global("at_load"), ::testing::MatchesRegex("Game: 0x[0-9a-f]+World: 0x[0-9a-f]+"
+                                                           "GO: 0x[0-9a-f]+Camera: 0x[0-9a-f]+"));
     EXPECT_EQ(global("init_path"), kTestPackagePath);
     World* w = first_world();
     ASSERT_NE(w, nullptr);
@@ -240,7 +242,7 @@ TEST_F(OverrideTest, ASpawnedGameObjectBelongsToItsWorldAndScriptsHoldItsHandle)
           "end\n");
     frame(16);
     ok("assert(updates == 4, tostring(updates))\n"
-       "assert(tostring(spawned) == 'GOHandle')\n"
+       "assert(tostring(spawned):match('^GO: '))\n"
        "spawned:delete_me(1)\n");
     frame(16);
     // The world deleted it; the script's handle is now stale, and collecting

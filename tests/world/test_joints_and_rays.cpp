@@ -59,7 +59,8 @@ TEST_F(JointTest, LimitsHoldAPendulumAndWritesKeepTheOtherLimit) {
               std::string::npos);
     EXPECT_NE(run("world:create_joint(bob, {0, 0}, pivot, {1/0, 0})").find("finite"),
               std::string::npos);
-    EXPECT_NE(run("world:create_joint(bob, {0, 0}, nil, {0, 0})").find("already freed"),
+    EXPECT_NE(run("world:create_joint(bob, {0, 0}, nil, {0, 0})")
+                  .find("bad argument #3 to 'create_joint' (game object expected, got nil)"),
               std::string::npos);
     EXPECT_NE(run("game:create_object('RevJoint')"), "");
 }
@@ -204,7 +205,7 @@ TEST_F(JointTest, RayCastsFindTheClosestOrEveryHit) {
     EXPECT_EQ(global("r").substr(0, 3), "2: ") << "true is mode 1";
 
     FrameScope f;
-    EXPECT_NE(run("world:raycast({0, 0}, 5, false)").find("`vector table' expected"),
+    EXPECT_NE(run("world:raycast({0, 0}, 5, false)").find("bad argument #2 to 'raycast' (vector expected, got number"),
               std::string::npos);
     EXPECT_NE(run("world:raycast({0/0, 0}, {5, 0}, false)").find("finite"), std::string::npos);
     EXPECT_NE(run("world:raycast({0, 0}, {5, 0}, 'x')"), "");

@@ -197,7 +197,7 @@ TEST_F(PhysicsScriptTest, ScriptSurfaceOfGameObjects) {
     EXPECT_NE(run("g:body_type(3)").find("body type must be 0 (static), 1 (kinematic) or 2 (dynamic)"),
               std::string::npos);
     EXPECT_EQ(run("assert(g:body_type() == 2)"), "");
-    EXPECT_NE(run("g:pos(5)").find("`vector table' expected"), std::string::npos);
+    EXPECT_NE(run("g:pos(5)").find("vector expected, got number"), std::string::npos);
 }
 
 }  // namespace

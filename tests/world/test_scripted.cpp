@@ -76,8 +76,8 @@ TEST_F(ScriptedTest, LuaThreadPropertiesTakeOnlyCoroutines) {
        "c:update_thread(co)\n"
        "assert(c:update_thread() == co and c:message_thread() == nil)\n");
     FrameScope f;
-    EXPECT_NE(run("c:update_thread(5)").find("position 2 does not contain a thread"), std::string::npos);
-    EXPECT_NE(run("c:update_thread(nil)").find("position 2 does not contain a thread"), std::string::npos);
+    EXPECT_NE(run("c:update_thread(5)").find("coroutine expected, got number"), std::string::npos);
+    EXPECT_NE(run("c:update_thread(nil)").find("coroutine expected, got nil"), std::string::npos);
     EXPECT_EQ(run("assert(c:update_thread() == co)"), "");
 }
 

@@ -201,7 +201,8 @@ TEST_F(WorldScriptTest, AddComponentAppliesItsPropertyTableBeforeInit) {
         const char* error;
     };
     const Case cases[] = {
-        {"g:add_component('CScripted', 5)", "argument 3 should be a table"},
+        {"g:add_component('CScripted', 5)",
+         "bad argument #2 to 'add_component' (table of CScripted properties expected, got number)"},
         {"g:add_component('NoSuchClass')", "`NoSuchClass' does not name a registered type"},
         {"g:add_component('CScripted', {no_such = 1})", "`no_such' does not name a property of `CScripted'"},
         {"g:add_component('CScripted', {frame_skip = 'many'})", "number expected"},
@@ -216,6 +217,21 @@ TEST_F(WorldScriptTest, AddComponentAppliesItsPropertyTableBeforeInit) {
               "");
 }
 
+// A game object reaches scripts as its handle's one userdata, by whatever
+// road: a method's result, a property, a coroutine's argument, a message's
+// sender. So game objects work as table keys.
+TEST_F(WorldScriptTest, AGameObjectIsOneValueWhicheverWayItReachesTheScript) {
+    start();
+    ok("g = world:create_go() seen = {[g] = 'g', [stage] = 'stage'}\n"
+       "g:add_component('CScripted', {update_thread = coroutine.create(function(go)\n"
+       "  from_thread = go while true do coroutine.yield() end end)})\n"
+       "assert(rawequal(world:stage(), stage) and seen[world:stage()] == 'stage')\n"
+       "assert(tostring(g):match('^GO: 0x') and tostring(g) ~= tostring(stage))");
+    frame(16);
+    ok("assert(rawequal(from_thread, g) and seen[from_thread] == 'g')\n"
+       "local m = g:create_message(1, 'x') assert(rawequal(m.source, g) and seen[m.source] == 'g')");
+}
+
 TEST_F(WorldScriptTest, HandlesOfDeletedGameObjectsRaiseScriptErrors) {
     start();
     ok("g = world:create_go() g:delete_me(1) other = world:create_go()");
@@ -223,8 +239,8 @@ TEST_F(WorldScriptTest, HandlesOfDeletedGameObjectsRaiseScriptErrors) {
     FrameScope f;
     EXPECT_NE(run("g:pos()").find("object is no longer valid"), std::string::npos);
     EXPECT_NE(run("world:stage(g)").find("is a GO that is already freed"), std::string::npos);
-    EXPECT_NE(run("world:stage(nil)").find("is a GO that is already freed"), std::string::npos);
-    EXPECT_EQ(run("assert(tostring(g) == 'GOHandle') assert(other:world() == world)"), "");
+    EXPECT_NE(run("world:stage(nil)").find("game object expected, got nil"), std::string::npos);
+    EXPECT_EQ(run("assert(tostring(g) == 'GO (deleted)') assert(other:world() == world)"), "");
     EXPECT_EQ(run("other:world(world)"), "");
     EXPECT_NE(run("other:world(game:create_world())").find("a game object cannot move to another world"),
               std::string::npos);

@@ -2,10 +2,10 @@
 // effects/, ai/, components/ and app/ reach GL, since only render/ and
 // platform/ call GL or include its headers (a render test scans the other
 // folders' sources to keep it so). Each is a small step over calls that GL
-// ES 2.0 and WebGL have as well, in the engine's own terms, so another GL
-// flavour changes render/ alone. The program to draw with comes from
-// render/zinder_gl.h (get_program, Program::use); textures bind through
-// render/texture.h.
+// ES 2.0 and WebGL have as well (gl_point_size alone is desktop GL's), in
+// the engine's own terms, so another GL flavour changes render/ alone. The
+// program to draw with comes from render/zinder_gl.h (get_program,
+// Program::use); textures bind through render/texture.h.
 //
 // Render side only: call them from render commands and renderables, on the
 // thread that owns the GL context. None of them allocates on the heap.
@@ -31,16 +31,16 @@ enum Primitive {
 
 // ---- Target ----------------------------------------------------------------
 void gl_viewport(int x, int y, int width, int height);  // the target's pixels drawn into; (x, y) bottom-left
-void gl_clear_to(const Color& c);                       // clears the whole target; the frames' clear colour stays
+void gl_clear_to(const Color& c);                       // the whole target to c; the frames' clear colour stays
 void gl_bind_framebuffer(uint32_t framebuffer);         // draws into a framebuffer object; 0: the window
 
 // ---- Textures and framebuffer objects --------------------------------------
 // Storage: binds the texture (made first when it has no name) and gives it
 // width x height RGB texels, contents undefined, clamped at the edges;
 // `filter` is GL's NEAREST (9728) or LINEAR (9729) as scripts give it,
-// passed on unchecked. Attach: makes *framebuffer when it is 0 and draws it
-// into `color` (null: nothing); returns null when the result is complete,
-// else the status's name; the window is bound afterwards.
+// passed on unchecked. Attach: makes *framebuffer when it is 0 and has it
+// draw into `color` (null: into nothing); returns null when the result is
+// complete, else the status's name; the window is bound afterwards.
 void gl_texture_storage(Texture* texture, int width, int height, int filter);  // (re)allocates a texture
 const char* gl_framebuffer_attach(uint32_t* framebuffer, const Texture* color);  // sets up a framebuffer object
 void gl_framebuffer_delete(uint32_t framebuffer);                               // deletes one; 0: nothing

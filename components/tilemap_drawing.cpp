@@ -1,12 +1,11 @@
 // CDrawTilemap with its buffer-keeping renderer, and CGradientScreenRect.
 #include "components/tilemap_drawing.h"
 
-#include <GL/glew.h>
-
 #include <cmath>
 
 #include "core/matrix.h"
 #include "core/zinder.h"
+#include "render/gl_ops.h"
 #include "render/sprite.h"
 #include "render/spriteatlas.h"
 #include "render/texture.h"
@@ -18,8 +17,8 @@ namespace {
 
 // Slot 2 is read before slot 0, so a program missing both names slot 2.
 void set_uniforms(Program* p, const Matrix44& transform) {
-    glUniform1i(p->uniform(UNIFORM_TEXTURE_UNIT0), 0);
-    glUniformMatrix4fv(p->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE, transform.m);
+    gl_uniform_int(p, UNIFORM_TEXTURE_UNIT0, 0);
+    gl_uniform_matrix(p, UNIFORM_MVP_MATRIX, transform);
 }
 
 }  // namespace
@@ -29,14 +28,14 @@ void set_uniforms(Program* p, const Matrix44& transform) {
 
 TileMapRenderer::~TileMapRenderer() {
     if (!buffers_made) return;
-    GLuint names[2] = {vertices.buffer, texcoords.buffer};
-    glDeleteBuffers(2, names);
+    const unsigned names[2] = {vertices.buffer, texcoords.buffer};
+    gl_buffers_delete(names, 2);
 }
 
 void TileMapRenderer::render(void* data) {
     if (!buffers_made) {
-        GLuint names[2];
-        glGenBuffers(2, names);
+        unsigned names[2];
+        gl_buffers_create(names, 2);
         vertices.buffer = names[0];
         texcoords.buffer = names[1];
         buffers_made = true;
@@ -61,15 +60,15 @@ void TileMapRenderer::render(void* data) {
         texture->bind();
     }
     // The standard program reads only positions and texture coordinates.
-    glDisableVertexAttribArray(ATTRIB_COLOR);
-    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
+    gl_attribute_off(ATTRIB_COLOR);
+    gl_attribute_off(ATTRIB_COLOR_COORD0);
 
     Matrix44 place;
     place.identity();
     place.m[12] = origin.x;
     place.m[13] = origin.y;
     set_uniforms(program, ZINDER->renderer->transform * place);
-    glDrawArrays(GL_TRIANGLES, 0, count);
+    gl_draw_vertices(PRIMITIVE_TRIANGLES, count);
 }
 
 // ---------------------------------------------------------------------------

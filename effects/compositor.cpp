@@ -2,11 +2,10 @@
 // (the GL work of each queued call).
 #include "effects/compositor.h"
 
-#include <GL/glew.h>
-
 #include "core/renderer.h"
 #include "core/script_error.h"
 #include "core/zinder.h"
+#include "render/gl_ops.h"
 #include "render/texture.h"
 #include "render/zinder_gl.h"
 #include "world/game.h"
@@ -27,30 +26,11 @@ void queue_destroy(T* obj) {
 
 }  // namespace
 
-const char* framebuffer_status_name(unsigned status) {
-    switch (status) {
-        case 0x8219: return "GL_FRAMEBUFFER_UNDEFINED";
-        case 0x8CD6: return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
-        case 0x8CD7: return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
-        case 0x8CDB: return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
-        case 0x8CDC: return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
-        case 0x8CDD: return "GL_FRAMEBUFFER_UNSUPPORTED";
-        case 0x8D56: return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
-        default: return "unknown";
-    }
-}
-
 // ---- Compositor: render side ----------------------------------------------------
 
 // The window's own clear colour (the frame's background) is put back
 // afterwards: clearing a framebuffer must not repaint every later frame.
-void Compositor::clear_with_color(Color c) {
-    GLfloat previous[4];
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
-    glClearColor(c.r, c.g, c.b, c.a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(previous[0], previous[1], previous[2], previous[3]);
-}
+void Compositor::clear_with_color(Color c) { gl_clear_to(c); }
 
 void Compositor::transform_set(Matrix44* m) {
     if (m) ZINDER->renderer->transform = *m;
@@ -58,49 +38,29 @@ void Compositor::transform_set(Matrix44* m) {
 
 void Compositor::texture_init(TextureObject* t, int width, int height, int filter) {
     if (!t) return;
-    Texture* tex = t->texture;
-    if (tex->id == 0) {
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        tex->id = name;
-    }
-    tex->bind();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl_texture_storage(t->texture, width, height, filter);
     gl_check_("texture_init");
 }
 
 void Compositor::frame_buffer_init(FrameBuffer* fb) {
     if (!fb) return;
-    if (fb->framebuffer == 0) {
-        GLuint name = 0;
-        glGenFramebuffers(1, &name);
-        fb->framebuffer = name;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, fb->framebuffer);
-    GLuint texture = fb->color_buffer ? fb->color_buffer->texture->id : 0;
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        fail_exit("frame buffer is not complete: %s", framebuffer_status_name(status));
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const Texture* color = fb->color_buffer ? fb->color_buffer->texture : nullptr;
+    const char* fault = gl_framebuffer_attach(&fb->framebuffer, color);
+    if (fault) fail_exit("frame buffer is not complete: %s", fault);
 }
 
 void Compositor::frame_buffer_bind(FrameBuffer* fb) {
     Renderer* r = ZINDER->renderer;
     if (fb && fb->framebuffer) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fb->framebuffer);
+        gl_bind_framebuffer(fb->framebuffer);
         int w = fb->color_buffer ? fb->color_buffer->width : 0;
         int h = fb->color_buffer ? fb->color_buffer->height : 0;
-        glViewport(0, 0, w, h);
+        gl_viewport(0, 0, w, h);
     } else {
         // A framebuffer whose set-up never ran has nothing to draw into:
         // drawing stays on the window.
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, GLsizei(r->width), GLsizei(r->height));
+        gl_bind_framebuffer(0);
+        gl_viewport(0, 0, int(r->width), int(r->height));
     }
 }
 
@@ -114,8 +74,8 @@ void Compositor::textured_quad(Rect_ rect, Color c, TextureObject* texture) {
     const float texcoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const Color colors[4] = {c, c, c, c};
     texture->texture->bind();
-    glUniform1i(program->uniform(UNIFORM_TEXTURE_UNIT0), 0);
-    glUniformMatrix4fv(program->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE, ZINDER->renderer->transform.m);
+    gl_uniform_int(program, UNIFORM_TEXTURE_UNIT0, 0);
+    gl_uniform_matrix(program, UNIFORM_MVP_MATRIX, ZINDER->renderer->transform);
     gl_draw_tinted_quad(corners, texcoords, colors);
 }
 
@@ -163,12 +123,7 @@ FrameBuffer::FrameBuffer(TextureObject* texture) {
     set_color_buffer(texture);
 }
 
-FrameBuffer::~FrameBuffer() {
-    if (framebuffer) {
-        GLuint name = framebuffer;
-        glDeleteFramebuffers(1, &name);
-    }
-}
+FrameBuffer::~FrameBuffer() { gl_framebuffer_delete(framebuffer); }
 
 Object* FrameBuffer::CreateInstance(Object*) { script_error("default FrameBuffer constructor is not valid"); }
 

@@ -84,6 +84,3 @@ class FrameBuffer : public Object {
 private:
     ~FrameBuffer() override;
 };
-
-// The name printed for a framebuffer status ("unknown" for others).
-const char* framebuffer_status_name(unsigned status);

@@ -1,11 +1,10 @@
 // Meshes, walls, the mesh component and its renderer.
 #include "effects/mesh.h"
 
-#include <GL/glew.h>
-
 #include <cmath>
 
 #include "core/zinder.h"
+#include "render/gl_ops.h"
 #include "render/image.h"
 #include "render/texture.h"
 #include "render/zinder_gl.h"
@@ -127,12 +126,12 @@ MeshDrawRecord* mesh_draw_record(const Mesh* mesh, const Vector_& pos, const Mat
 
 namespace {
 
-GLenum primitive(int type) {
+Primitive primitive(int type) {
     switch (type) {
-        case MESH_LINES: return GL_LINES;
-        case MESH_TRIANGLES: return GL_TRIANGLES;
-        case MESH_LINE_STRIP: return GL_LINE_STRIP;
-        default: return GL_LINE_LOOP;
+        case MESH_LINES: return PRIMITIVE_LINES;
+        case MESH_TRIANGLES: return PRIMITIVE_TRIANGLES;
+        case MESH_LINE_STRIP: return PRIMITIVE_LINE_STRIP;
+        default: return PRIMITIVE_LINE_LOOP;
     }
 }
 
@@ -142,10 +141,7 @@ void stream(Renderer* r, int attribute, const void* data, unsigned bytes, int fl
     r->gl_bufinit(&m);
     void* to = r->gl_claim(&m, bytes);
     if (to) memcpy(to, data, bytes);
-    glEnableVertexAttribArray(GLuint(attribute));
-    glBindBuffer(GL_ARRAY_BUFFER, m.buffer);
-    glVertexAttribPointer(GLuint(attribute), floats, GL_FLOAT, GL_FALSE, int(sizeof(float)) * floats,
-                          nullptr);
+    gl_attribute_buffer(attribute, m, floats);
     r->gl_unclaim(&m);
 }
 
@@ -164,20 +160,20 @@ void MeshRenderer::render(void* data) {
     const unsigned n = unsigned(rec->n);
     // Arrays a previous draw left enabled would point at buffers sized for
     // that draw; this program reads only its own.
-    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
+    gl_attribute_off(ATTRIB_COLOR_COORD0);
     stream(r, ATTRIB_VERTEX, rec->points, 8 * n, 2);
     stream(r, ATTRIB_COLOR, rec->colors, 16 * n, 4);
     if (textured) {
         stream(r, ATTRIB_TEX_COORD0, rec->tcoords, 8 * n, 2);
-        glUniform1i(p->uniform(UNIFORM_TEXTURE_UNIT0), 0);
+        gl_uniform_int(p, UNIFORM_TEXTURE_UNIT0, 0);
         rec->texture->bind();
     } else {
-        glDisableVertexAttribArray(ATTRIB_TEX_COORD0);
+        gl_attribute_off(ATTRIB_TEX_COORD0);
     }
-    glUniformMatrix4fv(p->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE, r->transform.m);
-    glDrawArrays(primitive(rec->type), 0, GLsizei(n));
+    gl_uniform_matrix(p, UNIFORM_MVP_MATRIX, r->transform);
+    gl_draw_vertices(primitive(rec->type), int(n));
     // Other programs do not read the colour array; leave it off for them.
-    glDisableVertexAttribArray(ATTRIB_COLOR);
+    gl_attribute_off(ATTRIB_COLOR);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,11 +2,10 @@
 // drawn with the particle programs on the render side.
 #include "effects/particle_renderers.h"
 
-#include <GL/glew.h>
-
 #include <cstring>
 
 #include "core/zinder.h"
+#include "render/gl_ops.h"
 #include "render/texture.h"
 #include "render/zinder_gl.h"
 #include "world/camera.h"
@@ -49,15 +48,7 @@ bool bind_entry_texture(const SpriteAtlasEntry_* entry) {
     return true;
 }
 
-void set_mvp(Program* p) {
-    glUniformMatrix4fv(p->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE, ZINDER->renderer->transform.m);
-}
-
-void bind_array(int attribute, const GLMemory& m, int floats) {
-    glEnableVertexAttribArray(GLuint(attribute));
-    glBindBuffer(GL_ARRAY_BUFFER, m.buffer);
-    glVertexAttribPointer(GLuint(attribute), floats, GL_FLOAT, GL_FALSE, 0, nullptr);
-}
+void set_mvp(Program* p) { gl_uniform_matrix(p, UNIFORM_MVP_MATRIX, ZINDER->renderer->transform); }
 
 // Writes one quad: 6 positions and 6 texture coordinates.
 inline void write_quad(float x, float y, float h, const SpriteAtlasEntry_* e, float*& pos, float*& tex) {
@@ -95,29 +86,29 @@ void P_ESSystemRenderer::render(void* data) {
     const auto* rec = static_cast<const PointRecord*>(data);
     Program* p = current_program(&program, p_es_program_loader);
     if (!bind_entry_texture(rec->entry)) return;
-    glUniform1i(p->uniform(UNIFORM_TEXTURE_UNIT0), 0);
+    gl_uniform_int(p, UNIFORM_TEXTURE_UNIT0, 0);
     set_mvp(p);
     const SpriteAtlasEntry_* e = rec->entry;
-    glUniform2f(p->uniform(UNIFORM_TEX_TR), e->u0, e->v0);
-    glUniform2f(p->uniform(UNIFORM_TEX_BL), e->u1, e->v1);
+    gl_uniform_vec2(p, UNIFORM_TEX_TR, e->u0, e->v0);
+    gl_uniform_vec2(p, UNIFORM_TEX_BL, e->u1, e->v1);
     const float size = rec->scale * float(e->w);
-    glUniform1f(p->uniform(UNIFORM_SCALE), size);
-    glPointSize(size);
+    gl_uniform_float(p, UNIFORM_SCALE, size);
+    gl_point_size(size);
     if (rec->count == 0) return;
 
-    glDisableVertexAttribArray(ATTRIB_TEX_COORD0);
-    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
-    glDisableVertexAttribArray(ATTRIB_COLOR);
+    gl_attribute_off(ATTRIB_TEX_COORD0);
+    gl_attribute_off(ATTRIB_COLOR_COORD0);
+    gl_attribute_off(ATTRIB_COLOR);
     gl_stream_attribute(ATTRIB_VERTEX, rec->positions, sizeof(Vector_) * size_t(rec->count), 2);
-    glDrawArrays(GL_POINTS, 0, GLsizei(rec->count));
-    glDisableVertexAttribArray(ATTRIB_VERTEX);
+    gl_draw_vertices(PRIMITIVE_POINTS, int(rec->count));
+    gl_attribute_off(ATTRIB_VERTEX);
 }
 
 void P_ES2SystemRenderer::render(void* data) {
     const auto* rec = static_cast<const PointRecord*>(data);
     Program* p = current_program(&program, p_es2_program_loader);
     if (!bind_entry_texture(rec->entry)) return;
-    glUniform1i(p->uniform(UNIFORM_TEXTURE_UNIT0), 0);
+    gl_uniform_int(p, UNIFORM_TEXTURE_UNIT0, 0);
     if (rec->count == 0) return;
     const SpriteAtlasEntry_* e = rec->entry;
     const float h = float(e->w) * rec->scale * 0.5f;
@@ -137,15 +128,15 @@ void P_ES2SystemRenderer::render(void* data) {
     for (uint32_t i = 0; i < rec->count; ++i)
         write_quad(rec->positions[i].x, rec->positions[i].y, h, e, pos, tex);
     set_mvp(p);
-    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
-    glDisableVertexAttribArray(ATTRIB_COLOR);
-    bind_array(ATTRIB_VERTEX, positions, 2);
+    gl_attribute_off(ATTRIB_COLOR_COORD0);
+    gl_attribute_off(ATTRIB_COLOR);
+    gl_attribute_buffer(ATTRIB_VERTEX, positions, 2);
     r->gl_unclaim(&positions);
-    bind_array(ATTRIB_TEX_COORD0, texcoords, 2);
+    gl_attribute_buffer(ATTRIB_TEX_COORD0, texcoords, 2);
     r->gl_unclaim(&texcoords);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(rec->count * 6));
-    glDisableVertexAttribArray(ATTRIB_TEX_COORD0);
-    glDisableVertexAttribArray(ATTRIB_VERTEX);
+    gl_draw_vertices(PRIMITIVE_TRIANGLES, int(rec->count * 6));
+    gl_attribute_off(ATTRIB_TEX_COORD0);
+    gl_attribute_off(ATTRIB_VERTEX);
 }
 
 // ---------------------------------------------------------------------------
@@ -174,7 +165,7 @@ void PSC_E2SystemRenderer::render(void* data) {
     const auto* rec = static_cast<const ColoredRecord*>(data);
     Program* p = current_program(&program, pc_es2_program_loader);
     if (!bind_entry_texture(rec->entry)) return;
-    glUniform1i(p->uniform(UNIFORM_TEXTURE_UNIT0), 0);
+    gl_uniform_int(p, UNIFORM_TEXTURE_UNIT0, 0);
     uint32_t live = 0;
     for (uint32_t i = 0; i < rec->capacity; ++i) live += rec->states[i] ? 1 : 0;
     if (live == 0) return;
@@ -207,17 +198,17 @@ void PSC_E2SystemRenderer::render(void* data) {
         }
     }
     set_mvp(p);
-    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
-    bind_array(ATTRIB_VERTEX, positions, 2);
+    gl_attribute_off(ATTRIB_COLOR_COORD0);
+    gl_attribute_buffer(ATTRIB_VERTEX, positions, 2);
     r->gl_unclaim(&positions);
-    bind_array(ATTRIB_COLOR, colors, 4);
+    gl_attribute_buffer(ATTRIB_COLOR, colors, 4);
     r->gl_unclaim(&colors);
-    bind_array(ATTRIB_TEX_COORD0, texcoords, 2);
+    gl_attribute_buffer(ATTRIB_TEX_COORD0, texcoords, 2);
     r->gl_unclaim(&texcoords);
-    glDrawArrays(GL_TRIANGLES, 0, GLsizei(live * 6));
-    glDisableVertexAttribArray(ATTRIB_TEX_COORD0);
-    glDisableVertexAttribArray(ATTRIB_COLOR);
-    glDisableVertexAttribArray(ATTRIB_VERTEX);
+    gl_draw_vertices(PRIMITIVE_TRIANGLES, int(live * 6));
+    gl_attribute_off(ATTRIB_TEX_COORD0);
+    gl_attribute_off(ATTRIB_COLOR);
+    gl_attribute_off(ATTRIB_VERTEX);
 }
 
 // ---------------------------------------------------------------------------

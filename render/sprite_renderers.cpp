@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include "core/zinder.h"
+#include "render/gl_ops.h"
 #include "render/sprite.h"
 #include "render/texture.h"
 #include "render/zinder_gl.h"

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <map>
 
-#include "core/color.h"
 #include "core/fail.h"
 #include "core/renderer.h"
 #include "core/utils.h"
@@ -121,7 +120,17 @@ unsigned renderer_load_shader(const char* source, unsigned type) {
     return shader;
 }
 
-Program* renderer_link_shader(const char* vertex_file, const char* fragment_file, ...) {
+namespace {
+
+// A program between its shaders' compilation and its link: attribute
+// locations are bound in between.
+struct UnlinkedProgram {
+    GLuint program;
+    GLuint vertex_shader;
+    GLuint fragment_shader;
+};
+
+UnlinkedProgram compile_program(const char* vertex_file, const char* fragment_file) {
     char* vertex_text = filename_slurp(vertex_file);
     char* fragment_text = filename_slurp(fragment_file);
 
@@ -135,28 +144,43 @@ Program* renderer_link_shader(const char* vertex_file, const char* fragment_file
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex_shader);
     glAttachShader(program, fragment_shader);
+    return {program, vertex_shader, fragment_shader};
+}
 
+Program* link_program(const UnlinkedProgram& unlinked) {
+    glLinkProgram(unlinked.program);
+    // The program keeps what it needs; the shader objects go once linked.
+    glDeleteShader(unlinked.vertex_shader);
+    glDeleteShader(unlinked.fragment_shader);
+
+    GLint linked = GL_FALSE;
+    glGetProgramiv(unlinked.program, GL_LINK_STATUS, &linked);
+    if (linked == GL_FALSE) {
+        char log[1024] = "";
+        glGetProgramInfoLog(unlinked.program, sizeof(log), nullptr, log);
+        fail_exit("glLinkProgram: %s\n", log);
+    }
+    return new Program(int(unlinked.program));
+}
+
+void bind_uniform(Program* program, int slot, const char* name) {
+    GLint location = glGetUniformLocation(GLuint(program->id), name);
+    if (location < 0) fail_exit("glGetUniformLocation: %s error %d", name, location);
+    program->uniforms[slot] = location;
+}
+
+}  // namespace
+
+Program* renderer_link_shader(const char* vertex_file, const char* fragment_file, ...) {
+    UnlinkedProgram unlinked = compile_program(vertex_file, fragment_file);
     va_list args;
     va_start(args, fragment_file);
     for (int location = va_arg(args, int); location != ATTRIB_END; location = va_arg(args, int)) {
         const char* name = va_arg(args, const char*);
-        glBindAttribLocation(program, GLuint(location), name);
+        glBindAttribLocation(unlinked.program, GLuint(location), name);
     }
     va_end(args);
-
-    glLinkProgram(program);
-    // The program keeps what it needs; the shader objects go once linked.
-    glDeleteShader(vertex_shader);
-    glDeleteShader(fragment_shader);
-
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked == GL_FALSE) {
-        char log[1024] = "";
-        glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-        fail_exit("glLinkProgram: %s\n", log);
-    }
-    return new Program(int(program));
+    return link_program(unlinked);
 }
 
 void program_bind_uniforms(Program* program, ...) {
@@ -164,9 +188,7 @@ void program_bind_uniforms(Program* program, ...) {
     va_start(args, program);
     for (int slot = va_arg(args, int); slot != UNIFORM_END; slot = va_arg(args, int)) {
         const char* name = va_arg(args, const char*);
-        GLint location = glGetUniformLocation(GLuint(program->id), name);
-        if (location < 0) fail_exit("glGetUniformLocation: %s error %d", name, location);
-        program->uniforms[slot] = location;
+        bind_uniform(program, slot, name);
     }
     va_end(args);
 }
@@ -175,79 +197,68 @@ void program_bind_uniforms(Program* program, ...) {
 // The engine's programs. Every uniform listed here must be read by the
 // shaders, or the compiler drops it and binding it is fatal.
 
-Program* standard_program_loader() {
-    Program* p = renderer_link_shader("standard.vert", "standard.frag",  //
-                                      ATTRIB_VERTEX, "vertex",          //
-                                      ATTRIB_TEX_COORD0, "tex_coord0", ATTRIB_END);
-    program_bind_uniforms(p, UNIFORM_TEXTURE_UNIT0, "textureUnit0",  //
-                          UNIFORM_MVP_MATRIX, "mvpMatrix", UNIFORM_END);
-    return p;
-}
+namespace {
 
-Program* standard_color_program_loader() {
-    Program* p = renderer_link_shader("standard_color.vert", "standard_color.frag",  //
-                                      ATTRIB_VERTEX, "vertex",                      //
-                                      ATTRIB_TEX_COORD0, "tex_coord0",              //
-                                      ATTRIB_COLOR_COORD0, "color_coord0", ATTRIB_END);
-    program_bind_uniforms(p, UNIFORM_TEXTURE_UNIT0, "textureUnit0",  //
-                          UNIFORM_MVP_MATRIX, "mvpMatrix", UNIFORM_END);
-    return p;
-}
+struct NamedLocation {
+    int location;      // AttribLocation or UniformSlot
+    const char* name;  // null: an unused entry
+};
 
-Program* solid_program_loader() {
-    Program* p = renderer_link_shader("standard.vert", "solid.frag",  //
-                                      ATTRIB_VERTEX, "vertex", ATTRIB_END);
-    program_bind_uniforms(p, UNIFORM_MVP_MATRIX, "mvpMatrix",  //
-                          UNIFORM_COLOR, "color", UNIFORM_END);
-    return p;
-}
+struct ProgramRecipe {
+    EngineProgram which;  // the row's own index, checked below
+    const char* vertex_file;
+    const char* fragment_file;
+    NamedLocation attributes[4];
+    NamedLocation uniforms[UNIFORM_SLOT_COUNT];
+};
 
-Program* vertcolor_program_loader() {
-    Program* p = renderer_link_shader("vertcolor.vert", "vertcolor.frag",  //
-                                      ATTRIB_VERTEX, "vertex",            //
-                                      ATTRIB_COLOR, "color", ATTRIB_END);
-    program_bind_uniforms(p, UNIFORM_MVP_MATRIX, "mvpMatrix", UNIFORM_END);
-    return p;
-}
+constexpr ProgramRecipe kPrograms[] = {
+    {PROGRAM_STANDARD, "standard.vert", "standard.frag",
+     {{ATTRIB_VERTEX, "vertex"}, {ATTRIB_TEX_COORD0, "tex_coord0"}},
+     {{UNIFORM_TEXTURE_UNIT0, "textureUnit0"}, {UNIFORM_MVP_MATRIX, "mvpMatrix"}}},
+    {PROGRAM_STANDARD_COLOR, "standard_color.vert", "standard_color.frag",
+     {{ATTRIB_VERTEX, "vertex"}, {ATTRIB_TEX_COORD0, "tex_coord0"}, {ATTRIB_COLOR_COORD0, "color_coord0"}},
+     {{UNIFORM_TEXTURE_UNIT0, "textureUnit0"}, {UNIFORM_MVP_MATRIX, "mvpMatrix"}}},
+    {PROGRAM_SOLID, "standard.vert", "solid.frag",
+     {{ATTRIB_VERTEX, "vertex"}},
+     {{UNIFORM_MVP_MATRIX, "mvpMatrix"}, {UNIFORM_COLOR, "color"}}},
+    {PROGRAM_VERTCOLOR, "vertcolor.vert", "vertcolor.frag",
+     {{ATTRIB_VERTEX, "vertex"}, {ATTRIB_COLOR, "color"}},
+     {{UNIFORM_MVP_MATRIX, "mvpMatrix"}}},
+    {PROGRAM_VERTCOLORTEX, "vertcolortex.vert", "vertcolortex.frag",
+     {{ATTRIB_VERTEX, "vertex"}, {ATTRIB_COLOR, "color"}, {ATTRIB_TEX_COORD0, "tex_coord0"}},
+     {{UNIFORM_MVP_MATRIX, "mvpMatrix"}, {UNIFORM_TEXTURE_UNIT0, "textureUnit0"}}},
+    {PROGRAM_P_ES, "p_es.vert", "p_es.frag",
+     {{ATTRIB_VERTEX, "vertex"}},
+     {{UNIFORM_MVP_MATRIX, "mvpMatrix"}, {UNIFORM_SCALE, "scale"}, {UNIFORM_TEXTURE_UNIT0, "textureUnit0"},
+      {UNIFORM_TEX_BL, "tex_bl"}, {UNIFORM_TEX_TR, "tex_tr"}}},
+    {PROGRAM_P_ES2, "p_es2.vert", "p_es2.frag",
+     {{ATTRIB_VERTEX, "vertex"}, {ATTRIB_TEX_COORD0, "tex_coord0"}},
+     {{UNIFORM_MVP_MATRIX, "mvpMatrix"}, {UNIFORM_TEXTURE_UNIT0, "textureUnit0"}}},
+    {PROGRAM_PC_ES2, "pc_es2.vert", "pc_es2.frag",
+     {{ATTRIB_VERTEX, "vertex"}, {ATTRIB_TEX_COORD0, "tex_coord0"}, {ATTRIB_COLOR, "color"}},
+     {{UNIFORM_MVP_MATRIX, "mvpMatrix"}, {UNIFORM_TEXTURE_UNIT0, "textureUnit0"}}},
+};
 
-Program* vertcolortex_program_loader() {
-    Program* p = renderer_link_shader("vertcolortex.vert", "vertcolortex.frag",  //
-                                      ATTRIB_VERTEX, "vertex",                  //
-                                      ATTRIB_COLOR, "color",                    //
-                                      ATTRIB_TEX_COORD0, "tex_coord0", ATTRIB_END);
-    program_bind_uniforms(p, UNIFORM_MVP_MATRIX, "mvpMatrix",  //
-                          UNIFORM_TEXTURE_UNIT0, "textureUnit0", UNIFORM_END);
-    return p;
+constexpr bool rows_in_enum_order() {
+    for (int i = 0; i < PROGRAM_COUNT; ++i)
+        if (kPrograms[i].which != i) return false;
+    return true;
 }
+static_assert(sizeof kPrograms / sizeof kPrograms[0] == PROGRAM_COUNT, "one row per engine program");
+static_assert(rows_in_enum_order(), "kPrograms[i] is the row of EngineProgram i");
 
-Program* p_es_program_loader() {
-    Program* p = renderer_link_shader("p_es.vert", "p_es.frag",  //
-                                      ATTRIB_VERTEX, "vertex", ATTRIB_END);
-    program_bind_uniforms(p, UNIFORM_MVP_MATRIX, "mvpMatrix",        //
-                          UNIFORM_SCALE, "scale",                    //
-                          UNIFORM_TEXTURE_UNIT0, "textureUnit0",     //
-                          UNIFORM_TEX_BL, "tex_bl",                  //
-                          UNIFORM_TEX_TR, "tex_tr", UNIFORM_END);
-    return p;
-}
+}  // namespace
 
-Program* p_es2_program_loader() {
-    Program* p = renderer_link_shader("p_es2.vert", "p_es2.frag",  //
-                                      ATTRIB_VERTEX, "vertex",    //
-                                      ATTRIB_TEX_COORD0, "tex_coord0", ATTRIB_END);
-    program_bind_uniforms(p, UNIFORM_MVP_MATRIX, "mvpMatrix",  //
-                          UNIFORM_TEXTURE_UNIT0, "textureUnit0", UNIFORM_END);
-    return p;
-}
-
-Program* pc_es2_program_loader() {
-    Program* p = renderer_link_shader("pc_es2.vert", "pc_es2.frag",  //
-                                      ATTRIB_VERTEX, "vertex",      //
-                                      ATTRIB_TEX_COORD0, "tex_coord0",  //
-                                      ATTRIB_COLOR, "color", ATTRIB_END);
-    program_bind_uniforms(p, UNIFORM_MVP_MATRIX, "mvpMatrix",  //
-                          UNIFORM_TEXTURE_UNIT0, "textureUnit0", UNIFORM_END);
-    return p;
+Program* load_engine_program(EngineProgram which) {
+    const ProgramRecipe& recipe = kPrograms[which];
+    UnlinkedProgram unlinked = compile_program(recipe.vertex_file, recipe.fragment_file);
+    for (const NamedLocation& a : recipe.attributes)
+        if (a.name) glBindAttribLocation(unlinked.program, GLuint(a.location), a.name);
+    Program* program = link_program(unlinked);
+    for (const NamedLocation& u : recipe.uniforms)
+        if (u.name) bind_uniform(program, u.location, u.name);
+    return program;
 }
 
 // ---------------------------------------------------------------------------
@@ -260,36 +271,6 @@ unsigned next_buffer() {
     GLuint name = buffers[current_buffer];
     current_buffer = (current_buffer + 1) % GL_BUFFER_RING_SIZE;
     return name;
-}
-
-void gl_stream_attribute(int attribute, const void* values, size_t bytes, int floats_per_vertex) {
-    glBindBuffer(GL_ARRAY_BUFFER, next_buffer());
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), values, GL_STREAM_DRAW);
-    glEnableVertexAttribArray(GLuint(attribute));
-    glVertexAttribPointer(GLuint(attribute), floats_per_vertex, GL_FLOAT, GL_FALSE, 0, nullptr);
-}
-
-void gl_draw_tinted_quad(const float corners[4][2], const float texcoords[4][2], const Color colors[4]) {
-    static const int kOrder[6] = {0, 1, 2, 2, 3, 0};
-    float positions[6 * 3], uv[6 * 2], rgba[6 * 4];
-    for (int i = 0; i < 6; ++i) {
-        const int k = kOrder[i];
-        positions[3 * i] = corners[k][0];
-        positions[3 * i + 1] = corners[k][1];
-        positions[3 * i + 2] = 0.0f;
-        uv[2 * i] = texcoords[k][0];
-        uv[2 * i + 1] = texcoords[k][1];
-        rgba[4 * i] = colors[k].r;
-        rgba[4 * i + 1] = colors[k].g;
-        rgba[4 * i + 2] = colors[k].b;
-        rgba[4 * i + 3] = colors[k].a;
-    }
-    glDisableVertexAttribArray(ATTRIB_COLOR);
-    gl_stream_attribute(ATTRIB_VERTEX, positions, sizeof positions, 3);
-    gl_stream_attribute(ATTRIB_TEX_COORD0, uv, sizeof uv, 2);
-    gl_stream_attribute(ATTRIB_COLOR_COORD0, rgba, sizeof rgba, 4);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
 }
 
 void gl_memory_init(GLMemory* m) { m->buffer = next_buffer(); }

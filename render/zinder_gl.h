@@ -5,13 +5,11 @@
 // Everything here runs on the render side, on the thread that owns the GL
 // context: the program cache, the ring index and the current-program cache
 // are unguarded globals of that thread. The header carries no GL types, so
-// game-side code can include it without pulling in GL.
+// game-side code can include it without pulling in GL; the drawing steps
+// the layers above render/ take are in render/gl_ops.h.
 #pragma once
 
-#include <cstddef>
-
 class Renderer;
-struct Color;
 
 // Uniform slots: index into Program::uniforms. UNIFORM_END closes a list
 // given to program_bind_uniforms.
@@ -91,16 +89,40 @@ void gl_check_(const char* what);
 // does not name).
 const char* gl_error_name(unsigned code);
 
-// The engine's programs. Each returns a new Program; pass them to
-// get_program rather than calling them directly.
-Program* standard_program_loader();        // textured sprites
-Program* standard_color_program_loader();  // textured sprites with a per-vertex tint
-Program* solid_program_loader();           // flat-coloured rectangles
-Program* vertcolor_program_loader();       // meshes with per-vertex colours
-Program* vertcolortex_program_loader();    // textured meshes with per-vertex colours
-Program* p_es_program_loader();            // point-sprite particles
-Program* p_es2_program_loader();           // quad particles
-Program* pc_es2_program_loader();          // coloured quad particles
+// The engine's programs, one row each of the table in zinder_gl.cpp: its
+// two shader files, the attribute locations bound before linking and the
+// uniforms looked up into slots after it.
+enum EngineProgram {
+    PROGRAM_STANDARD,        // textured sprites
+    PROGRAM_STANDARD_COLOR,  // textured sprites with a per-vertex tint
+    PROGRAM_SOLID,           // flat-coloured rectangles
+    PROGRAM_VERTCOLOR,       // meshes with per-vertex colours
+    PROGRAM_VERTCOLORTEX,    // textured meshes with per-vertex colours
+    PROGRAM_P_ES,            // point-sprite particles
+    PROGRAM_P_ES2,           // quad particles
+    PROGRAM_PC_ES2,          // coloured quad particles
+    PROGRAM_COUNT
+};
+
+// Builds the table's row `which` into a new Program (fatal as
+// renderer_link_shader and program_bind_uniforms are). Pass its loader to
+// get_program rather than calling it directly.
+Program* load_engine_program(EngineProgram which);
+
+// The loader of one row: one function, so one cache entry, per row.
+template <EngineProgram Which>
+Program* engine_program_loader() {
+    return load_engine_program(Which);
+}
+
+constexpr ProgramLoader standard_program_loader = engine_program_loader<PROGRAM_STANDARD>;
+constexpr ProgramLoader standard_color_program_loader = engine_program_loader<PROGRAM_STANDARD_COLOR>;
+constexpr ProgramLoader solid_program_loader = engine_program_loader<PROGRAM_SOLID>;
+constexpr ProgramLoader vertcolor_program_loader = engine_program_loader<PROGRAM_VERTCOLOR>;
+constexpr ProgramLoader vertcolortex_program_loader = engine_program_loader<PROGRAM_VERTCOLORTEX>;
+constexpr ProgramLoader p_es_program_loader = engine_program_loader<PROGRAM_P_ES>;
+constexpr ProgramLoader p_es2_program_loader = engine_program_loader<PROGRAM_P_ES2>;
+constexpr ProgramLoader pc_es2_program_loader = engine_program_loader<PROGRAM_PC_ES2>;
 
 // A claim on one streaming vertex buffer, kept on the stack of a drawing
 // function: gl_memory_init takes the next name from the ring, claim gives
@@ -129,17 +151,8 @@ void* gl_memory_claim(GLMemory* m, unsigned size);
 // m->mapped to null. Does nothing when nothing is claimed.
 void gl_memory_unclaim(GLMemory* m);
 // The next ring buffer name, for drawing code that uploads with
-// glBufferData instead of mapping.
+// glBufferData instead of mapping (gl_stream_attribute, render/gl_ops.h).
 unsigned next_buffer();
-// Uploads `bytes` of floats into the next ring buffer and points the
-// attribute at it (enabled), `floats_per_vertex` floats a vertex.
-void gl_stream_attribute(int attribute, const void* values, size_t bytes, int floats_per_vertex);
-// Draws one quad as two triangles (bl, br, tr) and (tr, tl, bl) with a
-// texture coordinate and a colour per corner, corners in the order bl, br,
-// tr, tl. The caller has made a per-vertex-colour textured program current,
-// set its uniforms and bound the texture. The colour array is left off
-// afterwards: other programs do not read it.
-void gl_draw_tinted_quad(const float corners[4][2], const float texcoords[4][2], const Color colors[4]);
 
 // Quads one indexed draw takes at most: their vertices, four a quad, are
 // numbered with 16-bit indices.

@@ -2,14 +2,13 @@
 // render-side command that installs a camera's matrix and viewport.
 #include "world/camera.h"
 
-#include <GL/glew.h>
-
 #include <cmath>
 #include <new>
 
 #include "core/script_error.h"
 
 #include "core/zinder.h"
+#include "render/gl_ops.h"
 #include "render/sprite.h"
 #include "world/gameobject.h"
 #include "world/world.h"
@@ -131,8 +130,7 @@ void Camera::enqueue() {
 
 void SetCameraParams::render(void*) {
     ZINDER->renderer->transform = transform;
-    glViewport(GLint(viewport.minx), GLint(viewport.miny), GLsizei(viewport.maxx),
-               GLsizei(viewport.maxy));
+    gl_viewport(int(viewport.minx), int(viewport.miny), int(viewport.maxx), int(viewport.maxy));
 }
 
 void LuaValue<Camera*>::check(lua_State* L, Camera** out, int index) {

@@ -246,14 +246,13 @@ TEST_F(WorldScriptTest, HandlesOfDeletedGameObjectsRaiseScriptErrors) {
               std::string::npos);
 }
 
+// The base class is refused by name with a script error (it used to stop
+// the program in its constructor); the game goes on.
 TEST_F(WorldScriptTest, ComponentClassItselfCannotBeBuilt) {
     start("function game_init() end\n");
-    EXPECT_EXIT(
-        {
-            FrameScope f;
-            run("world:create_go():add_component('Component')");
-        },
-        ::testing::ExitedWithCode(1), "default component constructor not valid");
+    FrameScope f;
+    EXPECT_NE(run("world:create_go():add_component('Component')").find("`Component' is the base of every component"),
+              std::string::npos);
 }
 
 TEST_F(WorldScriptTest, WorldMarkedDuringItsUpdateIsDeletedAtTheNextFramesWorldPass) {

@@ -3,7 +3,7 @@
 //   Mesh          vertices (position, colour, optional texture coordinate)
 //                 drawn as one batch of one primitive kind
 //   Walls         line segments that block light (effects/light.h); tile
-//                 maps add their solid edges (ai/tiles.h)
+//                 maps add their solid edges (level/tiles.h)
 //   CMesh         a component that draws one Mesh at its game object's
 //                 position every frame
 //   MeshRenderer  the renderable CMesh queues; uploads and draws a record

@@ -17,7 +17,7 @@
 #include "script/reference.h"
 #include "world/camera.h"
 #include "world/gameobject.h"
-#include "world/script_call.h"
+#include "script/script_call.h"
 #include "world/world.h"
 
 Game* game = nullptr;

@@ -1,5 +1,5 @@
 // Protected engine-to-script calls.
-#include "world/script_call.h"
+#include "script/script_call.h"
 
 #include "core/fail.h"
 #include "core/script_error.h"

@@ -1,6 +1,6 @@
 // Tile maps: loading, queries, sprite lists, wall extraction and the
 // script surface.
-#include "ai/tiles.h"
+#include "level/tiles.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/tiles.h"
+#include "level/tiles.h"
 #include "core/seam.h"
 #include "core/zinder.h"
 #include "render/spriteatlas.h"

@@ -1,10 +1,10 @@
 // Engine-held coroutines: stepping, releasing and their script form.
-#include "world/luathread.h"
+#include "script/luathread.h"
 
 #include "core/fail.h"
 #include "world/component.h"
 #include "world/gameobject.h"
-#include "world/script_call.h"
+#include "script/script_call.h"
 
 namespace {
 

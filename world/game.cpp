@@ -232,11 +232,9 @@ void init_lua(Game* g) {
     LCpush_lut(L, w->stage->find_component(&Camera::Type, nullptr));
     lua_setglobal(L, "camera");
 
-    lua_pushcfunction(L, script_traceback);
-    int handler = lua_gettop(L);
-    if (luaL_loadfilex(L, kInitScript, nullptr) != LUA_OK ||
-        lua_pcall(L, 0, LUA_MULTRET, handler) != LUA_OK)
+    if (luaL_loadfilex(L, kInitScript, nullptr) != LUA_OK)
         fail_exit("script loading failed: %s", script_error_text(L, -1));
+    script_call(L, 0, LUA_MULTRET, "script loading failed: ");
     lua_settop(L, 0);
 
     lua_getglobal(L, "game_init");

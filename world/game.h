@@ -18,8 +18,9 @@
 // script functions. The queue is the only structure shared between
 // threads.
 //
-// Every call from the engine into scripts goes through script_call.h, so a
-// script error stops the program with its message and traceback.
+// Every call from the engine into scripts goes through
+// script/script_call.h, so a script error stops the program with its
+// message and traceback.
 #pragma once
 
 #include <SDL.h>

@@ -10,7 +10,7 @@
 
 #include "core/filenumbers.h"
 #include "core/zinder.h"
-#include "effects/mesh.h"
+#include "level/walls.h"
 #include "render/sprite.h"
 #include "script/doc_table.h"
 #include "world/game.h"

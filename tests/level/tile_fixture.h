@@ -15,6 +15,7 @@
 #include "core/seam.h"
 #include "core/zinder.h"
 #include "render/spriteatlas.h"
+#include "world/game_loaders.h"
 #include "world/world_fixture.h"
 
 // One spec record of a tile map file.

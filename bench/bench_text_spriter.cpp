@@ -26,6 +26,7 @@
 
 #include "core/renderer.h"
 #include "core/zinder.h"
+#include "render/image.h"
 #include "effects/text.h"
 #include "effects/spriter.h"
 #include "render/sprite.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/zinder.h"
+#include "render/image.h"
 #include "render/texture.h"
 #include "render/zinder_gl.h"
 #include "world/camera.h"

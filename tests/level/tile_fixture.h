@@ -14,6 +14,7 @@
 #include "level/tiles.h"
 #include "core/seam.h"
 #include "core/zinder.h"
+#include "render/image.h"
 #include "render/spriteatlas.h"
 #include "world/game_loaders.h"
 #include "world/world_fixture.h"

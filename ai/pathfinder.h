@@ -24,7 +24,7 @@
 // out of memory halfway.
 #pragma once
 
-#include "ai/tiles.h"
+#include "level/tiles.h"
 #include "core/memlib.h"
 #include "core/vector.h"
 #include "script/ooc.h"

@@ -26,7 +26,8 @@
 
 #include "core/renderer.h"
 #include "core/zinder.h"
-#include "effects/game_ui.h"
+#include "render/image.h"
+#include "effects/text.h"
 #include "effects/spriter.h"
 #include "render/sprite.h"
 #include "render/spriteatlas.h"

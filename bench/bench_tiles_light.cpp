@@ -27,7 +27,7 @@
 #include <fstream>
 #include <random>
 
-#include "ai/tiles.h"
+#include "level/tiles.h"
 #include "components/tilemap_drawing.h"
 #include "effects/light.h"
 #include "window_bench.h"

@@ -1,7 +1,7 @@
 // Two components that draw through renderables of their own rather than
 // through the camera's sprite lists:
 //
-//   CDrawTilemap         a tile map (ai/tiles.h); its TileMapRenderer keeps
+//   CDrawTilemap         a tile map (level/tiles.h); its TileMapRenderer keeps
 //                        the map's vertices in two GL buffers of its own and
 //                        refills them only when the map changes
 //   CGradientScreenRect  one textured quadrilateral whose four corners each
@@ -16,7 +16,7 @@
 // built even when its game object moves; assigning the map again moves it.
 #pragma once
 
-#include "ai/tiles.h"
+#include "level/tiles.h"
 #include "core/color.h"
 #include "core/renderer.h"
 #include "core/vector.h"

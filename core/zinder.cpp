@@ -1,4 +1,4 @@
-// Zinder: the singleton, its pools and the clock.
+// Zinder: the singleton, its clock pool and the clock.
 #include "core/zinder.h"
 
 #include <cmath>
@@ -6,8 +6,7 @@
 Zinder* ZINDER = nullptr;
 
 Zinder::Zinder()
-    : clock_pool(new FixedAllocator(sizeof(Clock), 20, "clock")),
-      image_pool(new FixedAllocator(sizeof(ImageResource_), 40, "image_resource")) {}
+    : clock_pool(new FixedAllocator(sizeof(Clock), 20, "clock")) {}
 
 Clock* Zinder::clock_make() {
     Clock* c = static_cast<Clock*>(clock_pool->alloc());

@@ -1,6 +1,6 @@
 // The engine singleton. One Zinder exists for the whole run, reached through
 // ZINDER: it owns the renderer, the game logic, the audio system, the clock
-// and image pools and the list of loaded images.
+// pool and the list of loaded images.
 #pragma once
 
 #include "core/listlib.h"
@@ -9,7 +9,6 @@
 class Renderer;
 class GameLogic;
 class Task;
-class Texture;
 
 // A scaled millisecond clock; one per world.
 struct Clock {
@@ -22,25 +21,13 @@ struct Clock {
     static long seconds_to_cycles(float seconds);
 };
 
-// One decoded image and its texture, in Zinder::image_pool; loaded and
-// freed by render/image.h.
-struct ImageResource_ {
-    DLLNode_ node;  // first: a node pointer is the record pointer
-    int width;
-    int height;
-    Texture* texture;
-    int channels;
-    unsigned char* pixels;  // released by the render side after upload
-};
-
 class Zinder {
 public:
     Renderer* renderer = nullptr;
     GameLogic* logic = nullptr;
     Task* audio = nullptr;  // the audio system (audio/audio_system.h: engine_audio())
     FixedAllocator* clock_pool;
-    FixedAllocator* image_pool;
-    SimpleDLL images;  // newest first
+    SimpleDLL images;  // loaded images (render/image.h), newest first
 
     Zinder();
     Zinder(const Zinder&) = delete;

@@ -24,6 +24,7 @@
 #include "core/color.h"
 #include "core/vector.h"
 #include "effects/mesh.h"
+#include "level/walls.h"
 #include "script/ooc.h"
 
 class LightCaster : public Object {

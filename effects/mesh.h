@@ -1,9 +1,7 @@
-// Meshes and walls.
+// Meshes.
 //
 //   Mesh          vertices (position, colour, optional texture coordinate)
 //                 drawn as one batch of one primitive kind
-//   Walls         line segments that block light (effects/light.h); tile
-//                 maps add their solid edges (ai/tiles.h)
 //   CMesh         a component that draws one Mesh at its game object's
 //                 position every frame
 //   MeshRenderer  the renderable CMesh queues; uploads and draws a record
@@ -60,29 +58,6 @@ class Mesh : public Object {
     // True when a draw would use the texture: an entry, and a texture
     // coordinate for every point.
     bool drawn_textured() const;
-};
-
-struct Wall {
-    Vector_ a;
-    Vector_ b;
-};
-
-class Walls : public Object {
-    ZREFLECTED
-    std::vector<Wall> walls;  // in the order added; the index breaks ties in the light caster
-
-    Walls() = default;
-
-    void add_wall(const Vector_& a, const Vector_& b);
-    void clear() { walls.clear(); }
-    int nwalls() const { return int(walls.size()); }
-    // Engine side: the wall at i, which must be in range.
-    void get_wall(Vector_& a, Vector_& b, long i) const;
-
-    // Script forms: add_wall(a, b); get_wall(i) gives a new table {a, b}
-    // (i truncated toward zero).
-    void script_add_wall(Vector_ a, Vector_ b) { add_wall(a, b); }
-    int script_get_wall(lua_State* L, int self);
 };
 
 // What a CMesh hands its renderer for one frame: one frame-arena block,

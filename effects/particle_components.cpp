@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "effects/color.h"
+#include "effects/blackbody.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "core/zinder.h"
 #include "render/gl_ops.h"
+#include "render/image.h"
 #include "render/texture.h"
 #include "render/zinder_gl.h"
 #include "world/camera.h"

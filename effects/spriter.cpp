@@ -12,12 +12,13 @@
 
 #include "core/fail.h"
 #include "core/filenumbers.h"
+#include "core/renderer.h"
 #include "core/script_error.h"
 #include "core/seam.h"
 #include "core/zinder.h"
 #include "render/sprite.h"
 #include "render/spriteatlas.h"
-#include "world/game.h"
+#include "world/game_loaders.h"
 
 namespace {
 

@@ -110,7 +110,7 @@ inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
 float clerp(float a, float b, int spin, float t);
 inline float lerp_internal(float a, float b, float t) { return t * b + a; }
 
-// Installs the game's entity loader (the GameLoaders seam of world/game.h)
-// so that game:animation loads, caches and frees animation files. Call once
-// at start-up.
+// Installs the game's entity loader (the GameLoaders seam of
+// world/game_loaders.h) so that game:animation loads, caches and frees
+// animation files. Call once at start-up.
 void spriter_install_loader();

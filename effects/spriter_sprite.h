@@ -11,7 +11,7 @@
 
 #include "core/vector.h"
 #include "world/component.h"
-#include "world/game.h"
+#include "world/animation_value.h"
 
 class CSpriterSprite : public Component {
     ZREFLECTED

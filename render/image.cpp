@@ -7,12 +7,23 @@
 #include "render/image_decode.h"
 #include "render/texture.h"
 
+namespace {
+
+// The image records, made with the first load and kept for the whole run
+// like the engine's other pools.
+FixedAllocator& image_pool() {
+    static FixedAllocator* pool = new FixedAllocator(sizeof(ImageResource_), 40, "image_resource");
+    return *pool;
+}
+
+}  // namespace
+
 ImageResource_* image_try_load(const char* path, char* error, size_t error_size) {
     DecodedImage_ decoded;
     if (!image_decode_file(path, &decoded, error, error_size)) return nullptr;
 
     Zinder* engine = ZINDER;
-    ImageResource_* image = static_cast<ImageResource_*>(engine->image_pool->alloc());
+    ImageResource_* image = static_cast<ImageResource_*>(image_pool().alloc());
     image->node = DLLNode_{};
     image->width = decoded.width;
     image->height = decoded.height;
@@ -35,7 +46,7 @@ void image_free(ImageResource_* image) {
     Zinder* engine = ZINDER;
     engine->renderer->enqueue(renderer_finish_image_free, image->texture);
     engine->images.remove_node(&image->node);
-    engine->image_pool->free(image);
+    image_pool().free(image);
 }
 
 void images_free() {

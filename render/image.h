@@ -1,13 +1,24 @@
 // Images: a picture file decoded (render/image_decode.h: PNG, JPEG, BMP or
-// TGA, no larger than the largest texture) into a record of the engine's
-// image pool (Zinder::image_pool, listed newest first in Zinder::images).
-// Its texture's upload and release are render commands, so they run on the
-// render side in command order.
+// TGA, no larger than the largest texture) into a record of the image pool,
+// listed newest first in Zinder::images. Its texture's upload and release
+// are render commands, so they run on the render side in command order.
 #pragma once
 
 #include <cstddef>
 
 #include "core/zinder.h"
+
+class Texture;
+
+// One decoded image and its texture.
+struct ImageResource_ {
+    DLLNode_ node;  // first: a node pointer is the record pointer
+    int width;
+    int height;
+    Texture* texture;
+    int channels;
+    unsigned char* pixels;  // released by the render side after upload
+};
 
 // Decodes `path` and queues its upload. Null when the file cannot be
 // loaded, with "failed to load <path>: <reason>" written into `error`.

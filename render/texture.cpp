@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/zinder.h"
+#include "render/image.h"
 #include "render/image_decode.h"
 
 unsigned Texture::current_texture = 0;

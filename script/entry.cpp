@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "script/script_call.h"
 #include "script/script_heap.h"
 
 namespace zs {
@@ -30,12 +31,11 @@ void set_caught(const char* text, int value_ref) {
 // Registry slot of the traceback the protected-call handler saw last.
 const char traceback_key = 0;
 
-// Message handler of call_protected: keep the error value as it is (a
-// script's pcall further up must see what was raised) and put the
-// traceback aside for a fatal report.
+// The message handler of every protected call into scripts: keep the error
+// value as it is (a script's pcall further up must see what was raised) and
+// put its text and the traceback aside for a fatal report.
 int keep_traceback(lua_State* L) {
-    const char* message = lua_tostring(L, 1);
-    luaL_traceback(L, L, message ? message : luaL_typename(L, 1), 1);
+    luaL_traceback(L, L, script_error_text(L, 1), 1);
     lua_rawsetp(L, LUA_REGISTRYINDEX, &traceback_key);
     lua_settop(L, 1);
     return 1;

@@ -90,7 +90,8 @@ void check_type(lua_State* L, int index, int type);
 
 // Call the function below `nargs` arguments, protected, with `nresults`
 // results. A failure throws a ScriptError that carries the error value and
-// the traceback of the failing script.
+// the traceback of the failing script. Every engine call into scripts is
+// this one; script/script_call.h stops the program on the failure instead.
 void call_protected(lua_State* L, int nargs, int nresults);
 
 // A new script state whose allocator stops the program when memory runs

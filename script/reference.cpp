@@ -73,7 +73,7 @@ std::string group_of(const TypeInfo* t) {
         return "Particles";
     const std::string folder = folder_of(t->source_file());
     if (folder == "audio") return "Sound";
-    if (folder == "ai") return "Tile maps and AI";
+    if (folder == "ai" || folder == "level") return "Tile maps and AI";
     if (folder == "effects" || folder == "render") return "Drawing";
     return "Game objects and components";
 }

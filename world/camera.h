@@ -24,7 +24,7 @@
 #include "core/rect.h"
 #include "core/renderer.h"
 #include "world/component.h"
-#include "world/luathread.h"
+#include "world/step_thread.h"
 
 struct BaseSprite_;
 struct ColoredRect_;

@@ -15,9 +15,12 @@
 #include "render/spriteatlas.h"
 #include "script/doc_table.h"
 #include "script/reference.h"
+#include "world/animation_value.h"
 #include "world/camera.h"
+#include "world/game_loaders.h"
 #include "world/gameobject.h"
-#include "world/script_call.h"
+#include "world/input_bindings.h"
+#include "script/script_call.h"
 #include "world/world.h"
 
 Game* game = nullptr;
@@ -232,11 +235,9 @@ void init_lua(Game* g) {
     LCpush_lut(L, w->stage->find_component(&Camera::Type, nullptr));
     lua_setglobal(L, "camera");
 
-    lua_pushcfunction(L, script_traceback);
-    int handler = lua_gettop(L);
-    if (luaL_loadfilex(L, kInitScript, nullptr) != LUA_OK ||
-        lua_pcall(L, 0, LUA_MULTRET, handler) != LUA_OK)
+    if (luaL_loadfilex(L, kInitScript, nullptr) != LUA_OK)
         fail_exit("script loading failed: %s", script_error_text(L, -1));
+    script_call(L, 0, LUA_MULTRET, "script loading failed: ");
     lua_settop(L, 0);
 
     lua_getglobal(L, "game_init");
@@ -420,45 +421,6 @@ Animation* Game::animation(const char* file, const char* atlas_name, const char*
     return seam<GameLoaders>().find_animation(scml_entity(file, atlas(atlas_name)), name);
 }
 
-bool animation_is_live(const void* animation) {
-    return animation && seam<GameLoaders>().holds_animation(animation);
-}
-
-void LuaValue<Animation*>::check(lua_State* L, Animation** out, int index) {
-    if (!lua_istable(L, index))
-        zs::type_error(L, index, "animation");
-    // A raw read: a metamethod could raise a script error across this frame.
-    index = lua_absindex(L, index);
-    lua_pushliteral(L, "animation");
-    lua_rawget(L, index);
-    void* p = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
-    bool is_nil = lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (is_nil) {
-        *out = nullptr;
-        return;
-    }
-    if (!animation_is_live(p)) zs::arg_error(L, index, "not an animation this game loaded");
-    *out = static_cast<Animation*>(p);
-}
-
-void LuaValue<Animation*>::push(lua_State* L, const Animation* animation) {
-    if (!animation) {
-        lua_pushnil(L);
-        return;
-    }
-    unsigned length = 0;
-    bool looping = false;
-    seam<GameLoaders>().describe_animation(animation, &length, &looping);
-    lua_createtable(L, 0, 3);
-    lua_pushnumber(L, length / 1000.0);
-    lua_setfield(L, -2, "length");
-    lua_pushboolean(L, looping);
-    lua_setfield(L, -2, "looping");
-    lua_pushlightuserdata(L, const_cast<Animation*>(animation));
-    lua_setfield(L, -2, "animation");
-}
-
 Sound* Game::get_sound(const char* file, float gain) { return seam<GameAudio>().get_sound(file, gain); }
 Object* Game::play_sound(Sound* sound, int flag) { return seam<GameAudio>().play_sound(sound, flag); }
 Object* Game::stream_sound(const char* file, long position) {
@@ -467,22 +429,6 @@ Object* Game::stream_sound(const char* file, long position) {
 Object* Game::sound_handle(long id) { return seam<GameAudio>().sound_handle(id); }
 long Game::current_sample() { return seam<GameAudio>().current_sample(); }
 bool sound_is_live(const void* sound) { return seam<GameAudio>().holds_sound(sound); }
-
-// A picture or table that cannot be loaded is the script's request failing:
-// a script error naming the file, with nothing added to the cache.
-SpriteAtlas_* GameLoaders::load_atlas(const char* name) {
-    char error[512];
-    SpriteAtlas_* atlas = spriteatlas_try_load(name, "png", error, sizeof error);
-    if (!atlas) script_error("%s", error);
-    return atlas;
-}
-void GameLoaders::free_atlas(SpriteAtlas_* atlas) { spriteatlas_free(atlas); }
-Entity* GameLoaders::load_entity(const char* file, SpriteAtlas_*) {
-    fail_exit("no entity loader to load %s", file);
-}
-Animation* GameLoaders::find_animation(Entity*, const char* name) {
-    script_error("couldn't find animation %s in Entity", name);
-}
 
 ZCLASS_OWN_FACTORY(Game, Object,
                    "The one game, the global `game`: it makes worlds and objects, loads "

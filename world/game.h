@@ -1,8 +1,9 @@
 // Game: built once by the game logic at start-up and updated once per
 // frame. It owns the script state and runs the start-up script, owns the
-// worlds, caches sprite atlases and skeletal-animation entities by name,
-// connects key and pointer input to script functions, and forwards sound
-// requests to the audio system. Scripts see it as the global `game`.
+// worlds, caches sprite atlases and skeletal-animation entities by name
+// (loaded through world/game_loaders.h), connects key and pointer input to
+// script functions (world/input_bindings.h), and forwards sound requests to
+// the audio system. Scripts see it as the global `game`.
 //
 // Start-up (the constructor, inside the render frame the game logic opens
 // around it): a script state with the standard libraries and the given
@@ -18,8 +19,9 @@
 // script functions. The queue is the only structure shared between
 // threads.
 //
-// Every call from the engine into scripts goes through script_call.h, so a
-// script error stops the program with its message and traceback.
+// Every call from the engine into scripts goes through
+// script/script_call.h, so a script error stops the program with its
+// message and traceback.
 #pragma once
 
 #include <SDL.h>
@@ -29,11 +31,8 @@
 #include "core/command_queue.h"
 #include "core/gamelogic.h"
 #include "core/memlib.h"
-#include "platform/input.h"
 #include "script/ooc.h"
 #include "world/game_audio.h"
-#include "world/links.h"
-#include "script/script_type.h"
 
 class World;
 class Game;
@@ -41,34 +40,6 @@ struct SpriteAtlas_;
 struct SpriteAtlasEntry_;
 class Entity;
 class Animation;
-
-// A function bound to a key. The script function is held by a registry
-// reference of its own, which is released through the command queue when
-// the binding is destroyed, after every activation queued before that.
-class LuaKeyBinding : public Binding {
-public:
-    Game* game;
-    Link_<LuaKeyBinding> node;  // in the game's key_bindings
-    KeyNumber key;
-    int function_ref;
-
-    LuaKeyBinding(Game* game, KeyNumber key, int function_ref);
-    ~LuaKeyBinding() override;
-    void activate(float value) override;
-};
-
-// A function bound to a pointer source; called with x, y, dx, dy.
-class LuaSIBinding : public SpatialInputBinding {
-public:
-    Game* game;
-    Link_<LuaSIBinding> node;  // in the game's si_bindings
-    SpatialInputNumber number;
-    int function_ref;
-
-    LuaSIBinding(Game* game, SpatialInputNumber number, int function_ref);
-    ~LuaSIBinding() override;
-    void activate(SpatialInput* sample) override;
-};
 
 class Game : public Object {
     ZREFLECTED
@@ -149,49 +120,6 @@ private:
     int carry_turn_ = 0;
     void update_frame(long ms);
     friend void game_update_protected(void* arg);
-};
-
-
-// Where the game's atlas and entity caches get what they hold; a seam
-// (core/seam.h). The base versions are the engine's own atlas loader
-// (spriteatlas_load with "png", spriteatlas_free) and no entity loader: the
-// skeletal-animation code installs one. Tests install their own to watch
-// the caches without GL.
-class GameLoaders {
-public:
-    virtual ~GameLoaders() = default;
-    virtual SpriteAtlas_* load_atlas(const char* name);
-    virtual void free_atlas(SpriteAtlas_* atlas);
-    // Fatal ("no entity loader to load %s") until one is installed.
-    virtual Entity* load_entity(const char* file, SpriteAtlas_* atlas);
-    virtual void free_entity(Entity* /*entity*/) {}
-    // The entity's animation of that name; a script error when there is
-    // none (always, until a loader is installed).
-    virtual Animation* find_animation(Entity* entity, const char* name);
-    // True when `animation` is an animation of an entity this loader loaded
-    // and has not freed.
-    virtual bool holds_animation(const void* /*animation*/) { return false; }
-    virtual void describe_animation(const Animation* /*animation*/, unsigned* length_ms, bool* looping) {
-        *length_ms = 0;
-        *looping = false;
-    }
-};
-
-// The script form of an animation: a table with "length" (seconds),
-// "looping" (boolean) and "animation" (a light userdata of the record). A
-// null animation reads as nil. Writing takes a table ("animation expected,
-// got ..." otherwise) and only its "animation" field, which must be an
-// animation of an entity the game loaded; a table without one (an empty
-// table) clears the value.
-bool animation_is_live(const void* animation);
-template <>
-struct zs::ScriptType<Animation*> {
-    static const char* name() { return "animation"; }
-};
-template <>
-struct LuaValue<Animation*> {
-    static void check(lua_State* L, Animation** out, int index);
-    static void push(lua_State* L, const Animation* animation);
 };
 
 // The script start-up; run by the constructor.

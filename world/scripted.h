@@ -7,7 +7,7 @@
 #pragma once
 
 #include "world/component.h"
-#include "world/luathread.h"
+#include "world/step_thread.h"
 
 class CScripted : public Component {
     ZREFLECTED

@@ -31,7 +31,7 @@
 #include "world/component.h"
 #include "world/gameobject.h"
 #include "world/links.h"
-#include "world/luathread.h"
+#include "world/step_thread.h"
 #include "world/slot_array.h"
 
 class Game;

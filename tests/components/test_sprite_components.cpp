@@ -10,6 +10,7 @@
 #include "component_fixture.h"
 #include "components/sprite_components.h"
 #include "components/test_display.h"
+#include "render/image.h"
 #include "render/sprite.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "ai/tiles.h"
+#include "level/tiles.h"
 #include "component_fixture.h"
 #include "components/tilemap_drawing.h"
 

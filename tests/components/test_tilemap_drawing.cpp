@@ -1,7 +1,7 @@
 // CDrawTilemap and CGradientScreenRect, drawn through a running world and
 // read back pixel by pixel: where a map lands, when it is rebuilt, and the
 // colours of a gradient's corners.
-#include "ai/tiles.h"
+#include "level/tiles.h"
 #include "component_fixture.h"
 #include "components/tilemap_drawing.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/zinder.h"
+#include "render/image.h"
 #include "render/spriteatlas.h"
 
 struct AtlasPicture {

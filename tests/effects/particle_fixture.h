@@ -7,7 +7,7 @@
 #include <string>
 
 #include "components/component_fixture.h"
-#include "effects/color.h"
+#include "effects/blackbody.h"
 #include "effects/particle_components.h"
 #include "effects/particle_renderers.h"
 #include "effects/psystem.h"

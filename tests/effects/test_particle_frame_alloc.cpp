@@ -6,6 +6,7 @@
 #include "anim_writer.h"
 #include "atlas_writer.h"
 #include "core/seam.h"
+#include "world/game_loaders.h"
 #include "effects/spriter.h"
 #include "particle_fixture.h"
 #include "support/alloc_counting.h"

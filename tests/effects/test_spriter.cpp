@@ -12,6 +12,7 @@
 #include "effects/spriter.h"
 #include "render/sprite.h"
 #include "core/seam.h"
+#include "world/game_loaders.h"
 
 namespace {
 

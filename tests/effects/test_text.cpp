@@ -8,7 +8,7 @@
 
 #include "atlas_writer.h"
 #include "components/component_fixture.h"
-#include "effects/game_ui.h"
+#include "effects/text.h"
 #include "render/sprite.h"
 
 namespace {

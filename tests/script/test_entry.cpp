@@ -196,7 +196,7 @@ TEST(EntryRule, EngineSourcesRaiseLuaErrorsOnlyThroughTheEntryTrampoline) {
     namespace fs = std::filesystem;
     int scanned = 0;
     for (const char* folder :
-         {"core", "script", "render", "platform", "world", "components", "ai", "audio", "effects", "app"}) {
+         {"core", "script", "render", "platform", "world", "level", "components", "ai", "audio", "effects", "app"}) {
         fs::path dir = fs::path(source_dir) / folder;
         if (!fs::exists(dir)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/seam.h"
+#include "world/game_loaders.h"
 #include "test_parts.h"
 #include "world_fixture.h"
 

@@ -1,6 +1,6 @@
 // Tile maps: loading, queries, sprite lists, wall extraction and the
 // script surface.
-#include "ai/tiles.h"
+#include "level/tiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 
 #include "core/filenumbers.h"
 #include "core/zinder.h"
-#include "effects/mesh.h"
+#include "level/walls.h"
 #include "render/sprite.h"
 #include "script/doc_table.h"
 #include "world/game.h"

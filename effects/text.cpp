@@ -1,6 +1,6 @@
 // Fonts: metrics, measuring, wrapping and laying text out as sprites; the
 // CDrawText component.
-#include "effects/game_ui.h"
+#include "effects/text.h"
 
 #include <cstdio>
 #include <cstdlib>

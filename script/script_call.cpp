@@ -1,8 +1,9 @@
 // Protected engine-to-script calls.
-#include "world/script_call.h"
+#include "script/script_call.h"
 
 #include "core/fail.h"
 #include "core/script_error.h"
+#include "script/entry.h"
 
 const char* script_error_text(lua_State* L, int index) {
     index = lua_absindex(L, index);
@@ -13,19 +14,22 @@ const char* script_error_text(lua_State* L, int index) {
     return lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, index));
 }
 
-int script_traceback(lua_State* L) {
-    const char* message = script_error_text(L, 1);
-    luaL_traceback(L, L, message, 1);
-    return 1;
+namespace {
+
+// The fatal report of a failed script call: the message with the traceback
+// the protected call's handler kept, or the message alone when there is none.
+[[noreturn]] void stop(const ScriptError& e, const char* prefix) {
+    fail_exit("%s%s", prefix, e.traceback()[0] ? e.traceback() : e.what());
 }
 
+}  // namespace
+
 void script_call(lua_State* L, int nargs, int nresults, const char* prefix) {
-    int handler = lua_gettop(L) - nargs;
-    lua_pushcfunction(L, script_traceback);
-    lua_insert(L, handler);
-    int status = lua_pcall(L, nargs, nresults, handler);
-    if (status != LUA_OK) fail_exit("%s%s", prefix, script_error_text(L, -1));
-    lua_remove(L, handler);
+    try {
+        zs::call_protected(L, nargs, nresults);
+    } catch (const ScriptError& e) {
+        stop(e, prefix);
+    }
 }
 
 void script_protect(lua_State*, void (*fn)(void*), void* arg, const char* prefix) {
@@ -35,6 +39,6 @@ void script_protect(lua_State*, void (*fn)(void*), void* arg, const char* prefix
     try {
         fn(arg);
     } catch (const ScriptError& e) {
-        fail_exit("%s%s", prefix, e.traceback()[0] ? e.traceback() : e.what());
+        stop(e, prefix);
     }
 }

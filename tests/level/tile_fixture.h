@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "ai/tiles.h"
+#include "level/tiles.h"
 #include "core/seam.h"
 #include "core/zinder.h"
+#include "render/image.h"
 #include "render/spriteatlas.h"
+#include "world/game_loaders.h"
 #include "world/world_fixture.h"
 
 // One spec record of a tile map file.

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "effects/mesh.h"
+#include "level/walls.h"
 #include "render/sprite.h"
 #include "tile_fixture.h"
 

@@ -1,10 +1,8 @@
 // Engine-held coroutines: stepping, releasing and their script form.
-#include "world/luathread.h"
+#include "script/luathread.h"
 
 #include "core/fail.h"
-#include "world/component.h"
-#include "world/gameobject.h"
-#include "world/script_call.h"
+#include "script/script_call.h"
 
 namespace {
 
@@ -58,7 +56,7 @@ void free_thread(LuaThread* t) {
     t->started = 0;
 }
 
-void step_thread(LuaThread* t, GO* go, Component* component) {
+void step_thread_with(LuaThread* t, PushStart push_start, void* arg) {
     lua_State* co = t->thread;
     if (!co) return;
     switch (state_of(co)) {
@@ -74,10 +72,7 @@ void step_thread(LuaThread* t, GO* go, Component* component) {
 
     if (!t->started) {
         t->started = 1;
-        lua_checkstack(co, 2);
-        LuaValue<GO*>::push(co, go);
-        LCpush_lut(co, component);
-        int status = resume(t, 2);
+        int status = resume(t, push_start(co, arg));
         // The coroutine may have replaced itself in its property; then the
         // new one is left for the next step.
         if (t->thread != co) return;

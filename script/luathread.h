@@ -1,6 +1,7 @@
 // LuaThread: a script coroutine held by the engine and stepped from engine
 // code (scripted components, the world's and the cameras' render-time
-// coroutines). The coroutine is kept alive by a registry reference.
+// coroutines; world/step_thread.h starts them with their game object and
+// component). The coroutine is kept alive by a registry reference.
 //
 // States: empty (thread null) -> set (started 0) -> running (started 1,
 // yielded between steps) -> empty again when it finishes or is replaced.
@@ -16,9 +17,6 @@
 #include "script/value.h"
 #include "script/script_type.h"
 
-class GO;
-class Component;
-
 struct LuaThread {
     lua_State* thread = nullptr;  // null when none is set or it has finished
     lua_State* main = nullptr;    // the script state's main thread, once set
@@ -26,12 +24,14 @@ struct LuaThread {
     int started = 0;              // 0 until the first step
 };
 
-// One step: a first step resumes the coroutine with (game object handle,
-// component) up to its first yield and then at once a second time; later
-// steps resume it once with no values. A coroutine that finishes is
-// released; one that fails stops the program with
-// "lua thread failed: %s" (the error text and the coroutine's traceback).
-void step_thread(LuaThread* t, GO* go, Component* component);
+// One step: a first step resumes the coroutine with the values
+// push_start(coroutine, arg) pushes onto it (it returns how many) up to its
+// first yield and then at once a second time; later steps resume it once
+// with no values. A coroutine that finishes is released; one that fails
+// stops the program with "lua thread failed: %s" (the error text and the
+// coroutine's traceback).
+using PushStart = int (*)(lua_State* co, void* arg);
+void step_thread_with(LuaThread* t, PushStart push_start, void* arg);
 
 // Resumes with the `nargs` values on top of the coroutine's stack; returns
 // LUA_OK (finished) or LUA_YIELD, with the coroutine's stack emptied.

@@ -1,5 +1,5 @@
 // Black-body colours: the temperature table and its look-up.
-#include "effects/color.h"
+#include "effects/blackbody.h"
 
 #include <algorithm>
 #include <cmath>

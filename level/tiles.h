@@ -2,7 +2,7 @@
 // spec table; a spec pairs a sprite-atlas entry (the picture) with a 16-bit
 // flag word (the behaviour). Maps are loaded from a binary file, drawn as a
 // sprite list (components/tilemap_drawing.h), turned into wall segments
-// (effects/mesh.h) and searched by the path finder.
+// (level/walls.h) and searched by the path finder.
 //
 // Geometry: tile (x, y) covers (x * tile_width, y * tile_height) to
 // ((x + 1) * tile_width, (y + 1) * tile_height) from the map's origin;

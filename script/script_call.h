@@ -1,10 +1,11 @@
 // Every call from engine code into script code goes through here: the
 // start-up script's game_init, the functions bound to keys and pointers,
 // and the whole of a game update, inside which the engine calls script
-// overrides. The call is protected with a traceback handler; an error stops
-// the program through fail_exit with the script's own message followed by
-// the traceback (file:line of each frame), instead of ending it through the
-// script run time's panic.
+// overrides. The call is zs::call_protected (script/entry.h), whose message
+// handler keeps the traceback; an error stops the program through
+// fail_exit with the script's own message followed by the traceback
+// (file:line of each frame), instead of ending it through the script run
+// time's panic.
 //
 // Errors raised while a script is itself calling into the engine are not
 // caught here: they unwind to that script, whose pcall can catch them.
@@ -21,10 +22,6 @@ void script_call(lua_State* L, int nargs, int nresults, const char* prefix = "")
 // the same way.
 void script_protect(lua_State* L, void (*fn)(void*), void* arg, const char* prefix = "");
 
-// The message handler: turns the error value into its text followed by
-// the traceback of the stack that raised it.
-int script_traceback(lua_State* L);
-
-// The error value at the top of L's stack as text (a non-string value is
-// described by its type).
+// The error value at `index` on L's stack as text (a non-string value is
+// described by its __tostring or by its type).
 const char* script_error_text(lua_State* L, int index);

@@ -155,7 +155,7 @@ void Steering::offsetarrival(Vector_ point, Vector_ position, Vector_ velocity, 
 }
 
 void Steering::followpath(PathInstance* pi, Vector_ position, Vector_ velocity, float radius) {
-    Path* path = pi ? pi->path : nullptr;
+    Path* path = pi ? pi->path.get() : nullptr;
     if (!path || path->nsteps <= 0) return;
     int last = path->nsteps - 1;
     int current = pi->current < 0 ? 0 : pi->current > last ? last : pi->current;

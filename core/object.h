@@ -62,6 +62,7 @@ public:
     virtual Object* script_handle() { return nullptr; }
 
     // Take and release an owning reference; release calls destroy() at zero.
+    // A member that owns one holds it in a Ref (core/ref.h).
     void reference() { ++refcount; }
     void release() {
         if (--refcount <= 0) destroy();

@@ -21,7 +21,7 @@ Camera::Camera(GO* owner) : Component(owner, PRIORITY_LATE) {
     // A camera made by a script starts over the whole drawable, like the
     // stage's; a script moves it by writing its viewport.
     viewport = Rect_{0.0f, 0.0f, width, height};
-    world2camera = new Matrix44();
+    world2camera = Ref<Matrix44>::adopt(new Matrix44());
     world2camera->orthographic_proj(0.0f, width, 0.0f, height, -1.0f, 1.0f);
     node.owner = this;
     go->world->cameras.add_head_node(&node.node);
@@ -31,7 +31,6 @@ Camera::~Camera() {
     go->world->cameras.remove_node(&node.node);
     free_thread(&pre_render);
     free_thread(&post_render);
-    world2camera->release();
 }
 
 void Camera::set_world2camera(Matrix44* m) {

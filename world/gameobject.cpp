@@ -100,9 +100,8 @@ GO::~GO() {
     world->gos.remove(this);
     if (waiting_) world->forget(this);
     if (handle_) {
-        forget_sender(world, handle_);
+        forget_sender(world, handle_.get());
         handle_->go = nullptr;
-        handle_->release();
         handle_ = nullptr;
     }
     if (!inbox.is_empty()) world->messaging.remove_node(&message_node.node);
@@ -111,8 +110,8 @@ GO::~GO() {
 Object* GO::script_handle() { return handle(); }
 
 GOHandle* GO::handle() {
-    if (!handle_) handle_ = new GOHandle(this);  // refcount 1: this game object's reference
-    return handle_;
+    if (!handle_) handle_ = Ref<GOHandle>::adopt(new GOHandle(this));  // this game object's reference
+    return handle_.get();
 }
 
 namespace {

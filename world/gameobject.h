@@ -16,6 +16,7 @@
 
 #include <box2d/box2d.h>
 
+#include "core/ref.h"
 #include "core/vector.h"
 #include "script/ooc.h"
 #include "world/links.h"
@@ -71,7 +72,7 @@ class GO : public Object {
     // The game object's handle, made on first request; the game object
     // holds one reference on it until it is deleted.
     GOHandle* handle();
-    GOHandle* existing_handle() const { return handle_; }
+    GOHandle* existing_handle() const { return handle_.get(); }
     // Scripts hold a game object through its handle: its world owns it.
     Object* script_handle() override;
 
@@ -128,7 +129,7 @@ class GO : public Object {
 
 private:
     friend class World;
-    GOHandle* handle_ = nullptr;
+    Ref<GOHandle> handle_;
     int delete_me_ = 0;
     bool updating_ = false;  // inside update(): a second entry is refused
     // The world's game-object pass visits only game objects with something

@@ -275,9 +275,12 @@ void LCconfigure_object(lua_State* L, Object* obj, int index) {
     }
 }
 
-void LClink_metatable(lua_State* L, const luaL_Reg* functions, const TypeInfo& type) {
+void LClink_metatable(lua_State* L, std::initializer_list<zs::NamedEntry> functions, const TypeInfo& type) {
     type.push_metatable(L);
-    luaL_setfuncs(L, functions, 0);
+    for (const zs::NamedEntry& f : functions) {
+        lua_pushcfunction(L, f.function());
+        lua_setfield(L, -2, f.name());
+    }
     lua_pop(L, 1);
 }
 

@@ -44,6 +44,28 @@ int entry(lua_State* L) {
     raise_caught(L);
 }
 
+// A native function with the name a table gives it, wrapped in the
+// trampoline: what engine code hands over when it adds a list of functions
+// to a table (LClink_metatable). Only named_entry<F> makes one, so nothing
+// in such a list bypasses the trampoline.
+class NamedEntry {
+public:
+    const char* name() const { return name_; }
+    lua_CFunction function() const { return function_; }
+
+private:
+    template <lua_CFunction F>
+    friend constexpr NamedEntry named_entry(const char* name);
+    constexpr NamedEntry(const char* name, lua_CFunction function) : name_(name), function_(function) {}
+    const char* name_;
+    lua_CFunction function_;
+};
+
+template <lua_CFunction F>
+constexpr NamedEntry named_entry(const char* name) {
+    return NamedEntry(name, entry<F>);
+}
+
 // Argument errors in the script run time's own words: "bad argument #%d to
 // '%s' (%s)", counting from the object for methods called with ':'.
 [[noreturn]] void arg_error(lua_State* L, int index, const char* message);

@@ -13,11 +13,14 @@
 //   - engine code calls into scripts only with lua_pcall (call_protected
 //     below, the override calls, script/script_call.h), turning a failure
 //     into a ScriptError that unwinds the C++ frames in between;
+//   - engine code reads tables raw (lua_rawget, lua_rawgeti), never with
+//     lua_getfield or lua_gettable, whose "__index" metamethods are script
+//     code that may raise;
 //   - the engine's script state never raises a memory error: its allocator
 //     stops the program when the machine runs out of memory.
 //
-// A test scans the engine's sources for the raising Lua calls, so the rule
-// holds by construction rather than by care at each call.
+// A test scans the engine's sources for the raising Lua calls and those
+// reads, so the rule holds by construction rather than by care at each call.
 #pragma once
 
 #include <cstddef>

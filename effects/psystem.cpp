@@ -68,11 +68,11 @@ SystemDefinition::~SystemDefinition() {
 
 ParticleSystemComponent* SystemDefinition::add_component(TypeInfo* t) {
     SimpleDLL* list = nullptr;
-    if (t->isInstanceOf(&ParticleSystemInitializer::Type))
+    if (t->is_instance_of(&ParticleSystemInitializer::Type))
         list = &initializers;
-    else if (t->isInstanceOf(&ParticleSystemUpdater::Type))
+    else if (t->is_instance_of(&ParticleSystemUpdater::Type))
         list = &updaters;
-    else if (t->isInstanceOf(&ParticleSystemTerminator::Type))
+    else if (t->is_instance_of(&ParticleSystemTerminator::Type))
         list = &terminators;
     else
         script_error("unrecognized particle system component type");
@@ -83,7 +83,7 @@ ParticleSystemComponent* SystemDefinition::add_component(TypeInfo* t) {
 }
 
 void SystemDefinition::set_activator(TypeInfo* t) {
-    if (!t->isInstanceOf(&ParticleActivator::Type))
+    if (!t->is_instance_of(&ParticleActivator::Type))
         script_error("`%s' is not a particle activator", t->name());
     auto* a = static_cast<ParticleActivator*>(t->factory()(this));
     delete activator;
@@ -92,7 +92,7 @@ void SystemDefinition::set_activator(TypeInfo* t) {
 }
 
 void SystemDefinition::set_renderer(TypeInfo* t) {
-    if (!t->isInstanceOf(&SystemRenderer::Type))
+    if (!t->is_instance_of(&SystemRenderer::Type))
         script_error("`%s' is not a particle system renderer", t->name());
     auto* r = static_cast<SystemRenderer*>(t->factory()(this));
     if (renderer) renderer->destroy();
@@ -100,11 +100,11 @@ void SystemDefinition::set_renderer(TypeInfo* t) {
 }
 
 ParticleSystemComponent* SystemDefinition::find_component(TypeInfo* t) {
-    if (activator && activator->typeinfo()->isInstanceOf(t)) return activator;
+    if (activator && activator->typeinfo()->is_instance_of(t)) return activator;
     for (SimpleDLL* list : {&updaters, &initializers, &terminators})
         for (DLLNode_* n = list->head; n; n = n->next) {
             ParticleSystemComponent* c = Link_<ParticleSystemComponent>::of(n);
-            if (c->typeinfo()->isInstanceOf(t)) return c;
+            if (c->typeinfo()->is_instance_of(t)) return c;
         }
     return nullptr;
 }
@@ -128,7 +128,7 @@ void SystemDefinition::init() {
     data = calloc(1, size ? size : 8);
     if (!data) fail_exit("out of memory for %u particles", capacity);
     for (DLLNode_* n = initializers.head; n; n = n->next)
-        list_owner<ParticleSystemInitializer>(n)->firstInitialize();
+        list_owner<ParticleSystemInitializer>(n)->first_initialize();
     if (activator) activator->activate(0.0f);
 }
 

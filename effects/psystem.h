@@ -123,7 +123,7 @@ class SystemDefinition : public Object {
         return reinterpret_cast<Color*>(static_cast<char*>(data) + system_offset(f));
     }
 
-    // Life steps. init: allocate fresh storage, firstInitialize every
+    // Life steps. init: allocate fresh storage, first_initialize every
     // initializer, activate(0). update: initialize, activate (when enabled),
     // update, terminateExpired. render: the renderer submits. update and
     // render do nothing before init.
@@ -162,7 +162,7 @@ class ParticleSystemComponent : public Object {
 class ParticleSystemInitializer : public ParticleSystemComponent {
     ZREFLECTED
     explicit ParticleSystemInitializer(SystemDefinition* def) : ParticleSystemComponent(def) {}
-    virtual void firstInitialize() {}  // at init, over every slot
+    virtual void first_initialize() {}  // at init, over every slot
     virtual void initialize() {}       // every update, over the free slots
 };
 

@@ -161,7 +161,7 @@ int Lobject_property(lua_State* L) {
         static_cast<const PropertyInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
     Object* target = member_target(L, "setting property on null object");
     // A closure fetched from one class can be called with another object.
-    if (!target->typeinfo()->isInstanceOf(p->owner()))
+    if (!target->typeinfo()->is_instance_of(p->owner()))
         script_error("%s is not a kind of %s", target->typeinfo()->name(), p->owner()->name());
     return read_or_write(L, p, target);
 }

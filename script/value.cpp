@@ -62,7 +62,7 @@ Object* LCcheck_object_kind(lua_State* L, int index, const TypeInfo* kind) {
     lua_pop(L, 1);
     Object* obj = LCcheck_object(L, index);
     if (!obj) script_error("object at %d is not an engine object", index);
-    if (!obj->typeinfo()->isInstanceOf(kind))
+    if (!obj->typeinfo()->is_instance_of(kind))
         script_error("%s is not a kind of %s", obj->typeinfo()->name(), kind->name());
     return obj;
 }

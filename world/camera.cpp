@@ -67,7 +67,7 @@ RenderableCommand* Camera::addRenderable(int layer, Renderable* r, void* data) {
     return rc;
 }
 
-void Camera::addSprite(int layer, BaseSprite_* s) {
+void Camera::add_sprite(int layer, BaseSprite_* s) {
     check_accepting();
     if (layer_exists(layer)) spritelist_push(&sprites[layer], s);
 }
@@ -92,7 +92,7 @@ BaseSprite_** Camera::colored_sprite_list(int layer) {
     return layer_exists(layer) ? &colored_sprites[layer] : nullptr;
 }
 
-void Camera::addSprite(BaseSprite_** list, BaseSprite_* s) { spritelist_push(list, s); }
+void Camera::add_sprite(BaseSprite_** list, BaseSprite_* s) { spritelist_push(list, s); }
 
 void Camera::addRect(ColoredRect_** list, ColoredRect_* r) {
     r->next = *list;

@@ -78,7 +78,7 @@ class Camera : public Component {
     // chain; null for a layer outside the range.
     RenderableCommand* addRenderable(int layer, Renderable* r, void* data);
     // Pushes `s` on the layer's plain (rotating) sprite list.
-    void addSprite(int layer, BaseSprite_* s);
+    void add_sprite(int layer, BaseSprite_* s);
     // Pushes `s` on the layer's tinted sprite list.
     void addColoredSprite(int layer, BaseSprite_* s);
     // Pushes `r` on the layer's rectangle chain.
@@ -91,7 +91,7 @@ class Camera : public Component {
 
     // The list primitives under them: push at the front of `*list`, keeping
     // a sprite list's running count.
-    void addSprite(BaseSprite_** list, BaseSprite_* s);
+    void add_sprite(BaseSprite_** list, BaseSprite_* s);
     void addRect(ColoredRect_** list, ColoredRect_* r);
 
     // Hands this frame's lists to the renderer and empties them.

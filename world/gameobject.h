@@ -78,12 +78,13 @@ class GO : public Object {
 
     void pos(Vector_* out) const;
     void vel(Vector_* out) const;
-    Vector_ slow_get_pos() const;
-    Vector_ slow_get_vel() const;
     void set_pos(const Vector_* p);
     void set_vel(const Vector_* v);
-    void slow_set_pos(Vector_ p) { set_pos(&p); }
-    void slow_set_vel(Vector_ v) { set_vel(&v); }
+    // The same by value: the script properties pos and vel.
+    Vector_ get_pos_value() const;
+    Vector_ get_vel_value() const;
+    void set_pos_value(Vector_ p) { set_pos(&p); }
+    void set_vel_value(Vector_ v) { set_vel(&v); }
     float angle() const;
     void set_angle(float a);
     float angle_rate() const;

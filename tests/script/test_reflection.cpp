@@ -68,7 +68,7 @@ TEST(Reflection, IsInstanceOf) {
         {&MetaclassObject::Type, &Object::Type, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.type->isInstanceOf(c.kind), c.expected) << c.type->name() << " / " << c.kind->name();
+        EXPECT_EQ(c.type->is_instance_of(c.kind), c.expected) << c.type->name() << " / " << c.kind->name();
 }
 
 TEST(Reflection, PrintListsOwnMembersInNameOrder) {

@@ -40,16 +40,6 @@ void VelocityBrain::update(GO* go, float dt) {
     apply(go, s.force);
 }
 
-PursuitBrain::~PursuitBrain() {
-    if (tgt) tgt->release();
-}
-
-void PursuitBrain::set_tgt(GOHandle* h) {
-    if (h) h->reference();  // first: h may be the handle already held
-    if (tgt) tgt->release();
-    tgt = h;
-}
-
 void PursuitBrain::update(GO* go, float dt) {
     GO* target = tgt ? tgt->go : nullptr;
     if (!target) return;
@@ -76,16 +66,14 @@ void ArrivalBrain::update(GO* go, float dt) {
     apply(go, s.force);
 }
 
-FollowPathBrain::~FollowPathBrain() {
-    if (path) path->release();
-}
+FollowPathBrain::~FollowPathBrain() = default;
 
-Path* FollowPathBrain::get_path() const { return path ? path->path : nullptr; }
+Path* FollowPathBrain::get_path() const { return path ? path->path.get() : nullptr; }
 
 void FollowPathBrain::set_path(Path* p) {
-    PathInstance* old = path;
-    path = p ? new PathInstance(p) : nullptr;
-    if (old) old->release();  // after: the old instance may hold the last reference to p
+    // The new instance references p before the old one, which may hold the
+    // last reference to p, goes.
+    path = p ? Ref<PathInstance>::adopt(new PathInstance(p)) : nullptr;
 }
 
 void FollowPathBrain::update(GO* go, float dt) {
@@ -95,7 +83,7 @@ void FollowPathBrain::update(GO* go, float dt) {
     go->vel(&vel);
     Steering& s = steering;
     s.begin(params, dt);
-    s.followpath(path, pos, vel, max_offset);
+    s.followpath(path.get(), pos, vel, max_offset);
     s.complete();
     apply(go, s.force);
     // At rest on the last waypoint: tell the game object, every update.
@@ -106,27 +94,11 @@ void FollowPathBrain::update(GO* go, float dt) {
 
 CBrain::CBrain(GO* owner) : Component(owner, PRIORITY_EARLY) {}
 
-CBrain::~CBrain() {
-    if (brain) brain->release();
-}
-
-void CBrain::set_brain(Brain* b) {
-    if (b) b->reference();  // first: b may be the brain already held
-    if (brain) brain->release();
-    brain = b;
-}
-
 void CBrain::update(float dt) {
-    Brain* b = brain;
-    if (!b) return;
     // A script's update may replace this component's brain while it runs:
     // the brain lives until its update has returned.
-    b->reference();
-    struct Hold {
-        Brain* b;
-        ~Hold() { b->release(); }
-    } hold{b};
-    b->update(go, dt);
+    Ref<Brain> b = brain;
+    if (b) b->update(go, dt);
 }
 
 ZCLASS(Brain, Object,

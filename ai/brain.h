@@ -17,6 +17,7 @@
 #pragma once
 
 #include "ai/steering.h"
+#include "core/ref.h"
 #include "world/component.h"
 #include "world/gameobject.h"
 
@@ -56,11 +57,10 @@ class VelocityBrain : public Brain {
 // Does nothing at all while it has no target or its target is gone.
 class PursuitBrain : public Brain {
     ZREFLECTED
-    GOHandle* tgt = nullptr;
+    Ref<GOHandle> tgt;
 
-    ~PursuitBrain() override;
-    GOHandle* get_tgt() const { return tgt; }
-    void set_tgt(GOHandle* h);
+    GOHandle* get_tgt() const { return tgt.get(); }
+    void set_tgt(GOHandle* h) { tgt.reset(h); }
     void update(GO* go, float dt) override;
 };
 
@@ -78,7 +78,7 @@ class ArrivalBrain : public Brain {
 // update. With no path it does nothing.
 class FollowPathBrain : public Brain {
     ZREFLECTED
-    PathInstance* path = nullptr;
+    Ref<PathInstance> path;
     float max_offset = 5.0f;
 
     ~FollowPathBrain() override;
@@ -94,11 +94,10 @@ constexpr int PATH_END_MESSAGE = 4;
 
 class CBrain : public Component {
     ZREFLECTED
-    Brain* brain = nullptr;
+    Ref<Brain> brain;
 
     explicit CBrain(GO* go);
-    ~CBrain() override;
-    Brain* get_brain() const { return brain; }
-    void set_brain(Brain* b);
+    Brain* get_brain() const { return brain.get(); }
+    void set_brain(Brain* b) { brain.reset(b); }
     void update(float dt) override;
 };

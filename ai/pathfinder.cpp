@@ -125,14 +125,9 @@ void TileMapPathfinderIfc::candidatesFrom(Candidates& candidates, PathElement* e
 // ---- paths ---------------------------------------------------------------------
 
 Path::Path(TileMap* m, TilePosition s, TilePosition e, int* st, int n)
-    : map(m), start(s), end(e), steps(st), nsteps(n) {
-    if (map) map->reference();
-}
+    : map(m), start(s), end(e), steps(st), nsteps(n) {}
 
-Path::~Path() {
-    delete[] steps;
-    if (map) map->release();
-}
+Path::~Path() { delete[] steps; }
 
 Vector_ Path::step(int i) const {
     if (i < 0 || i >= nsteps) script_error("can't index at %d, only have %d steps", i, nsteps);
@@ -143,13 +138,7 @@ Vector_ Path::step(int i) const {
 
 void Path::set_nsteps(int) { script_error("a Path's nsteps cannot be written"); }
 
-PathInstance::PathInstance(Path* p) : path(p) {
-    if (path) path->reference();
-}
-
-PathInstance::~PathInstance() {
-    if (path) path->release();
-}
+PathInstance::PathInstance(Path* p) : path(p) {}
 
 // ---- the script's path finder ----------------------------------------------------
 

@@ -26,6 +26,7 @@
 
 #include "level/tiles.h"
 #include "core/memlib.h"
+#include "core/ref.h"
 #include "core/vector.h"
 #include "script/ooc.h"
 
@@ -114,7 +115,7 @@ PathElement* pathfinder_findpath2(WorldPathfinderIfc& ifc, int start, int goal,
 // tile of its first point. Holds a reference to its map.
 class Path : public Object {
     ZREFLECTED
-    TileMap* map;
+    Ref<TileMap> map;
     TilePosition start;
     TilePosition end;
     int* steps;  // owned
@@ -123,7 +124,7 @@ class Path : public Object {
     // Only the path finder builds paths.
     using Owner = NoOwner;
 
-    // Takes over `steps` (allocated with new[]) and a reference to `map`.
+    // Takes over `steps` (allocated with new[]) and references `map`.
     Path(TileMap* map, TilePosition start, TilePosition end, int* steps, int nsteps);
     ~Path() override;
 
@@ -141,14 +142,13 @@ class Path : public Object {
 // path.
 class PathInstance : public Object {
     ZREFLECTED
-    Path* path;
+    Ref<Path> path;
     int direction = 1;
     int current = 0;
 
     using Owner = Path;
 
     explicit PathInstance(Path* path);
-    ~PathInstance() override;
 };
 
 // Scripts: findpath(map, from, to) returns a new Path, or nil when no route

@@ -13,9 +13,11 @@ Vector_ add(Vector_ a, Vector_ b) { return {a.x + b.x, a.y + b.y}; }
 Vector_ scale(Vector_ a, float s) { return {a.x * s, a.y * s}; }
 float length(Vector_ a) { return sqrtf(a.x * a.x + a.y * a.y); }
 
-// A table field as a number; anything but a number reads as 0.
+// A table field as a number; anything but a number reads as 0. The read is
+// raw: a script's metatable on the table runs nothing inside the engine.
 float number_field(lua_State* L, int table, const char* name) {
-    lua_getfield(L, table, name);
+    lua_pushstring(L, name);
+    lua_rawget(L, table);
     float v = lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
     lua_pop(L, 1);
     return v;
@@ -155,7 +157,7 @@ void Steering::offsetarrival(Vector_ point, Vector_ position, Vector_ velocity, 
 }
 
 void Steering::followpath(PathInstance* pi, Vector_ position, Vector_ velocity, float radius) {
-    Path* path = pi ? pi->path : nullptr;
+    Path* path = pi ? pi->path.get() : nullptr;
     if (!path || path->nsteps <= 0) return;
     int last = path->nsteps - 1;
     int current = pi->current < 0 ? 0 : pi->current > last ? last : pi->current;

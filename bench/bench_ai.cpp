@@ -151,7 +151,7 @@ void BM_BrainUpdates(benchmark::State& state) {
     ZINDER->renderer->end_frame();
     std::vector<CBrain*> brains;
     w->components.for_each([&](Component* c) {
-        if (c->typeinfo()->isInstanceOf(&CBrain::Type)) brains.push_back(static_cast<CBrain*>(c));
+        if (c->typeinfo()->is_instance_of(&CBrain::Type)) brains.push_back(static_cast<CBrain*>(c));
     });
     cxx_allocations = 0;
     ZINDER->renderer->begin_frame();

@@ -116,7 +116,7 @@ void BM_ParticleFrame(benchmark::State& state) {
     World* w = make_scene(b, int(state.range(0)), &ps);
     const double ms = window_bench::time_frames(state, b);
     state.counters["fps"] = 1000.0 / ms;
-    state.counters["live"] = live(ps->def);
+    state.counters["live"] = live(ps->def.get());
     drop_scene(b, w);
 }
 

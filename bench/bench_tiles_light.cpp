@@ -197,7 +197,7 @@ void scroll_frames(benchmark::State& state, bool give_again) {
         Matrix44 view;
         view.orthographic_proj(x, x + 1280, y, y + 720, -1, 1);
         cam->set_world2camera(&view);
-        if (give_again) draw->set_map(draw->map);
+        if (give_again) draw->set_map(draw->map.get());
         b->frame(16);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }

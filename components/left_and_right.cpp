@@ -5,12 +5,6 @@
 
 CLeftAndRight::CLeftAndRight(GO* owner) : Component(owner, PRIORITY_NORMAL) {}
 
-void CLeftAndRight::update(float) {
-    Vector_ p, v;
-    go->pos(&p);
-    go->vel(&v);
-}
-
 ZCLASS(CLeftAndRight, Component,
        "A placeholder that only holds two numbers for scripts; it does nothing with them and "
        "moves nothing.")

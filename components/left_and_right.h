@@ -1,6 +1,5 @@
-// CLeftAndRight: a placeholder that holds two horizontal bounds for scripts.
-// Its update looks at the game object's position and velocity and changes
-// nothing.
+// CLeftAndRight: a placeholder that holds two horizontal bounds for scripts
+// and does nothing with them.
 #pragma once
 
 #include "world/component.h"
@@ -11,5 +10,4 @@ class CLeftAndRight : public Component {
     float maxx = 0.0f;
 
     explicit CLeftAndRight(GO* go);
-    void update(float dt) override;
 };

@@ -12,7 +12,6 @@ CPlatformer::CPlatformer(GO* owner) : Component(owner, PRIORITY_EARLY) {
 }
 
 CPlatformer::~CPlatformer() {
-    set_parent(nullptr);
     if (fixture) {
         b2Body* body = go->body;
         body->DestroyFixture(fixture);
@@ -22,13 +21,7 @@ CPlatformer::~CPlatformer() {
 
 GO* CPlatformer::parent() const { return parent_ ? parent_->go : nullptr; }
 
-void CPlatformer::set_parent(GO* g) {
-    GOHandle* next = g ? g->handle() : nullptr;
-    if (next == parent_) return;
-    if (next) next->reference();
-    if (parent_) parent_->release();
-    parent_ = next;
-}
+void CPlatformer::set_parent(GO* g) { parent_.reset(g ? g->handle() : nullptr); }
 
 void CPlatformer::init() {
     if (fixture) return;

@@ -20,6 +20,7 @@
 
 #include <box2d/box2d.h>
 
+#include "core/ref.h"
 #include "core/vector.h"
 #include "world/component.h"
 
@@ -45,5 +46,5 @@ class CPlatformer : public Component {
     void set_parent(GO* go);
 
 private:
-    GOHandle* parent_ = nullptr;  // one reference held
+    Ref<GOHandle> parent_;
 };

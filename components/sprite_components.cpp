@@ -27,7 +27,7 @@ BaseSprite_* CStaticSprite::build_sprite() const {
 // The camera drops sprites for a layer it does not have.
 void CStaticSprite::render(Camera* camera) {
     if (!entry || !camera) return;
-    camera->addSprite(layer, build_sprite());
+    camera->add_sprite(layer, build_sprite());
 }
 
 CColoredSprite::CColoredSprite(GO* owner) : CStaticSprite(owner) {}

@@ -76,23 +76,17 @@ void TileMapRenderer::render(void* data) {
 
 CDrawTilemap::CDrawTilemap(GO* owner) : Component(owner, PRIORITY_LATE), renderer(new TileMapRenderer()) {}
 
-CDrawTilemap::~CDrawTilemap() {
-    if (map) map->release();
-    renderer->destroy();
-}
+CDrawTilemap::~CDrawTilemap() { renderer->destroy(); }
 
 void CDrawTilemap::set_map(TileMap* m) {
-    if (m) m->reference();
-    if (map) map->release();
-    map = m;
+    map.reset(m);
     dirty = 1;
 }
 
 void CDrawTilemap::set_map_filename(const char* path) {
-    // The load raises its error before anything here changes.
-    TileMap* loaded = TileMap::from_file(go->world->game, path);
-    if (map) map->release();
-    map = loaded;  // the loader's reference becomes ours
+    // The load raises its error before anything here changes; the loader's
+    // reference becomes ours.
+    map = Ref<TileMap>::adopt(TileMap::from_file(go->world->game, path));
     dirty = 1;
 }
 

@@ -18,6 +18,7 @@
 
 #include "level/tiles.h"
 #include "core/color.h"
+#include "core/ref.h"
 #include "core/renderer.h"
 #include "core/vector.h"
 #include "render/zinder_gl.h"
@@ -52,7 +53,7 @@ class CDrawTilemap : public Component {
     ZREFLECTED
     TileMapRenderer* renderer;
     Vector_ offset{0, 0};
-    TileMap* map = nullptr;  // counted reference
+    Ref<TileMap> map;
     int layer = 3;
     int dirty = 1;
     unsigned built_revision = 0;  // the map's revision at the last build
@@ -61,7 +62,7 @@ class CDrawTilemap : public Component {
     explicit CDrawTilemap(GO* go);
     ~CDrawTilemap() override;
 
-    TileMap* get_map() const { return map; }
+    TileMap* get_map() const { return map.get(); }
     // Takes a reference on the new map, drops the old one, marks a rebuild.
     // Nil leaves the component without a map (it draws nothing).
     void set_map(TileMap* m);

@@ -30,7 +30,6 @@ void DefaultGameLogic::initializer() {
     else
         snprintf(package_path, sizeof(package_path), "%s", kPackagePath);
     GameHooks& hooks = seam<GameHooks>();
-    hooks.init_tables();
     Renderer* renderer = engine->renderer;
     renderer->await_initialization();
     renderer->begin_frame();

@@ -2,10 +2,10 @@
 // logic measures elapsed time with the renderer's clock, clamps it to
 // 1..100 ms, and runs one frame per step: begin_frame, game update,
 // end_frame, audio step. It stops at a quit request, or after a set number
-// of frames when it was given one (the executable's --frames). The game itself, the quit flag and the colour
-// tables belong to higher layers; they are reached through the GameHooks
-// seam (core/seam.h), so that the loop stays here and can be tested on its
-// own.
+// of frames when it was given one (the executable's --frames). The game
+// itself and the quit flag belong to higher layers; they are reached
+// through the GameHooks seam (core/seam.h), so that the loop stays here and
+// can be tested on its own.
 #pragma once
 
 #include "core/task.h"
@@ -23,8 +23,6 @@ public:
     virtual void update_game(long /*ms*/) {}
     // True once the window system has asked to quit.
     virtual bool quit_requested() { return false; }
-    // One-time tables built before the game (colour temperatures).
-    virtual void init_tables() {}
 };
 
 class GameLogic : public Task {

@@ -14,7 +14,7 @@ namespace {
 
 // Headers rounded so the bytes after them start 8-aligned.
 constexpr size_t kArenaHeader = (sizeof(StackAllocator_) + 7) & ~size_t(7);
-constexpr size_t kBlockHeader = (sizeof(StackAllocatorBlock_) + 7) & ~size_t(7);
+constexpr size_t kBlockHeader = (sizeof(StackAllocatorBlock) + 7) & ~size_t(7);
 // A growing arena at least doubles, but never adds more than this at once
 // beyond what the request itself needs.
 constexpr size_t kMaxGrowth = size_t(64) << 20;
@@ -45,7 +45,7 @@ StackAllocator_* stack_allocator_make(unsigned size, const char* name) {
 
 size_t stack_allocator_capacity(const StackAllocator_* s) {
     size_t total = 0;
-    for (const StackAllocatorBlock_* b = &s->first; b; b = b->next) total += size_t(b->end - b->base);
+    for (const StackAllocatorBlock* b = &s->first; b; b = b->next) total += size_t(b->end - b->base);
     return total;
 }
 
@@ -53,12 +53,12 @@ size_t stack_allocator_capacity(const StackAllocator_* s) {
 // block there when the kept one (if any) is too small for `rounded` bytes.
 // The rest of the block left behind stays unused until the next freeall.
 static void stack_allocator_next_block(StackAllocator_* s, size_t rounded) {
-    StackAllocatorBlock_* next = s->current->next;
+    StackAllocatorBlock* next = s->current->next;
     if (!next || size_t(next->end - next->base) < rounded) {
         size_t size = std::max(rounded, std::min(stack_allocator_capacity(s), kMaxGrowth));
         char* memory = static_cast<char*>(malloc(kBlockHeader + size));
         if (!memory) fail_exit("stack_allocator %s failed", s->name);
-        StackAllocatorBlock_* b = reinterpret_cast<StackAllocatorBlock_*>(memory);
+        StackAllocatorBlock* b = reinterpret_cast<StackAllocatorBlock*>(memory);
         b->base = memory + kBlockHeader;
         b->end = b->base + size;
         b->next = next;
@@ -89,8 +89,8 @@ void stack_allocator_freeall(StackAllocator_* s) {
 }
 
 void stack_allocator_release(StackAllocator_* s) {
-    for (StackAllocatorBlock_* b = s->first.next; b;) {
-        StackAllocatorBlock_* next = b->next;
+    for (StackAllocatorBlock* b = s->first.next; b;) {
+        StackAllocatorBlock* next = b->next;
         free(b);
         b = next;
     }
@@ -157,8 +157,8 @@ void FixedAllocator::free(void* block) {
 
 // ---- ring ----------------------------------------------------------------
 
-CircularBuffer_* circularbuffer_make(unsigned size) {
-    CircularBuffer_* b = static_cast<CircularBuffer_*>(malloc(sizeof(CircularBuffer_)));
+CircularBuffer* circularbuffer_make(unsigned size) {
+    CircularBuffer* b = static_cast<CircularBuffer*>(malloc(sizeof(CircularBuffer)));
     b->read = b->write = 0;
     b->size = int(size);
     b->full = false;
@@ -166,19 +166,19 @@ CircularBuffer_* circularbuffer_make(unsigned size) {
     return b;
 }
 
-void circularbuffer_free(CircularBuffer_* b) {
+void circularbuffer_free(CircularBuffer* b) {
     free(b->data);
     free(b);
 }
 
-int circularbuffer_bytes_readable(const CircularBuffer_* b) {
+int circularbuffer_bytes_readable(const CircularBuffer* b) {
     if (b->full) return b->size;
     if (b->read == b->write) return 0;
     if (b->read < b->write) return b->write - b->read;
     return b->write + b->size - b->read;
 }
 
-int circularbuffer_bytes_writable(const CircularBuffer_* b) {
+int circularbuffer_bytes_writable(const CircularBuffer* b) {
     if (b->full) return 0;
     if (b->write == b->read) return b->size;
     if (b->write < b->read) return b->read - b->write;
@@ -187,7 +187,7 @@ int circularbuffer_bytes_writable(const CircularBuffer_* b) {
 
 static int min_int(int a, int c) { return a < c ? a : c; }
 
-void circularbuffer_read_buffers(CircularBuffer_* b, char** r1, int* l1, char** r2, int* l2,
+void circularbuffer_read_buffers(CircularBuffer* b, char** r1, int* l1, char** r2, int* l2,
                                  int max) {
     if (b->read < b->write) {
         *r1 = b->data + b->read;
@@ -209,7 +209,7 @@ void circularbuffer_read_buffers(CircularBuffer_* b, char** r1, int* l1, char** 
     if (k > 0) b->full = false;
 }
 
-void circularbuffer_write_buffers(CircularBuffer_* b, char** r1, int* l1, char** r2, int* l2,
+void circularbuffer_write_buffers(CircularBuffer* b, char** r1, int* l1, char** r2, int* l2,
                                   int max) {
     if (b->write < b->read) {
         *r1 = b->data + b->write;
@@ -231,7 +231,7 @@ void circularbuffer_write_buffers(CircularBuffer_* b, char** r1, int* l1, char**
     if (k > 0 && b->write == b->read) b->full = true;
 }
 
-bool circularbuffer_read(CircularBuffer_* b, char* target, int len) {
+bool circularbuffer_read(CircularBuffer* b, char* target, int len) {
     char *r1, *r2;
     int l1, l2;
     circularbuffer_read_buffers(b, &r1, &l1, &r2, &l2, len);
@@ -242,7 +242,7 @@ bool circularbuffer_read(CircularBuffer_* b, char* target, int len) {
     return first + second == len;
 }
 
-bool circularbuffer_insert(CircularBuffer_* b, const char* bytes, int len) {
+bool circularbuffer_insert(CircularBuffer* b, const char* bytes, int len) {
     char *r1, *r2;
     int l1, l2;
     circularbuffer_write_buffers(b, &r1, &l1, &r2, &l2, len);
@@ -253,8 +253,8 @@ bool circularbuffer_insert(CircularBuffer_* b, const char* bytes, int len) {
     return first + second == len;
 }
 
-int circularbuffer_add(const CircularBuffer_* b, int a, int c) { return (a + c) % b->size; }
+int circularbuffer_add(const CircularBuffer* b, int a, int c) { return (a + c) % b->size; }
 
-int circularbuffer_distance(const CircularBuffer_* b, int a, int c) {
+int circularbuffer_distance(const CircularBuffer* b, int a, int c) {
     return a < c ? c - a : c + b->size - a;
 }

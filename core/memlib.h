@@ -4,7 +4,7 @@
 //                    and freeall keeps every block for the next round
 //   FixedAllocator   locked pool of equal blocks; LIFO reuse; an empty pool
 //                    carves a further slab; blocks never move or go back
-//   CircularBuffer_  byte ring; `full` tells a full ring from an empty one
+//   CircularBuffer   byte ring; `full` tells a full ring from an empty one
 //   StackAllocatorAdapter<T>  std allocator over an arena (deallocate is a no-op)
 // Once an arena or a pool has grown to what its owner uses at the most, it
 // no longer touches the heap. Only a heap that refuses to grow them is fatal
@@ -21,8 +21,8 @@ struct SDL_mutex;
 // One block of an arena; its bytes are [base, end). The first block sits in
 // the arena's own heap block, right after the header; further ones are
 // separate heap blocks, each with this record in front.
-struct StackAllocatorBlock_ {
-    StackAllocatorBlock_* next;  // the block used after this one, or null
+struct StackAllocatorBlock {
+    StackAllocatorBlock* next;  // the block used after this one, or null
     char* base;
     char* end;
 };
@@ -37,9 +37,9 @@ struct StackAllocator_ {
     char* top;          // next free byte of the block in use
     char* base;         // first byte of the block in use
     char* end;          // one past the last byte of the block in use
-    StackAllocatorBlock_ first;     // the block made with the arena
-    StackAllocatorBlock_* current;  // the block in use
-    size_t used_before;             // bytes handed out from blocks before `current`
+    StackAllocatorBlock first;     // the block made with the arena
+    StackAllocatorBlock* current;  // the block in use
+    size_t used_before;            // bytes handed out from blocks before `current`
 };
 
 // An arena whose first block holds `size` bytes.
@@ -89,7 +89,7 @@ private:
     void add_slab();  // under the mutex
 };
 
-struct CircularBuffer_ {
+struct CircularBuffer {
     int read;
     int write;
     int size;
@@ -97,18 +97,18 @@ struct CircularBuffer_ {
     char* data;
 };
 
-CircularBuffer_* circularbuffer_make(unsigned size);
-void circularbuffer_free(CircularBuffer_* b);
-int circularbuffer_bytes_readable(const CircularBuffer_* b);
-int circularbuffer_bytes_writable(const CircularBuffer_* b);
-void circularbuffer_read_buffers(CircularBuffer_* b, char** region1, int* length1, char** region2,
+CircularBuffer* circularbuffer_make(unsigned size);
+void circularbuffer_free(CircularBuffer* b);
+int circularbuffer_bytes_readable(const CircularBuffer* b);
+int circularbuffer_bytes_writable(const CircularBuffer* b);
+void circularbuffer_read_buffers(CircularBuffer* b, char** region1, int* length1, char** region2,
                                  int* length2, int max);
-void circularbuffer_write_buffers(CircularBuffer_* b, char** region1, int* length1, char** region2,
+void circularbuffer_write_buffers(CircularBuffer* b, char** region1, int* length1, char** region2,
                                   int* length2, int max);
-bool circularbuffer_read(CircularBuffer_* b, char* target, int len);
-bool circularbuffer_insert(CircularBuffer_* b, const char* bytes, int len);
-int circularbuffer_add(const CircularBuffer_* b, int a, int c);
-int circularbuffer_distance(const CircularBuffer_* b, int a, int c);
+bool circularbuffer_read(CircularBuffer* b, char* target, int len);
+bool circularbuffer_insert(CircularBuffer* b, const char* bytes, int len);
+int circularbuffer_add(const CircularBuffer* b, int a, int c);
+int circularbuffer_distance(const CircularBuffer* b, int a, int c);
 
 template <typename T>
 class StackAllocatorAdapter {

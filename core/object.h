@@ -40,7 +40,8 @@ public:
     int32_t refcount = 1;
 
     Object() = default;
-    // A copy is a new object: no script reference holds it yet.
+    // Copying copies the count of owning references but never the anchor:
+    // script references to the original do not reach the copy.
     Object(const Object& other) : refcount(other.refcount) {}
     Object& operator=(const Object& other) {
         refcount = other.refcount;
@@ -65,6 +66,7 @@ public:
     virtual Object* script_handle() { return nullptr; }
 
     // Take and release an owning reference; release calls destroy() at zero.
+    // A member that owns one holds it in a Ref (core/ref.h).
     void reference() { ++refcount; }
     void release() {
         if (--refcount <= 0) destroy();

@@ -29,7 +29,7 @@ int cell(float floored) {
 
 }  // namespace
 
-void perlin_init(Perlin_* p, Random_* random, const Vector_* origin, const Vector_* scale) {
+void perlin_init(Perlin* p, Random_* random, const Vector_* origin, const Vector_* scale) {
     p->origin = *origin;
     p->scale = *scale;
     p->z = 0.0f;
@@ -38,7 +38,7 @@ void perlin_init(Perlin_* p, Random_* random, const Vector_* origin, const Vecto
     for (int i = 0; i < 256; ++i) p->perm[256 + i] = p->perm[i];
 }
 
-float perlin_sample(const Perlin_* p, const Vector_* point) {
+float perlin_sample(const Perlin* p, const Vector_* point) {
     float x = (point->x - p->origin.x) * p->scale.x;
     float y = (point->y - p->origin.y) * p->scale.y;
     float z = p->z;

@@ -21,26 +21,26 @@ constexpr uint32_t MSK[4] = {0xfdff37ffu, 0xef7f3f7du, 0xff777b7du, 0x7ff7fb2fu}
 constexpr uint32_t PARITY[4] = {0x00000001u, 0x00000000u, 0x00000000u, 0x5986f054u};
 
 // 128-bit shift left by `bytes` bytes, done on two 64-bit halves.
-SfmtW128_ lshift128(const SfmtW128_& in, int bytes) {
+SfmtW128 lshift128(const SfmtW128& in, int bytes) {
     uint64_t th = (uint64_t(in.u[3]) << 32) | in.u[2];
     uint64_t tl = (uint64_t(in.u[1]) << 32) | in.u[0];
     uint64_t oh = (th << (bytes * 8)) | (tl >> (64 - bytes * 8));
     uint64_t ol = tl << (bytes * 8);
-    return SfmtW128_{{uint32_t(ol), uint32_t(ol >> 32), uint32_t(oh), uint32_t(oh >> 32)}};
+    return SfmtW128{{uint32_t(ol), uint32_t(ol >> 32), uint32_t(oh), uint32_t(oh >> 32)}};
 }
 
-SfmtW128_ rshift128(const SfmtW128_& in, int bytes) {
+SfmtW128 rshift128(const SfmtW128& in, int bytes) {
     uint64_t th = (uint64_t(in.u[3]) << 32) | in.u[2];
     uint64_t tl = (uint64_t(in.u[1]) << 32) | in.u[0];
     uint64_t oh = th >> (bytes * 8);
     uint64_t ol = (tl >> (bytes * 8)) | (th << (64 - bytes * 8));
-    return SfmtW128_{{uint32_t(ol), uint32_t(ol >> 32), uint32_t(oh), uint32_t(oh >> 32)}};
+    return SfmtW128{{uint32_t(ol), uint32_t(ol >> 32), uint32_t(oh), uint32_t(oh >> 32)}};
 }
 
-void do_recursion(SfmtW128_* r, const SfmtW128_& a, const SfmtW128_& b, const SfmtW128_& c,
-                  const SfmtW128_& d) {
-    SfmtW128_ x = lshift128(a, SL2);
-    SfmtW128_ y = rshift128(c, SR2);
+void do_recursion(SfmtW128* r, const SfmtW128& a, const SfmtW128& b, const SfmtW128& c,
+                  const SfmtW128& d) {
+    SfmtW128 x = lshift128(a, SL2);
+    SfmtW128 y = rshift128(c, SR2);
     for (int i = 0; i < 4; ++i)
         r->u[i] = a.u[i] ^ x.u[i] ^ ((b.u[i] >> SR1) & MSK[i]) ^ y.u[i] ^ (d.u[i] << SL1);
 }
@@ -48,7 +48,7 @@ void do_recursion(SfmtW128_* r, const SfmtW128_& a, const SfmtW128_& b, const Sf
 // The parity check guarantees the full period 2^607 - 1: when the inner
 // product of the first 128 bits with the parity vector is even, flip the
 // lowest bit of the state that the parity vector selects.
-void period_certification(Sfmt607_* sfmt) {
+void period_certification(Sfmt607* sfmt) {
     uint32_t* w = sfmt->state[0].u;
     uint32_t inner = 0;
     for (int i = 0; i < 4; ++i) inner ^= w[i] & PARITY[i];
@@ -67,7 +67,7 @@ void period_certification(Sfmt607_* sfmt) {
 
 }  // namespace
 
-void sfmt_init_gen_rand(Sfmt607_* sfmt, uint32_t seed) {
+void sfmt_init_gen_rand(Sfmt607* sfmt, uint32_t seed) {
     // Words are addressed lane by lane across the 128-bit words, in order.
     auto word = [sfmt](int i) -> uint32_t& { return sfmt->state[i / 4].u[i % 4]; };
     word(0) = seed;
@@ -79,20 +79,20 @@ void sfmt_init_gen_rand(Sfmt607_* sfmt, uint32_t seed) {
     period_certification(sfmt);
 }
 
-void sfmt_gen_rand_all(Sfmt607_* sfmt) {
-    SfmtW128_* s = sfmt->state;
-    const SfmtW128_* r1 = &s[SFMT607_N - 2];
-    const SfmtW128_* r2 = &s[SFMT607_N - 1];
+void sfmt_gen_rand_all(Sfmt607* sfmt) {
+    SfmtW128* s = sfmt->state;
+    const SfmtW128* r1 = &s[SFMT607_N - 2];
+    const SfmtW128* r2 = &s[SFMT607_N - 1];
     for (int i = 0; i < SFMT607_N; ++i) {
         // `b` runs POS1 ahead and wraps into words already rewritten this pass.
-        const SfmtW128_& b = s[(i + POS1) % SFMT607_N];
+        const SfmtW128& b = s[(i + POS1) % SFMT607_N];
         do_recursion(&s[i], s[i], b, *r1, *r2);
         r1 = r2;
         r2 = &s[i];
     }
 }
 
-uint32_t sfmt_genrand_uint32(Sfmt607_* sfmt) {
+uint32_t sfmt_genrand_uint32(Sfmt607* sfmt) {
     if (sfmt->idx >= SFMT607_N32) {
         sfmt_gen_rand_all(sfmt);
         sfmt->idx = 0;

@@ -14,21 +14,21 @@ constexpr uint32_t uint32_max = 0xFFFFFFFFu;  // divisor of the float draws
 constexpr int SFMT607_N = 5;                  // 128-bit words of state
 constexpr int SFMT607_N32 = SFMT607_N * 4;    // the same, as 32-bit words
 
-struct SfmtW128_ {
+struct SfmtW128 {
     uint32_t u[4];  // u[0] is the least significant word
 };
 
-struct Sfmt607_ {
-    SfmtW128_ state[SFMT607_N];
+struct Sfmt607 {
+    SfmtW128 state[SFMT607_N];
     int idx;  // next 32-bit word to hand out; SFMT607_N32 means "regenerate first"
 };
 
-void sfmt_init_gen_rand(Sfmt607_* sfmt, uint32_t seed);  // seed; idx = N32
-void sfmt_gen_rand_all(Sfmt607_* sfmt);                   // next block of 20 words
-uint32_t sfmt_genrand_uint32(Sfmt607_* sfmt);             // one word, regenerating as needed
+void sfmt_init_gen_rand(Sfmt607* sfmt, uint32_t seed);  // seed; idx = N32
+void sfmt_gen_rand_all(Sfmt607* sfmt);                  // next block of 20 words
+uint32_t sfmt_genrand_uint32(Sfmt607* sfmt);            // one word, regenerating as needed
 
 struct Random_ {
-    Sfmt607_ sfmt;
+    Sfmt607 sfmt;
     int has_cached;   // 1 when the cosine half of the last pair is waiting
     float cached_u1;  // uniforms of the last Box-Muller pair
     float cached_u2;

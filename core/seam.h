@@ -3,8 +3,9 @@
 // Each folder is a static library that links only the layers below it
 // (core <- script <- render <- platform <- world <- level <- effects and
 // ai <- components; audio rests on script and serves world; app/ sits on
-// top of everything), so a lower layer can never call a higher one by
-// name: the program would not link.
+// top of everything; the list is ZINDER_LAYERS in CMakeLists.txt), so a
+// lower layer can never call a higher one by name: the program would not
+// link.
 // When a lower layer needs a service that only a higher layer can give (the
 // frame loop building and updating the game, the game loading atlases and
 // animations or asking for sounds), it declares an interface class for that

@@ -42,7 +42,7 @@ PropertyInfo* TypeInfo::property(const char* name) const {
     return nullptr;
 }
 
-bool TypeInfo::isInstanceOf(const TypeInfo* t) const {
+bool TypeInfo::is_instance_of(const TypeInfo* t) const {
     for (const TypeInfo* c = this; c; c = c->parent_)
         if (c == t) return true;
     return false;
@@ -53,12 +53,12 @@ void TypeInfo::check_owner(const Object* owner) const {
     // Built from any object, or from none.
     if (owner_ == &Object::Type) return;
     const char* given = owner ? owner->typeinfo()->name() : "nil";
-    if (!owner || !owner->typeinfo()->isInstanceOf(owner_))
+    if (!owner || !owner->typeinfo()->is_instance_of(owner_))
         script_error("cannot build a %s from a %s: %s is not a kind of %s", name_, given, given,
                      owner_->name());
 }
 
-Object* TypeInfo::makeInstance(Object* owner) const {
+Object* TypeInfo::make_instance(Object* owner) const {
     check_owner(owner);
     return factory_(owner);
 }

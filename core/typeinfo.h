@@ -128,11 +128,11 @@ public:
     void register_property(PropertyInfo* p);
     MethodInfo* method(const char* name) const;
     PropertyInfo* property(const char* name) const;
-    bool isInstanceOf(const TypeInfo* t) const;
+    bool is_instance_of(const TypeInfo* t) const;
     // Throws a ScriptError unless an instance may be built from `owner`.
     void check_owner(const Object* owner) const;
     // A new instance built from `owner`, checked first.
-    Object* makeInstance(Object* owner) const;
+    Object* make_instance(Object* owner) const;
     void print() const;
     // Pushes the script-side metatable of the class (defined by the script layer).
     void push_metatable(lua_State* L) const;

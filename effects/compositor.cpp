@@ -2,6 +2,8 @@
 // (the GL work of each queued call).
 #include "effects/compositor.h"
 
+#include <utility>
+
 #include "core/renderer.h"
 #include "core/script_error.h"
 #include "core/zinder.h"
@@ -127,22 +129,13 @@ FrameBuffer::~FrameBuffer() { gl_framebuffer_delete(framebuffer); }
 
 Object* FrameBuffer::CreateInstance(Object*) { script_error("default FrameBuffer constructor is not valid"); }
 
-void FrameBuffer::set_color_buffer(TextureObject* texture) {
-    if (texture) texture->reference();
-    TextureObject* old = color_buffer;
-    color_buffer = texture;
-    if (old) old->release();
-}
-
 // The texture is let go after the framebuffer's release is queued, so its
-// own release comes later in the command stream; the field is cleared
-// first because a renderer that runs commands at once has deleted this
-// object by then.
+// own release comes later in the command stream; it is moved out of the
+// field first because a renderer that runs commands at once has deleted
+// this object by then.
 void FrameBuffer::destroy() {
-    TextureObject* texture = color_buffer;
-    color_buffer = nullptr;
+    Ref<TextureObject> texture = std::move(color_buffer);
     queue_destroy<&FrameBuffer::deferred_destroy>(this);
-    if (texture) texture->release();
 }
 
 void FrameBuffer::deferred_destroy() { delete this; }

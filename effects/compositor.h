@@ -19,6 +19,7 @@
 
 #include "core/color.h"
 #include "core/matrix.h"
+#include "core/ref.h"
 #include "core/rect.h"
 #include "script/ooc.h"
 
@@ -69,14 +70,14 @@ private:
 
 class FrameBuffer : public Object {
     ZREFLECTED
-    TextureObject* color_buffer = nullptr;  // counted reference
-    uint32_t framebuffer = 0;               // GL name; 0 until initialised
+    Ref<TextureObject> color_buffer;
+    uint32_t framebuffer = 0;  // GL name; 0 until initialised
 
     // Only frame_buffer_create makes framebuffers; creation by name is a
     // script error ("default FrameBuffer constructor is not valid").
     explicit FrameBuffer(TextureObject* texture);
-    TextureObject* get_color_buffer() const { return color_buffer; }
-    void set_color_buffer(TextureObject* texture);
+    TextureObject* get_color_buffer() const { return color_buffer.get(); }
+    void set_color_buffer(TextureObject* texture) { color_buffer.reset(texture); }
     void destroy() override;
     // Render side: deletes the GL framebuffer and the object.
     void deferred_destroy();

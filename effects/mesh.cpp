@@ -155,29 +155,13 @@ void MeshRenderer::render(void* data) {
 
 CMesh::CMesh(GO* owner) : Component(owner, PRIORITY_LATE), renderer(new MeshRenderer()) {}
 
-CMesh::~CMesh() {
-    if (mesh) mesh->release();
-    if (tform) tform->release();
-    renderer->destroy();
-}
-
-void CMesh::set_mesh(Mesh* m) {
-    if (m) m->reference();
-    if (mesh) mesh->release();
-    mesh = m;
-}
-
-void CMesh::set_tform(Matrix44* m) {
-    if (m) m->reference();
-    if (tform) tform->release();
-    tform = m;
-}
+CMesh::~CMesh() { renderer->destroy(); }
 
 void CMesh::render(Camera* camera) {
     if (!mesh || !camera) return;
     Vector_ pos;
     go->pos(&pos);
-    camera->addRenderable(layer, renderer, mesh_draw_record(mesh, pos, tform));
+    camera->addRenderable(layer, renderer, mesh_draw_record(mesh.get(), pos, tform.get()));
 }
 
 // ---------------------------------------------------------------------------

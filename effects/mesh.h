@@ -20,6 +20,7 @@
 
 #include "core/color.h"
 #include "core/matrix.h"
+#include "core/ref.h"
 #include "core/renderer.h"
 #include "core/vector.h"
 #include "render/spriteatlas.h"
@@ -84,17 +85,17 @@ class MeshRenderer : public Renderable {
 class CMesh : public Component {
     ZREFLECTED
     MeshRenderer* renderer;
-    Mesh* mesh = nullptr;        // counted reference
-    Matrix44* tform = nullptr;   // counted reference; its 2x2 block turns and scales the points
+    Ref<Mesh> mesh;
+    Ref<Matrix44> tform;  // its 2x2 block turns and scales the points
     int layer = 5;
 
     explicit CMesh(GO* go);
     ~CMesh() override;
 
-    Mesh* get_mesh() const { return mesh; }
-    void set_mesh(Mesh* m);
-    Matrix44* get_tform() const { return tform; }
-    void set_tform(Matrix44* m);
+    Mesh* get_mesh() const { return mesh.get(); }
+    void set_mesh(Mesh* m) { mesh.reset(m); }
+    Matrix44* get_tform() const { return tform.get(); }
+    void set_tform(Matrix44* m) { tform.reset(m); }
 
     void render(Camera* camera) override;
 };

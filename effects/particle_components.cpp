@@ -76,7 +76,7 @@ void PSConstantRateActivator::activate(float dt) {
 // ---------------------------------------------------------------------------
 // Initializers
 
-void PSBoxInitializer::firstInitialize() {
+void PSBoxInitializer::first_initialize() {
     SystemDefinition* d = definition;
     const Vector_ g = d->origin();
     uint8_t* state = d->system_featurech(PF_ACTIVE);
@@ -98,7 +98,7 @@ void PSBoxInitializer::initialize() {
         if (!state[i]) box_slot(d, refresh, g, minv, maxv, &pos[i], &vel[i]);
 }
 
-void PSTimeInitializer::firstInitialize() {
+void PSTimeInitializer::first_initialize() {
     float* life = definition->system_featuref(PF_LIFE);
     for (uint32_t i = 0; i < definition->capacity; ++i)
         life[i] = rand_in_rangef(&definition->random, 0.0f, max_life);
@@ -111,7 +111,7 @@ void PSTimeInitializer::initialize() {
         if (!state[i]) life[i] = rand_in_rangef(&definition->random, min_life, max_life);
 }
 
-void PSRandColorInitializer::firstInitialize() {
+void PSRandColorInitializer::first_initialize() {
     Color* color = definition->system_featurec(PF_COLOR);
     for (uint32_t i = 0; i < definition->capacity; ++i)
         rand_color(&definition->random, min_color, max_color, &color[i]);
@@ -124,7 +124,7 @@ void PSRandColorInitializer::initialize() {
         if (!state[i]) rand_color(&definition->random, min_color, max_color, &color[i]);
 }
 
-void PSRandScaleInitializer::firstInitialize() {
+void PSRandScaleInitializer::first_initialize() {
     float* scale = definition->system_featuref(PF_SCALE);
     for (uint32_t i = 0; i < definition->capacity; ++i)
         scale[i] = rand_in_rangef(&definition->random, min_scale, max_scale);
@@ -137,7 +137,7 @@ void PSRandScaleInitializer::initialize() {
         if (!state[i]) scale[i] = rand_in_rangef(&definition->random, min_scale, max_scale);
 }
 
-void PSConstColorInitializer::firstInitialize() {
+void PSConstColorInitializer::first_initialize() {
     Color* c = definition->system_featurec(PF_COLOR);
     std::fill(c, c + definition->capacity, color);
 }

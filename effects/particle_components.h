@@ -35,13 +35,13 @@ class PSConstantRateActivator : public ParticleActivator {
 // `refresh` start as the empty box at g.
 class PSBoxInitializer : public ParticleSystemInitializer {
     ZREFLECTED
-    Rect_ initial = {0.0f, 0.0f, 0.0f, 0.0f};  // used by firstInitialize
+    Rect_ initial = {0.0f, 0.0f, 0.0f, 0.0f};  // used by first_initialize
     Rect_ refresh = {0.0f, 0.0f, 0.0f, 0.0f};  // used by initialize
     Vector_ minv = {0.0f, 0.0f};
     Vector_ maxv = {0.0f, 0.0f};
     explicit PSBoxInitializer(SystemDefinition* def) : ParticleSystemInitializer(def) {}
     uint32_t required_features() const override { return PF_ACTIVE | PF_POSITION | PF_VELOCITY; }
-    void firstInitialize() override;
+    void first_initialize() override;
     void initialize() override;
 };
 
@@ -53,7 +53,7 @@ class PSTimeInitializer : public ParticleSystemInitializer {
     float max_life = 1.5f;
     explicit PSTimeInitializer(SystemDefinition* def) : ParticleSystemInitializer(def) {}
     uint32_t required_features() const override { return PF_ACTIVE | PF_LIFE; }
-    void firstInitialize() override;
+    void first_initialize() override;
     void initialize() override;
 };
 
@@ -64,7 +64,7 @@ class PSRandColorInitializer : public ParticleSystemInitializer {
     Color max_color = {1.0f, 1.0f, 1.0f, 1.0f};
     explicit PSRandColorInitializer(SystemDefinition* def) : ParticleSystemInitializer(def) {}
     uint32_t required_features() const override { return PF_ACTIVE | PF_COLOR; }
-    void firstInitialize() override;
+    void first_initialize() override;
     void initialize() override;
 };
 
@@ -74,7 +74,7 @@ class PSRandScaleInitializer : public ParticleSystemInitializer {
     float max_scale = 1.0f;
     explicit PSRandScaleInitializer(SystemDefinition* def) : ParticleSystemInitializer(def) {}
     uint32_t required_features() const override { return PF_ACTIVE | PF_SCALE; }
-    void firstInitialize() override;
+    void first_initialize() override;
     void initialize() override;
 };
 
@@ -84,7 +84,7 @@ class PSConstColorInitializer : public ParticleSystemInitializer {
     Color color = {1.0f, 1.0f, 1.0f, 1.0f};
     explicit PSConstColorInitializer(SystemDefinition* def) : ParticleSystemInitializer(def) {}
     uint32_t required_features() const override { return PF_ACTIVE | PF_COLOR; }
-    void firstInitialize() override;
+    void first_initialize() override;
     void initialize() override;
 };
 

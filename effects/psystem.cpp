@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <utility>
 
 #include "core/fail.h"
 #include "effects/particle_components.h"
@@ -61,16 +61,18 @@ SystemDefinition::~SystemDefinition() {
         while (list->head) delete Link_<ParticleSystemComponent>::of(list->head);
     free(data);
     if (renderer) renderer->destroy();
-    if (component && component->def == this) component->def = nullptr;
+    // Deleted while a component still holds it: that reference is to this
+    // very object, so it is dropped, not released.
+    if (component && component->def == this) component->def.detach();
 }
 
 ParticleSystemComponent* SystemDefinition::add_component(TypeInfo* t) {
     SimpleDLL* list = nullptr;
-    if (t->isInstanceOf(&ParticleSystemInitializer::Type))
+    if (t->is_instance_of(&ParticleSystemInitializer::Type))
         list = &initializers;
-    else if (t->isInstanceOf(&ParticleSystemUpdater::Type))
+    else if (t->is_instance_of(&ParticleSystemUpdater::Type))
         list = &updaters;
-    else if (t->isInstanceOf(&ParticleSystemTerminator::Type))
+    else if (t->is_instance_of(&ParticleSystemTerminator::Type))
         list = &terminators;
     else
         script_error("unrecognized particle system component type");
@@ -81,7 +83,7 @@ ParticleSystemComponent* SystemDefinition::add_component(TypeInfo* t) {
 }
 
 void SystemDefinition::set_activator(TypeInfo* t) {
-    if (!t->isInstanceOf(&ParticleActivator::Type))
+    if (!t->is_instance_of(&ParticleActivator::Type))
         script_error("`%s' is not a particle activator", t->name());
     auto* a = static_cast<ParticleActivator*>(t->factory()(this));
     delete activator;
@@ -90,7 +92,7 @@ void SystemDefinition::set_activator(TypeInfo* t) {
 }
 
 void SystemDefinition::set_renderer(TypeInfo* t) {
-    if (!t->isInstanceOf(&SystemRenderer::Type))
+    if (!t->is_instance_of(&SystemRenderer::Type))
         script_error("`%s' is not a particle system renderer", t->name());
     auto* r = static_cast<SystemRenderer*>(t->factory()(this));
     if (renderer) renderer->destroy();
@@ -98,11 +100,11 @@ void SystemDefinition::set_renderer(TypeInfo* t) {
 }
 
 ParticleSystemComponent* SystemDefinition::find_component(TypeInfo* t) {
-    if (activator && activator->typeinfo()->isInstanceOf(t)) return activator;
+    if (activator && activator->typeinfo()->is_instance_of(t)) return activator;
     for (SimpleDLL* list : {&updaters, &initializers, &terminators})
         for (DLLNode_* n = list->head; n; n = n->next) {
             ParticleSystemComponent* c = Link_<ParticleSystemComponent>::of(n);
-            if (c->typeinfo()->isInstanceOf(t)) return c;
+            if (c->typeinfo()->is_instance_of(t)) return c;
         }
     return nullptr;
 }
@@ -126,7 +128,7 @@ void SystemDefinition::init() {
     data = calloc(1, size ? size : 8);
     if (!data) fail_exit("out of memory for %u particles", capacity);
     for (DLLNode_* n = initializers.head; n; n = n->next)
-        list_owner<ParticleSystemInitializer>(n)->firstInitialize();
+        list_owner<ParticleSystemInitializer>(n)->first_initialize();
     if (activator) activator->activate(0.0f);
 }
 
@@ -173,12 +175,6 @@ ZCLASS_END
 // Sysdef tables
 
 namespace {
-
-// A definition under construction: released if a script error unwinds.
-struct ReleaseDefinition {
-    void operator()(SystemDefinition* d) const { d->release(); }
-};
-using DefinitionGuard = std::unique_ptr<SystemDefinition, ReleaseDefinition>;
 
 // Pushes t[key] (a raw read) and returns its type.
 int raw_field(lua_State* L, int table, const char* key) {
@@ -267,7 +263,7 @@ static const zs::DocTable sysdef_keys(
       "In a part table, optional: values for the part's properties, by name, set as the part is "
       "made (`{rate = 50}`)."}});
 
-SystemDefinition* sysdef_from_table(lua_State* L, int index) {
+Ref<SystemDefinition> sysdef_from_table(lua_State* L, int index) {
     index = lua_absindex(L, index);
     if (lua_type(L, index) != LUA_TTABLE) zs::type_error(L, index, "sysdef table");
     const int top = lua_gettop(L);
@@ -277,7 +273,8 @@ SystemDefinition* sysdef_from_table(lua_State* L, int index) {
     lua_pop(L, 1);
     if (!(n >= 0.0 && n <= double(PARTICLE_CAPACITY_MAX)))
         script_error("sysdef table's n must be a particle count from 0 to %u", PARTICLE_CAPACITY_MAX);
-    DefinitionGuard def(new SystemDefinition(uint32_t(n)));
+    // Released if a script error unwinds the build.
+    auto def = Ref<SystemDefinition>::adopt(new SystemDefinition(uint32_t(n)));
 
     if (raw_field(L, index, "renderer") != LUA_TTABLE)
         script_error("sysdef table must include a renderer table");
@@ -323,23 +320,21 @@ SystemDefinition* sysdef_from_table(lua_State* L, int index) {
         if (missing & bit) script_error("feature %d is not in this system", int(bit));
 
     lua_settop(L, top);
-    return def.release();
+    return def;
 }
 
-SystemDefinition* sysdef_check(lua_State* L, int index) {
+Ref<SystemDefinition> sysdef_check(lua_State* L, int index) {
     if (lua_isnil(L, index)) return nullptr;
-    if (lua_type(L, index) == LUA_TUSERDATA) {
-        SystemDefinition* d = LCcheck_object_of<SystemDefinition>(L, index);
-        d->reference();
-        return d;
-    }
+    if (lua_type(L, index) == LUA_TUSERDATA)
+        return Ref<SystemDefinition>(LCcheck_object_of<SystemDefinition>(L, index));
     return sysdef_from_table(L, index);
 }
 
 namespace {
 
-// CParticleSystem's `def`: the stored value is a counted reference, and the
-// definition it replaces is released only once the new one is complete.
+// CParticleSystem's `def`: the stored value is a counted reference (a
+// sysdef table is built into a definition first), and the definition it
+// replaces is released only once the new one is complete.
 class DefProperty final : public PropertyInfo {
 public:
     DefProperty(TypeInfo* owner, const char* name, const char* description)
@@ -354,15 +349,15 @@ public:
         static_cast<CParticleSystem*>(obj)->set_def(d);
     }
     void get_value(Object* obj, void* buffer) const override {
-        memcpy(buffer, &static_cast<CParticleSystem*>(obj)->def, sizeof(SystemDefinition*));
+        SystemDefinition* d = static_cast<CParticleSystem*>(obj)->def.get();
+        memcpy(buffer, &d, sizeof d);
     }
     void LCset_value(Object* obj, lua_State* L, int index) const override {
-        SystemDefinition* d = sysdef_check(L, index);
-        static_cast<CParticleSystem*>(obj)->set_def(d);
-        if (d) d->release();  // set_def took its own reference
+        Ref<SystemDefinition> d = sysdef_check(L, index);
+        static_cast<CParticleSystem*>(obj)->set_def(d.get());
     }
     void LCpush_value(Object* obj, lua_State* L) const override {
-        LCpush_lut(L, static_cast<CParticleSystem*>(obj)->def);
+        LCpush_lut(L, static_cast<CParticleSystem*>(obj)->def.get());
     }
 };
 
@@ -436,13 +431,9 @@ CParticleSystem::CParticleSystem(GO* owner) : Component(owner, PRIORITY_LATE) {}
 CParticleSystem::~CParticleSystem() { set_def(nullptr); }
 
 void CParticleSystem::set_def(SystemDefinition* d) {
-    if (d) d->reference();
-    SystemDefinition* old = def;
-    def = d;
-    if (old) {
-        if (old->component == this) old->component = nullptr;
-        old->release();
-    }
+    Ref<SystemDefinition> old = std::move(def);  // released last
+    def.reset(d);
+    if (old && old->component == this) old->component = nullptr;
 }
 
 void CParticleSystem::init() {

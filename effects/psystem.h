@@ -36,6 +36,7 @@
 #include "core/color.h"
 #include "core/listlib.h"
 #include "core/random.h"
+#include "core/ref.h"
 #include "core/renderer.h"
 #include "core/vector.h"
 #include "script/ooc.h"
@@ -122,7 +123,7 @@ class SystemDefinition : public Object {
         return reinterpret_cast<Color*>(static_cast<char*>(data) + system_offset(f));
     }
 
-    // Life steps. init: allocate fresh storage, firstInitialize every
+    // Life steps. init: allocate fresh storage, first_initialize every
     // initializer, activate(0). update: initialize, activate (when enabled),
     // update, terminateExpired. render: the renderer submits. update and
     // render do nothing before init.
@@ -138,13 +139,12 @@ class SystemDefinition : public Object {
 // conversion). Scripts store one only through CParticleSystem's `def`,
 // whose property record (in psystem.cpp) keeps the counts.
 
-// Builds a definition from the sysdef table at `index` (one reference for
-// the caller). Script errors leave nothing behind.
-SystemDefinition* sysdef_from_table(lua_State* L, int index);
-// The value of a store into `def`, with one reference for the caller: a
-// sysdef table builds a new definition, a definition userdata is shared,
-// nil gives null.
-SystemDefinition* sysdef_check(lua_State* L, int index);
+// Builds a definition from the sysdef table at `index`. Script errors
+// leave nothing behind.
+Ref<SystemDefinition> sysdef_from_table(lua_State* L, int index);
+// The value of a store into `def`: a sysdef table builds a new definition,
+// a definition userdata is shared, nil gives null.
+Ref<SystemDefinition> sysdef_check(lua_State* L, int index);
 
 class ParticleSystemComponent : public Object {
     ZREFLECTED
@@ -162,7 +162,7 @@ class ParticleSystemComponent : public Object {
 class ParticleSystemInitializer : public ParticleSystemComponent {
     ZREFLECTED
     explicit ParticleSystemInitializer(SystemDefinition* def) : ParticleSystemComponent(def) {}
-    virtual void firstInitialize() {}  // at init, over every slot
+    virtual void first_initialize() {}  // at init, over every slot
     virtual void initialize() {}       // every update, over the free slots
 };
 
@@ -201,7 +201,7 @@ class SystemRenderer : public Renderable {
 
 class CParticleSystem : public Component {
     ZREFLECTED
-    SystemDefinition* def = nullptr;  // one counted reference
+    Ref<SystemDefinition> def;
 
     explicit CParticleSystem(GO* go);
     ~CParticleSystem() override;

@@ -189,16 +189,7 @@ BaseSprite_* spritelist_from_string(BaseSprite_* list, const Font* font, const c
 
 CDrawText::CDrawText(GO* owner) : Component(owner, PRIORITY_LATE) {}
 
-CDrawText::~CDrawText() {
-    free_lstring(message);
-    if (font) font->release();
-}
-
-void CDrawText::set_font(Font* f) {
-    if (f) f->reference();
-    if (font) font->release();
-    font = f;
-}
+CDrawText::~CDrawText() { free_lstring(message); }
 
 void CDrawText::render(Camera* camera) {
     if (!message || !camera) return;
@@ -213,7 +204,7 @@ void CDrawText::render(Camera* camera) {
     go->pos(&p);
     int x = trunc_metric(p.x + offset.x);
     int y = trunc_metric(p.y + offset.y);
-    *list = spritelist_from_string(*list, font, message->chars(), x, y, &color);
+    *list = spritelist_from_string(*list, font.get(), message->chars(), x, y, &color);
 }
 
 ZCLASS(Font, Object,

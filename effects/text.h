@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "core/color.h"
+#include "core/ref.h"
 #include "core/vector.h"
 #include "render/spriteatlas.h"
 #include "world/component.h"
@@ -90,7 +91,7 @@ class CDrawText : public Component {
     ZREFLECTED
     Vector_ offset{0.0f, 0.0f};
     LString* message = nullptr;
-    Font* font = nullptr;  // counted reference
+    Ref<Font> font;
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     int layer = 6;
     bool warned_ = false;
@@ -98,7 +99,7 @@ class CDrawText : public Component {
     explicit CDrawText(GO* go);
     ~CDrawText() override;
 
-    Font* get_font() const { return font; }
-    void set_font(Font* f);
+    Font* get_font() const { return font.get(); }
+    void set_font(Font* f) { font.reset(f); }
     void render(Camera* camera) override;
 };

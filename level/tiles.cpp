@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/filenumbers.h"
+#include "core/ref.h"
 #include "core/zinder.h"
 #include "level/walls.h"
 #include "render/sprite.h"
@@ -157,8 +158,8 @@ TileMap* TileMap::from_file(Game* game, const char* path) {
         script_error("tile map %s is %ld bytes long, but its %d specs and %d x %d tiles need %llu", path,
                      file_size, nspecs, w, h, need);
 
-    std::unique_ptr<TileMap, void (*)(TileMap*)> map(new TileMap(w, h, tw, th),
-                                                      [](TileMap* m) { m->release(); });
+    // Released if a script error unwinds the load.
+    Ref<TileMap> map = Ref<TileMap>::adopt(new TileMap(w, h, tw, th));
     map->specs.reserve(size_t(nspecs));
     for (int i = 0; i < nspecs; ++i) {
         char atlas_raw[TILEMAP_NAME_SIZE], entry_raw[TILEMAP_NAME_SIZE];
@@ -195,7 +196,7 @@ TileMap* TileMap::from_file(Game* game, const char* path) {
                          map->tiles[i], nspecs);
         }
     }
-    return map.release();
+    return map.detach();
 }
 
 // ---------------------------------------------------------------------------
@@ -383,9 +384,9 @@ BaseSprite_* TileMap::spritelist(BaseSprite_* list, float x0, float y0, float w,
 
 int TileMapFactory::script_from_file(lua_State* L, int self) {
     const char* path = zs::check_lstring(L, self + 1);
-    TileMap* map = TileMap::from_file(game, path);
-    LCpush_lut(L, map);
-    map->release();  // the script reference holds the loader's count now
+    // The script reference takes its own count; the loader's goes with `map`.
+    Ref<TileMap> map = Ref<TileMap>::adopt(TileMap::from_file(game, path));
+    LCpush_lut(L, map.get());
     return 1;
 }
 

@@ -14,8 +14,8 @@
 #include "core/zinder.h"
 #include "script/doc_table.h"
 
-KeyEntry_ keys[KEY_COUNT];
-SIEntry_ sikeys[SI_COUNT];
+KeyEntry keys[KEY_COUNT];
+SIEntry sikeys[SI_COUNT];
 
 // Written by the pump on the rendering thread, read by the game thread.
 static std::atomic<int> g_quit{0};
@@ -24,13 +24,13 @@ static std::atomic<int> g_quit{0};
 static std::map<int, int> sdl_remap_table;
 
 void input_init() {
-    for (KeyEntry_& k : keys) {
+    for (KeyEntry& k : keys) {
         delete k.binding;
-        k = KeyEntry_{0, 0.0f, nullptr};
+        k = KeyEntry{0, 0.0f, nullptr};
     }
-    for (SIEntry_& s : sikeys) {
+    for (SIEntry& s : sikeys) {
         delete s.binding;
-        s = SIEntry_{SpatialInput{0, 0, 0, 0}, nullptr};
+        s = SIEntry{SpatialInput{0, 0, 0, 0}, nullptr};
     }
     g_quit.store(0);
 }
@@ -56,7 +56,7 @@ int sdl_remap(int sdl_keycode) {
 void inputstate_latest(InputState_* out) { out->quit = g_quit.load(); }
 
 void handle_key(KeyNumber key, float value) {
-    KeyEntry_& k = keys[key];
+    KeyEntry& k = keys[key];
     if (std::fabs(value) > 0.0f) {
         k.down = 1;
         k.value = value;
@@ -69,13 +69,13 @@ void handle_key(KeyNumber key, float value) {
 }
 
 void handle_spatialinput(SpatialInputNumber source, SpatialInput* sample) {
-    SIEntry_& s = sikeys[source];
+    SIEntry& s = sikeys[source];
     s.sample = *sample;
     if (s.binding) s.binding->activate(&s.sample);
 }
 
 void set_key_binding(KeyNumber key, Binding* binding) {
-    KeyEntry_& k = keys[key];
+    KeyEntry& k = keys[key];
     delete k.binding;
     k.down = 0;
     k.value = 0.0f;
@@ -83,7 +83,7 @@ void set_key_binding(KeyNumber key, Binding* binding) {
 }
 
 void set_si_binding(SpatialInputNumber source, SpatialInputBinding* binding) {
-    SIEntry_& s = sikeys[source];
+    SIEntry& s = sikeys[source];
     delete s.binding;
     s.binding = binding;
 }

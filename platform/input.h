@@ -87,19 +87,19 @@ public:
     virtual void activate(SpatialInput* sample) = 0;
 };
 
-struct KeyEntry_ {
+struct KeyEntry {
     int down;        // 1 while the last value was nonzero
     float value;     // the last value; 0 after a release
     Binding* binding;
 };
 
-struct SIEntry_ {
+struct SIEntry {
     SpatialInput sample;  // the last sample
     SpatialInputBinding* binding;
 };
 
-extern KeyEntry_ keys[KEY_COUNT];
-extern SIEntry_ sikeys[SI_COUNT];
+extern KeyEntry keys[KEY_COUNT];
+extern SIEntry sikeys[SI_COUNT];
 
 // Creates both tables: every key entry zeroed, no bindings, quit flag clear.
 // Bindings left from an earlier call are deleted.

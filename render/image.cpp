@@ -19,7 +19,7 @@ FixedAllocator& image_pool() {
 }  // namespace
 
 ImageResource_* image_try_load(const char* path, char* error, size_t error_size) {
-    DecodedImage_ decoded;
+    DecodedImage decoded;
     if (!image_decode_file(path, &decoded, error, error_size)) return nullptr;
 
     Zinder* engine = ZINDER;

@@ -340,7 +340,7 @@ ImageFormat image_format_of(const unsigned char* b, size_t size, const char** re
     return IMAGE_FORMAT_NONE;
 }
 
-bool image_decode_memory(const unsigned char* bytes, size_t size, const char* path, DecodedImage_* out,
+bool image_decode_memory(const unsigned char* bytes, size_t size, const char* path, DecodedImage* out,
                          char* error, size_t error_size) {
     const char* reason = nullptr;
     const ImageFormat format = image_format_of(bytes, size, &reason);
@@ -380,11 +380,11 @@ bool image_decode_memory(const unsigned char* bytes, size_t size, const char* pa
         stbi_image_free(pixels);
         return fail(error, error_size, path, "the decoder disagrees with the file's header");
     }
-    *out = DecodedImage_{w, h, channels, pixels};
+    *out = DecodedImage{w, h, channels, pixels};
     return true;
 }
 
-bool image_decode_file(const char* path, DecodedImage_* out, char* error, size_t error_size) {
+bool image_decode_file(const char* path, DecodedImage* out, char* error, size_t error_size) {
     FILE* file = fopen(path, "rb");
     if (!file) return fail(error, error_size, path, strerror(errno));
     struct stat status;

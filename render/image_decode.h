@@ -14,7 +14,7 @@
 
 // Pixels of one decoded picture: rows top first, `channels` bytes a pixel
 // (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA), no padding between rows.
-struct DecodedImage_ {
+struct DecodedImage {
     int width;
     int height;
     int channels;
@@ -36,10 +36,10 @@ ImageFormat image_format_of(const unsigned char* bytes, size_t size, const char*
 
 // Decodes the file at `path`. On failure returns false, leaves `out`
 // untouched and writes the message into `error` (cut to `error_size`).
-bool image_decode_file(const char* path, DecodedImage_* out, char* error, size_t error_size);
+bool image_decode_file(const char* path, DecodedImage* out, char* error, size_t error_size);
 // The same for a file already in memory; `path` only names it in messages.
 bool image_decode_memory(const unsigned char* bytes, size_t size, const char* path,
-                         DecodedImage_* out, char* error, size_t error_size);
+                         DecodedImage* out, char* error, size_t error_size);
 void image_pixels_free(unsigned char* pixels);
 
 // The largest width or height a picture may have. The GL backend sets it

@@ -12,12 +12,11 @@
 class Renderer;
 
 // Uniform slots: index into Program::uniforms. UNIFORM_END closes a list
-// given to program_bind_uniforms.
+// given to program_bind_uniforms. Slot 3 names no uniform.
 enum UniformSlot {
     UNIFORM_MVP_MATRIX = 0,     // "mvpMatrix": the renderer's transform, 4x4, no transpose
     UNIFORM_COLOR = 1,          // "color": flat RGBA
     UNIFORM_TEXTURE_UNIT0 = 2,  // "textureUnit0": always texture unit 0
-    UNIFORM_LIGHT = 3,          // "light": no engine program binds it
     UNIFORM_SCALE = 4,          // "scale": particle point size
     UNIFORM_TEX_BL = 5,         // "tex_bl": one corner of the particle texture window
     UNIFORM_TEX_TR = 6,         // "tex_tr": the other corner

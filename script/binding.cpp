@@ -170,7 +170,7 @@ int Lobject_property(lua_State* L) {
         static_cast<const PropertyInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
     Object* target = member_target(L, "setting property on null object");
     // A closure fetched from one class can be called with another object.
-    if (!target->typeinfo()->isInstanceOf(p->owner()))
+    if (!target->typeinfo()->is_instance_of(p->owner()))
         script_error("%s is not a kind of %s", target->typeinfo()->name(), p->owner()->name());
     return read_or_write(L, p, target);
 }
@@ -304,9 +304,12 @@ void LCconfigure_object(lua_State* L, Object* obj, int index) {
     }
 }
 
-void LClink_metatable(lua_State* L, const luaL_Reg* functions, const TypeInfo& type) {
+void LClink_metatable(lua_State* L, std::initializer_list<zs::NamedEntry> functions, const TypeInfo& type) {
     type.push_metatable(L);
-    luaL_setfuncs(L, functions, 0);
+    for (const zs::NamedEntry& f : functions) {
+        lua_pushcfunction(L, f.function());
+        lua_setfield(L, -2, f.name());
+    }
     lua_pop(L, 1);
 }
 

@@ -11,9 +11,12 @@
 // Properties are read as obj:name() and written as obj:name(value).
 #pragma once
 
+#include <initializer_list>
+
 #include "core/object.h"
 #include "core/typeinfo.h"
 #include "lua.hpp"
+#include "script/entry.h"
 
 // The script thread whose call into an engine method is running, or null
 // when engine code runs on its own. Script overrides called from inside such
@@ -34,8 +37,9 @@ private:
 
 // Apply a property table: every key names a property of obj's class.
 void LCconfigure_object(lua_State* L, Object* obj, int index);
-// Push the class metatable, add the functions to it, pop it.
-void LClink_metatable(lua_State* L, const luaL_Reg* functions, const TypeInfo& type);
+// Push the class metatable, add the functions to it, pop it. Each comes
+// wrapped in the entry trampoline: {zs::named_entry<Lanswer>("answer")}.
+void LClink_metatable(lua_State* L, std::initializer_list<zs::NamedEntry> functions, const TypeInfo& type);
 // Make sure the MetaclassObject metatable (with "override" and "spawn") exists.
 void LCprepare_ooc(lua_State* L);
 

@@ -13,11 +13,14 @@
 //   - engine code calls into scripts only with lua_pcall (call_protected
 //     below, the override calls, script/script_call.h), turning a failure
 //     into a ScriptError that unwinds the C++ frames in between;
+//   - engine code reads tables raw (lua_rawget, lua_rawgeti), never with
+//     lua_getfield or lua_gettable, whose "__index" metamethods are script
+//     code that may raise;
 //   - the engine's script state never raises a memory error: its allocator
 //     stops the program when the machine runs out of memory.
 //
-// A test scans the engine's sources for the raising Lua calls, so the rule
-// holds by construction rather than by care at each call.
+// A test scans the engine's sources for the raising Lua calls and those
+// reads, so the rule holds by construction rather than by care at each call.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +61,28 @@ public:
 private:
     char detail_[kTextSize] = {0};
 };
+
+// A native function with the name a table gives it, wrapped in the
+// trampoline: what engine code hands over when it adds a list of functions
+// to a table (LClink_metatable). Only named_entry<F> makes one, so nothing
+// in such a list bypasses the trampoline.
+class NamedEntry {
+public:
+    const char* name() const { return name_; }
+    lua_CFunction function() const { return function_; }
+
+private:
+    template <lua_CFunction F>
+    friend constexpr NamedEntry named_entry(const char* name);
+    constexpr NamedEntry(const char* name, lua_CFunction function) : name_(name), function_(function) {}
+    const char* name_;
+    lua_CFunction function_;
+};
+
+template <lua_CFunction F>
+constexpr NamedEntry named_entry(const char* name) {
+    return NamedEntry(name, entry<F>);
+}
 
 // Argument errors in the script run time's own words: "bad argument #%d to
 // '%s' (%s)", counting from the object for methods called with ':'. The

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/object.h"
+#include "core/ref.h"
 #include "core/typeinfo.h"
 #include "lua.hpp"
 #include "script/value.h"
@@ -78,17 +79,12 @@ public:
     // whose owner may be any object.
     SpawnBase(OwnerPtr owner, MetaclassObject* m)
         : SpawnBase(owner, m, std::is_constructible<C, OwnerPtr>{}) {}
-    ~SpawnBase() override { zs_metaclass_->release(); }
-    MetaclassObject* zs_metaclass() const { return zs_metaclass_; }
+    MetaclassObject* zs_metaclass() const { return zs_metaclass_.get(); }
 
 private:
-    SpawnBase(OwnerPtr owner, MetaclassObject* m, std::true_type) : C(owner), zs_metaclass_(m) {
-        m->reference();
-    }
-    SpawnBase(OwnerPtr, MetaclassObject* m, std::false_type) : C(), zs_metaclass_(m) {
-        m->reference();
-    }
-    MetaclassObject* zs_metaclass_;
+    SpawnBase(OwnerPtr owner, MetaclassObject* m, std::true_type) : C(owner), zs_metaclass_(m) {}
+    SpawnBase(OwnerPtr, MetaclassObject* m, std::false_type) : C(), zs_metaclass_(m) {}
+    Ref<MetaclassObject> zs_metaclass_;
 };
 
 // One layer of interceptions for the class L; specialised by ZOVERRIDES.

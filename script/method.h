@@ -34,11 +34,6 @@
 class VoidFunction {
 public:
     virtual void invoke() = 0;
-    // Records are made whole; rebinding their arguments is not supported.
-    template <class... A>
-    void bind(A&&...) {
-        fail_exit("bind not supported");
-    }
 
 protected:
     ~VoidFunction() = default;

@@ -288,7 +288,7 @@ std::string creation_text(const TypeInfo* t) {
     if (o == "Object" || o == "Game") return "`game:create_object(\"" + name + "\")`";
     if (o == "GO") {
         if (name == "Component") return "never by itself; add one of the classes built on it";
-        if (!t->isInstanceOf(TypeRegistry::instance().find_type("Component"))) return "by the engine";
+        if (!t->is_instance_of(TypeRegistry::instance().find_type("Component"))) return "by the engine";
         return "`go:add_component(\"" + name + "\", {property = value, ...})`";
     }
     if (o == "World" && name == "GO") return "`world:create_go()`";

@@ -135,7 +135,7 @@ Object* LCcheck_object_kind(lua_State* L, int index, const TypeInfo* kind, const
     if (!anchor || !lua_getmetatable(L, index)) kind_error(L, index, kind, wanted);
     lua_pop(L, 1);
     Object* obj = anchor->object;
-    if (!obj || !obj->typeinfo()->isInstanceOf(kind)) kind_error(L, index, kind, wanted);
+    if (!obj || !obj->typeinfo()->is_instance_of(kind)) kind_error(L, index, kind, wanted);
     return obj;
 }
 

@@ -20,7 +20,7 @@ Camera::Camera(GO* owner) : Component(owner, PRIORITY_LATE) {
     // A camera made by a script starts over the whole drawable, like the
     // stage's; a script moves it by writing its viewport.
     viewport = Rect_{0.0f, 0.0f, width, height};
-    world2camera = new Matrix44();
+    world2camera = Ref<Matrix44>::adopt(new Matrix44());
     world2camera->orthographic_proj(0.0f, width, 0.0f, height, -1.0f, 1.0f);
     node.owner = this;
     go->world->cameras.add_head_node(&node.node);
@@ -30,7 +30,6 @@ Camera::~Camera() {
     go->world->cameras.remove_node(&node.node);
     free_thread(&pre_render);
     free_thread(&post_render);
-    world2camera->release();
 }
 
 void Camera::set_world2camera(Matrix44* m) {
@@ -67,7 +66,7 @@ RenderableCommand* Camera::addRenderable(int layer, Renderable* r, void* data) {
     return rc;
 }
 
-void Camera::addSprite(int layer, BaseSprite_* s) {
+void Camera::add_sprite(int layer, BaseSprite_* s) {
     check_accepting();
     if (layer_exists(layer)) spritelist_push(&sprites[layer], s);
 }
@@ -92,7 +91,7 @@ BaseSprite_** Camera::colored_sprite_list(int layer) {
     return layer_exists(layer) ? &colored_sprites[layer] : nullptr;
 }
 
-void Camera::addSprite(BaseSprite_** list, BaseSprite_* s) { spritelist_push(list, s); }
+void Camera::add_sprite(BaseSprite_** list, BaseSprite_* s) { spritelist_push(list, s); }
 
 void Camera::addRect(ColoredRect_** list, ColoredRect_* r) {
     r->next = *list;

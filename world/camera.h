@@ -22,6 +22,7 @@
 
 #include "core/matrix.h"
 #include "core/rect.h"
+#include "core/ref.h"
 #include "core/renderer.h"
 #include "world/component.h"
 #include "world/step_thread.h"
@@ -46,7 +47,7 @@ class Camera : public Component {
     // camera holds one counted reference that it drops only when it goes;
     // scripts reading the property share the same object, so one kept by a
     // script outlives the camera instead of dangling.
-    Matrix44* world2camera;
+    Ref<Matrix44> world2camera;
     LuaThread pre_render;   // stepped at the start of enqueue with (game object, camera)
     LuaThread post_render;  // stepped at its end
 
@@ -56,7 +57,7 @@ class Camera : public Component {
     explicit Camera(GO* go);
     ~Camera() override;
 
-    Matrix44* get_world2camera() { return world2camera; }
+    Matrix44* get_world2camera() { return world2camera.get(); }
     // Copies the 16 numbers; null changes nothing; a number that is not
     // finite is a script error and changes nothing.
     void set_world2camera(Matrix44* m);
@@ -77,7 +78,7 @@ class Camera : public Component {
     // chain; null for a layer outside the range.
     RenderableCommand* addRenderable(int layer, Renderable* r, void* data);
     // Pushes `s` on the layer's plain (rotating) sprite list.
-    void addSprite(int layer, BaseSprite_* s);
+    void add_sprite(int layer, BaseSprite_* s);
     // Pushes `s` on the layer's tinted sprite list.
     void addColoredSprite(int layer, BaseSprite_* s);
     // Pushes `r` on the layer's rectangle chain.
@@ -90,7 +91,7 @@ class Camera : public Component {
 
     // The list primitives under them: push at the front of `*list`, keeping
     // a sprite list's running count.
-    void addSprite(BaseSprite_** list, BaseSprite_* s);
+    void add_sprite(BaseSprite_** list, BaseSprite_* s);
     void addRect(ColoredRect_** list, ColoredRect_* r);
 
     // Hands this frame's lists to the renderer and empties them.

@@ -346,7 +346,7 @@ World* Game::create_world() { return new World(this); }
 Object* Game::CreateInstance(Object*) { fail_exit("the game is built by the engine, not by name"); }
 
 Object* Game::create_object(TypeInfo* type) {
-    Object* obj = type->makeInstance(this);
+    Object* obj = type->make_instance(this);
     if (obj) obj->refcount = 0;
     return obj;
 }

@@ -100,9 +100,8 @@ GO::~GO() {
     world->gos.remove(this);
     if (waiting_) world->forget(this);
     if (handle_) {
-        forget_sender(world, handle_);
+        forget_sender(world, handle_.get());
         handle_->go = nullptr;
-        handle_->release();
         handle_ = nullptr;
     }
     if (!inbox.is_empty()) world->messaging.remove_node(&message_node.node);
@@ -111,8 +110,8 @@ GO::~GO() {
 Object* GO::script_handle() { return handle(); }
 
 GOHandle* GO::handle() {
-    if (!handle_) handle_ = new GOHandle(this);  // refcount 1: this game object's reference
-    return handle_;
+    if (!handle_) handle_ = Ref<GOHandle>::adopt(new GOHandle(this));  // this game object's reference
+    return handle_.get();
 }
 
 namespace {
@@ -146,13 +145,13 @@ void GO::update(float) {
 void GO::pos(Vector_* out) const { *out = to_pixels(body->GetPosition()); }
 void GO::vel(Vector_* out) const { *out = to_pixels(body->GetLinearVelocity()); }
 
-Vector_ GO::slow_get_pos() const {
+Vector_ GO::get_pos_value() const {
     Vector_ v;
     pos(&v);
     return v;
 }
 
-Vector_ GO::slow_get_vel() const {
+Vector_ GO::get_vel_value() const {
     Vector_ v;
     vel(&v);
     return v;
@@ -221,18 +220,18 @@ Component* GO::find_component(TypeInfo* type, Component* previous) {
     if (!in_new) {
         for (; n; n = n->next) {
             Component* c = Link_<Component>::of(n);
-            if (c->typeinfo()->isInstanceOf(type)) return c;
+            if (c->typeinfo()->is_instance_of(type)) return c;
         }
         n = new_components.head;
     }
     for (; n; n = n->next) {
         Component* c = Link_<Component>::of(n);
-        if (c->typeinfo()->isInstanceOf(type)) return c;
+        if (c->typeinfo()->is_instance_of(type)) return c;
     }
     return nullptr;
 }
 
-Object* GO::add_component(TypeInfo* type) { return type->makeInstance(this); }
+Object* GO::add_component(TypeInfo* type) { return type->make_instance(this); }
 
 Message* GO::create_message(int kind, const char* content, unsigned length) {
     return frame_message(nullptr, handle(), kind, content, length);
@@ -258,7 +257,7 @@ void GO::messages_received() {
 int GO::script_add_component(lua_State* L, int self) {
     TypeInfo* type = nullptr;
     LCcheck(L, &type, self + 1);
-    if (type != &Component::Type && !type->isInstanceOf(&Component::Type))
+    if (type != &Component::Type && !type->is_instance_of(&Component::Type))
         script_error("`%s' is not a component class", type->name());
     if (type == &Component::Type)
         script_error("`Component' is the base of every component: add one of its classes, such as "
@@ -313,9 +312,9 @@ void LuaValue<GO*>::check(lua_State* L, GO** out, int index) {
     if (lua_isnoneornil(L, index)) zs::type_error(L, index, "game object");
     Object* obj = LCcheck_object_kind(L, index, &Object::Type, "game object");
     GO* go = nullptr;
-    if (obj->typeinfo()->isInstanceOf(&GOHandle::Type)) {
+    if (obj->typeinfo()->is_instance_of(&GOHandle::Type)) {
         go = static_cast<GOHandle*>(obj)->go;
-    } else if (obj->typeinfo()->isInstanceOf(&GO::Type)) {
+    } else if (obj->typeinfo()->is_instance_of(&GO::Type)) {
         go = static_cast<GO*>(obj);
     } else {
         char message[128];
@@ -359,10 +358,10 @@ ZCLASS(GO, Object,
        "A game object: one physics body carrying a list of components. Made by "
        "`world:create_go()` (or `spawn` from a world); scripts hold it through its GOHandle. "
        "Lengths are pixels, 64 to a metre; angles are radians, counter-clockwise.")
-    ZGETSET(pos, slow_get_pos, slow_set_pos,
+    ZGETSET(pos, get_pos_value, set_pos_value,
             "Position of the body's origin in pixels; writing moves the body there at once, "
             "keeping its angle and velocity. {0, 0} at first.")
-    ZGETSET(vel, slow_get_vel, slow_set_vel,
+    ZGETSET(vel, get_vel_value, set_vel_value,
             "Velocity in pixels per second; static bodies ignore writes.")
     ZGETSET(angle, angle, set_angle,
             "Rotation in radians, counter-clockwise; writing turns the body about its origin at "

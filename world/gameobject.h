@@ -16,6 +16,7 @@
 
 #include <box2d/box2d.h>
 
+#include "core/ref.h"
 #include "core/vector.h"
 #include "script/ooc.h"
 #include "world/links.h"
@@ -71,18 +72,19 @@ class GO : public Object {
     // The game object's handle, made on first request; the game object
     // holds one reference on it until it is deleted.
     GOHandle* handle();
-    GOHandle* existing_handle() const { return handle_; }
+    GOHandle* existing_handle() const { return handle_.get(); }
     // Scripts hold a game object through its handle: its world owns it.
     Object* script_handle() override;
 
     void pos(Vector_* out) const;
     void vel(Vector_* out) const;
-    Vector_ slow_get_pos() const;
-    Vector_ slow_get_vel() const;
     void set_pos(const Vector_* p);
     void set_vel(const Vector_* v);
-    void slow_set_pos(Vector_ p) { set_pos(&p); }
-    void slow_set_vel(Vector_ v) { set_vel(&v); }
+    // The same by value: the script properties pos and vel.
+    Vector_ get_pos_value() const;
+    Vector_ get_vel_value() const;
+    void set_pos_value(Vector_ p) { set_pos(&p); }
+    void set_vel_value(Vector_ v) { set_vel(&v); }
     float angle() const;
     void set_angle(float a);
     float angle_rate() const;
@@ -128,7 +130,7 @@ class GO : public Object {
 
 private:
     friend class World;
-    GOHandle* handle_ = nullptr;
+    Ref<GOHandle> handle_;
     int delete_me_ = 0;
     bool updating_ = false;  // inside update(): a second entry is refused
     // The world's game-object pass visits only game objects with something

@@ -27,7 +27,7 @@ World::World(Game* owner)
     if (game) game->worlds.add_tail_node(&node.node);
     clock = ZINDER->clock_make();
     stage = new GO(this);
-    Camera* camera = static_cast<Camera*>(Camera::Type.makeInstance(stage));
+    Camera* camera = static_cast<Camera*>(Camera::Type.make_instance(stage));
     Renderer* r = ZINDER->renderer;
     camera->viewport = Rect_{0.0f, 0.0f, static_cast<float>(r ? r->width : 1280),
                              static_cast<float>(r ? r->height : 720)};

@@ -141,6 +141,19 @@ TEST_F(BrainTest, FieldsStartDefinedAndCBrainHoldsOneReference) {
     EXPECT_EQ(global("p:tgt() == t"), global("true"));
 }
 
+// Parameters are read from the table itself: its metatable runs nothing
+// inside the engine, and keys only the metatable would give count as unset.
+TEST_F(BrainTest, ParamsReadOnlyTheTablesOwnKeys) {
+    start(kBody);
+    ok("local b = game:create_object('SeekBrain')\n"
+       "b:params(setmetatable({force_max = 7}, {__index = function() error('metamethod ran') end}))\n"
+       "local p = b:params()\n"
+       "assert(p.force_max == 7 and p.speed_max == 0 and p.old_angle == 0)\n"
+       "b:params(setmetatable({}, {__index = {force_max = 3, speed_max = 4}}))\n"
+       "p = b:params()\n"
+       "assert(p.force_max == 0 and p.speed_max == 0)\n");
+}
+
 TEST_F(BrainTest, AScriptSubclassOverridesUpdate) {
     start(kBody);
     ok("calls = 0\n"

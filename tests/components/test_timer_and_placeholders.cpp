@@ -142,9 +142,9 @@ TEST_F(TimerTest, DefaultsAndParents) {
     for (const auto& c : classes) {
         TypeInfo* type = TypeRegistry::instance().find_type(c.name);
         ASSERT_NE(type, nullptr) << c.name;
-        EXPECT_TRUE(type->isInstanceOf(&Component::Type)) << c.name;
+        EXPECT_TRUE(type->is_instance_of(&Component::Type)) << c.name;
         GO* holder = first_world()->stage;
-        auto* component = static_cast<Component*>(type->makeInstance(holder));
+        auto* component = static_cast<Component*>(type->make_instance(holder));
         EXPECT_EQ(component->priority, c.priority) << c.name;
         delete component;
     }

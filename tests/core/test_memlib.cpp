@@ -242,20 +242,20 @@ struct Regions {
     int l2;
 };
 
-static Regions read_regions(CircularBuffer_* b, int max) {
+static Regions read_regions(CircularBuffer* b, int max) {
     Regions r{};
     circularbuffer_read_buffers(b, &r.r1, &r.l1, &r.r2, &r.l2, max);
     return r;
 }
 
-static Regions write_regions(CircularBuffer_* b, int max) {
+static Regions write_regions(CircularBuffer* b, int max) {
     Regions r{};
     circularbuffer_write_buffers(b, &r.r1, &r.l1, &r.r2, &r.l2, max);
     return r;
 }
 
 TEST(CircularBuffer, FullAfterWritingWholeCapacityThenPartlyDrained) {
-    CircularBuffer_* b = circularbuffer_make(8);
+    CircularBuffer* b = circularbuffer_make(8);
     EXPECT_EQ(circularbuffer_bytes_readable(b), 0);
     EXPECT_EQ(circularbuffer_bytes_writable(b), 8);
 
@@ -285,7 +285,7 @@ TEST(CircularBuffer, FullAfterWritingWholeCapacityThenPartlyDrained) {
 }
 
 TEST(CircularBuffer, WrappedReadRegionsAndConsumption) {
-    CircularBuffer_* b = circularbuffer_make(8);
+    CircularBuffer* b = circularbuffer_make(8);
     b->read = 6;
     b->write = 2;
     Regions r = read_regions(b, 3);  // reports everything, consumes 3
@@ -305,7 +305,7 @@ TEST(CircularBuffer, WrappedReadRegionsAndConsumption) {
 }
 
 TEST(CircularBuffer, BytesSurviveWrapAround) {
-    CircularBuffer_* b = circularbuffer_make(8);
+    CircularBuffer* b = circularbuffer_make(8);
     const char in[] = "abcdefghijkl";
     char out[16] = {};
     ASSERT_TRUE(circularbuffer_insert(b, in, 6));
@@ -322,7 +322,7 @@ TEST(CircularBuffer, BytesSurviveWrapAround) {
 }
 
 TEST(CircularBuffer, ShortReadsAndWritesReportFalseButMoveWhatFits) {
-    CircularBuffer_* b = circularbuffer_make(8);
+    CircularBuffer* b = circularbuffer_make(8);
     char out[16];
     EXPECT_FALSE(circularbuffer_read(b, out, 1));  // empty
     EXPECT_FALSE(circularbuffer_insert(b, "0123456789", 10));
@@ -335,7 +335,7 @@ TEST(CircularBuffer, ShortReadsAndWritesReportFalseButMoveWhatFits) {
 }
 
 TEST(CircularBuffer, IndexArithmetic) {
-    CircularBuffer_* b = circularbuffer_make(8);
+    CircularBuffer* b = circularbuffer_make(8);
     EXPECT_EQ(circularbuffer_add(b, 6, 3), 1);
     EXPECT_EQ(circularbuffer_add(b, 0, 8), 0);
     EXPECT_EQ(circularbuffer_distance(b, 2, 5), 3);

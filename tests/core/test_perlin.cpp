@@ -1,4 +1,4 @@
-// Perlin_: the permutation comes from the seeded generator, samples are
+// Perlin: the permutation comes from the seeded generator, samples are
 // deterministic, bounded, zero on the integer lattice and not flat elsewhere.
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 namespace {
 
-Perlin_ make_noise(Vector_ origin, Vector_ scale) {
+Perlin make_noise(Vector_ origin, Vector_ scale) {
     Random_ r;
     random_init(&r, 1234);
-    Perlin_ p;
+    Perlin p;
     perlin_init(&p, &r, &origin, &scale);
     return p;
 }
@@ -19,7 +19,7 @@ Perlin_ make_noise(Vector_ origin, Vector_ scale) {
 }  // namespace
 
 TEST(Perlin, PermutationIsShuffledAndRepeated) {
-    Perlin_ p = make_noise({0, 0}, {1, 1});
+    Perlin p = make_noise({0, 0}, {1, 1});
     EXPECT_EQ(p.z, 0.0f);
     bool seen[256] = {};
     int fixed_points = 0;
@@ -35,7 +35,7 @@ TEST(Perlin, PermutationIsShuffledAndRepeated) {
 TEST(Perlin, ZeroOnTheLatticeAfterOriginAndScale) {
     // Lattice points of the scaled grid: origin + k / scale.
     const Vector_ origin{10, -20}, scale{0.5f, 0.25f};
-    Perlin_ p = make_noise(origin, scale);
+    Perlin p = make_noise(origin, scale);
     for (int kx = -300; kx <= 300; kx += 37) {
         for (int ky = -300; ky <= 300; ky += 41) {
             Vector_ at{origin.x + kx / scale.x, origin.y + ky / scale.y};
@@ -45,8 +45,8 @@ TEST(Perlin, ZeroOnTheLatticeAfterOriginAndScale) {
 }
 
 TEST(Perlin, DeterministicBoundedAndVaried) {
-    Perlin_ a = make_noise({0, 0}, {0.05f, 0.05f});
-    Perlin_ b = make_noise({0, 0}, {0.05f, 0.05f});
+    Perlin a = make_noise({0, 0}, {0.05f, 0.05f});
+    Perlin b = make_noise({0, 0}, {0.05f, 0.05f});
     float lo = 0, hi = 0;
     double sum_abs = 0;
     int n = 0;
@@ -71,7 +71,7 @@ TEST(Perlin, DeterministicBoundedAndVaried) {
 }
 
 TEST(Perlin, ContinuousAcrossCellBorders) {
-    Perlin_ p = make_noise({0, 0}, {1, 1});
+    Perlin p = make_noise({0, 0}, {1, 1});
     for (float x : {-256.0f, -1.0f, 0.0f, 3.0f, 255.0f, 256.0f, 1000.0f}) {
         Vector_ before{x - 1e-3f, 0.37f}, after{x + 1e-3f, 0.37f};
         EXPECT_NEAR(perlin_sample(&p, &before), perlin_sample(&p, &after), 0.01f) << x;
@@ -79,7 +79,7 @@ TEST(Perlin, ContinuousAcrossCellBorders) {
 }
 
 TEST(Perlin, RepeatsEvery256Cells) {
-    Perlin_ p = make_noise({0, 0}, {1, 1});
+    Perlin p = make_noise({0, 0}, {1, 1});
     for (float x : {0.3f, 17.6f, -4.2f}) {
         Vector_ v{x, 2.7f}, w{x + 256.0f, 2.7f - 512.0f};
         EXPECT_NEAR(perlin_sample(&p, &v), perlin_sample(&p, &w), 1e-4f) << x;

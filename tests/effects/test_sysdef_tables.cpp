@@ -49,7 +49,7 @@ TEST_F(SysdefTables, GoodTablesBuildTheSystemTheyDescribe) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         ASSERT_EQ(run(std::string("ps:def(") + c.table + ")"), "");
-        SystemDefinition* d = ps->def;
+        SystemDefinition* d = ps->def.get();
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->capacity, c.capacity);
         EXPECT_EQ(d->initializers.count(), c.initializers);
@@ -75,7 +75,7 @@ TEST_F(SysdefTables, GoodTablesBuildTheSystemTheyDescribe) {
 
 TEST_F(SysdefTables, EachMistakeIsAScriptErrorThatLeavesDefUnchanged) {
     ASSERT_EQ(run("ps:def({n = 3, renderer = BARE, components = {}})"), "");
-    SystemDefinition* before = ps->def;
+    SystemDefinition* before = ps->def.get();
     struct Case {
         const char* value;
         const char* message;

@@ -73,7 +73,7 @@ void push_type(Uint32 type) {
 }
 
 bool all_keys_idle() {
-    for (const KeyEntry_& k : keys)
+    for (const KeyEntry& k : keys)
         if (k.down != 0 || k.value != 0.0f) return false;
     return true;
 }

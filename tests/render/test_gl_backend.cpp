@@ -282,7 +282,7 @@ TEST_F(GLDeathTest, UniformTheShaderLacksIsFatal) {
 
 TEST(ProgramDeathTest, ReadingAnUnboundSlotIsFatal) {
     Program p;
-    EXPECT_EXIT(p.uniform(UNIFORM_LIGHT), ExitedWithCode(1), "uniform 3 is not defined");
+    EXPECT_EXIT(p.uniform(3), ExitedWithCode(1), "uniform 3 is not defined");  // slot 3 names none
 }
 
 namespace {

@@ -81,7 +81,7 @@ Bytes text(const char (&s)[N]) {
     return Bytes(s, s + N - 1);
 }
 
-bool decode(const Bytes& b, DecodedImage_* out, std::string* error) {
+bool decode(const Bytes& b, DecodedImage* out, std::string* error) {
     char text[512] = "";
     const bool ok = image_decode_memory(b.data(), b.size(), "pic.png", out, text, sizeof(text));
     *error = text;
@@ -104,7 +104,7 @@ TEST(ImageDecode, EveryShippedKindDecodesWithItsSizeAndChannels) {
     ASSERT_EQ(all.size(), std::size(expected));
     for (size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(all[i].first);
-        DecodedImage_ d{};
+        DecodedImage d{};
         std::string error;
         ASSERT_TRUE(decode(all[i].second, &d, &error)) << error;
         EXPECT_EQ(d.width, expected[i].w);
@@ -116,7 +116,7 @@ TEST(ImageDecode, EveryShippedKindDecodesWithItsSizeAndChannels) {
 
 // One picture stored both ways: the progressive decode is the same picture.
 TEST(ImageDecode, ProgressiveAndBaselineJpegsOfOnePictureAgree) {
-    DecodedImage_ a{}, b{};
+    DecodedImage a{}, b{};
     std::string error;
     ASSERT_TRUE(decode(baseline(), &a, &error)) << error;
     ASSERT_TRUE(decode(samples::bytes_of(samples::kJpegProgressive420, sizeof(samples::kJpegProgressive420)), &b,
@@ -224,7 +224,7 @@ TEST(ImageDecode, RefusedFilesNameTheFileAndTheReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DecodedImage_ d{0, 0, 0, nullptr};
+        DecodedImage d{0, 0, 0, nullptr};
         std::string error;
         EXPECT_FALSE(decode(c.bytes, &d, &error));
         EXPECT_EQ(d.pixels, nullptr) << "a refused file leaves the result alone";
@@ -235,7 +235,7 @@ TEST(ImageDecode, RefusedFilesNameTheFileAndTheReason) {
 
 TEST(ImageDecode, AFileThatCannotBeReadNamesTheSystemsReason) {
     char error[256];
-    DecodedImage_ d{};
+    DecodedImage d{};
     EXPECT_FALSE(image_decode_file("/no/such/picture.png", &d, error, sizeof(error)));
     EXPECT_STREQ(error, "failed to load /no/such/picture.png: No such file or directory");
 }

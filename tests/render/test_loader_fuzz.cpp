@@ -135,7 +135,7 @@ TEST(LoaderFuzz, DamagedPicturesLoadOrFailWithAMessage) {
     for (const auto& [name, sample] : samples::all()) {
         damage(sample, rounds, rng, [&](const Bytes& b, const std::string& how) {
             watchdog.now(name + ", " + how);
-            DecodedImage_ d{0, 0, 0, nullptr};
+            DecodedImage d{0, 0, 0, nullptr};
             char error[512] = "";
             if (image_decode_memory(b.data(), b.size(), "sample", &d, error, sizeof(error))) {
                 ASSERT_TRUE(d.pixels && d.width > 0 && d.height > 0 && d.width <= 64 && d.height <= 64 &&

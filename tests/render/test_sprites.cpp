@@ -319,7 +319,7 @@ TEST(SpriteRendererClasses, AreScriptClassesBelowRenderable) {
         EXPECT_TRUE(type->methods.empty());
         EXPECT_TRUE(type->properties.empty());
         EXPECT_NE(type->metaclass_factory(), nullptr);
-        Object* made = type->makeInstance(nullptr);
+        Object* made = type->make_instance(nullptr);
         ASSERT_EQ(made->typeinfo(), type);
         EXPECT_EQ(c.program(made), nullptr);
         delete made;

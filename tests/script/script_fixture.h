@@ -102,7 +102,7 @@ protected:
     static int Lnew(lua_State* L) {
         TypeInfo* type = nullptr;
         LCcheck(L, &type, 1);
-        Object* obj = type->makeInstance(nullptr);
+        Object* obj = type->make_instance(nullptr);
         obj->refcount = 0;
         LCpush_lut(L, obj);
         return 1;

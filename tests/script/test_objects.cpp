@@ -201,14 +201,20 @@ TEST_F(ObjectsTest, ConfigureObjectAppliesAPropertyTable) {
     EXPECT_EQ(t->v.x, 3.0f);
 }
 
+int Lanswer(lua_State* L) {
+    lua_pushinteger(L, 42);
+    return 1;
+}
+
+int Lrefuse(lua_State*) { script_error("refused %d", 7); }
+
+// The functions go in wrapped in the trampoline: a thrown error reaches the
+// script as a Lua error.
 TEST_F(ObjectsTest, LinkMetatableAddsFunctionsToAClass) {
-    static const luaL_Reg extra[] = {{"answer", [](lua_State* L) {
-                                          lua_pushinteger(L, 42);
-                                          return 1;
-                                      }},
-                                     {nullptr, nullptr}};
-    LClink_metatable(L, extra, TestActor::Type);
+    LClink_metatable(L, {zs::named_entry<Lanswer>("answer"), zs::named_entry<Lrefuse>("refuse")},
+                     TestActor::Type);
     ok("a = new('TestActor') assert(a:answer() == 42)");
+    EXPECT_NE(run("a:refuse()").find("refused 7"), std::string::npos);
 }
 
 // Engine code reports a script error by throwing; the entry trampoline

@@ -68,7 +68,7 @@ TEST(Reflection, IsInstanceOf) {
         {&MetaclassObject::Type, &Object::Type, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.type->isInstanceOf(c.kind), c.expected) << c.type->name() << " / " << c.kind->name();
+        EXPECT_EQ(c.type->is_instance_of(c.kind), c.expected) << c.type->name() << " / " << c.kind->name();
 }
 
 TEST(Reflection, PrintListsOwnMembersInNameOrder) {
@@ -129,11 +129,4 @@ TEST(ReflectionDeathTest, MisusesStopTheProgram) {
     using Sum = zs::LCLASS<&TestValues::sum, zs::MethodKind::Raw>;
     EXPECT_EXIT(Add::framebind(&t, 1.0f, 2.0f), ExitedWithCode(1), "framebind not supported");
     EXPECT_EXIT(Sum::framebind(&t, nullptr, 1), ExitedWithCode(1), "LCframebind not supported");
-
-    QueueRenderer* r = test_renderer();
-    r->begin_frame();
-    VoidFunction* record = zs::framebind<&TestValues::record>(&t, Vector_{1, 2}, 3);
-    EXPECT_EXIT(record->bind(1), ExitedWithCode(1), "bind not supported");
-    r->end_frame();
-    r->step();
 }

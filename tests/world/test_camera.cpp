@@ -121,18 +121,18 @@ TEST_F(CameraTest, EnqueueHandsOverLayerByLayerInAFixedOrder) {
     c->addRect(&c->rects[4], r1);
     c->addRect(&c->rects[4], r2);
     BaseSprite_* colored = sprite();
-    c->addSprite(&c->colored_sprites[4], colored);
+    c->add_sprite(&c->colored_sprites[4], colored);
     BaseSprite_* a = sprite();
     BaseSprite_* b = sprite();
-    c->addSprite(&c->sprites[4], a);
-    c->addSprite(&c->sprites[4], b);
+    c->add_sprite(&c->sprites[4], a);
+    c->add_sprite(&c->sprites[4], b);
     int data_a = 0, data_b = 0;
     c->addRenderable(4, &chain_a, &data_a);
     c->addRenderable(4, &chain_b, &data_b);
     ColoredRect_* under = rect();
     c->addRect(&c->rects[3], under);
     BaseSprite_* base = sprite();
-    c->addSprite(&c->base_sprites[0], base);
+    c->add_sprite(&c->base_sprites[0], base);
 
     c->enqueue();
 
@@ -174,7 +174,7 @@ TEST_F(CameraTest, ByLayerEntryPointsDropLayersTheCameraDoesNotHave) {
     FrameScope f;
     for (int layer : {-1, CAMERA_LAYERS, INT_MIN, INT_MAX}) {
         EXPECT_EQ(c->addRenderable(layer, &drawn, nullptr), nullptr) << layer;
-        c->addSprite(layer, sprite());
+        c->add_sprite(layer, sprite());
         c->addColoredSprite(layer, sprite());
         c->addRect(layer, rect());
     }
@@ -186,7 +186,7 @@ TEST_F(CameraTest, ByLayerEntryPointsDropLayersTheCameraDoesNotHave) {
     BaseSprite_* tinted = sprite();
     ColoredRect_* box = rect();
     EXPECT_NE(c->addRenderable(CAMERA_LAYERS - 1, &drawn, nullptr), nullptr);
-    c->addSprite(0, plain);
+    c->add_sprite(0, plain);
     c->addColoredSprite(0, tinted);
     c->addRect(CAMERA_LAYERS - 1, box);
     EXPECT_EQ(c->sprites[0], plain);
@@ -220,7 +220,7 @@ TEST_F(CameraTest, ParametersAreCopiesInstalledOnTheRenderSide) {
 // A camera's default projection maps the renderer's drawable onto GL's
 // clip square: (0, 0) to the bottom-left corner, (1280, 720) to the top-right.
 TEST_F(CameraTest, DefaultProjectionCoversTheDrawable) {
-    for (Camera* c : {stage_camera(), static_cast<Camera*>(Camera::Type.makeInstance(world->stage))}) {
+    for (Camera* c : {stage_camera(), static_cast<Camera*>(Camera::Type.make_instance(world->stage))}) {
         const float* m = c->world2camera->m;
         auto clip = [m](float x, float y) {
             return std::pair<float, float>{m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13]};
@@ -240,7 +240,7 @@ TEST_F(CameraTest, DefaultProjectionCoversTheDrawable) {
 // camera first, and nothing else; with rendering disabled not even those.
 TEST_F(CameraTest, RenderPassEnqueuesEveryCameraNewestFirst) {
     GO* holder = world->create_go();
-    Camera* second = static_cast<Camera*>(Camera::Type.makeInstance(holder));
+    Camera* second = static_cast<Camera*>(Camera::Type.make_instance(holder));
     second->viewport = Rect_{1, 2, 3, 4};
     frame(16);
     ASSERT_EQ(rec->names(), (Names{"params", "params"}));

@@ -15,24 +15,24 @@ using PhysicsTest = WorldTest;
 
 TEST_F(PhysicsTest, PositionsAndVelocitiesCrossAt64PixelsPerMetre) {
     GO* go = world->create_go();
-    go->slow_set_pos(Vector_{100, 50});
+    go->set_pos_value(Vector_{100, 50});
     EXPECT_FLOAT_EQ(go->body->GetPosition().x, 1.5625f);
     EXPECT_FLOAT_EQ(go->body->GetPosition().y, 0.78125f);
-    Vector_ p = go->slow_get_pos();
+    Vector_ p = go->get_pos_value();
     EXPECT_FLOAT_EQ(p.x, 100);
     EXPECT_FLOAT_EQ(p.y, 50);
 
     go->set_angle(0.5f);
     EXPECT_FLOAT_EQ(go->angle(), 0.5f);
-    EXPECT_FLOAT_EQ(go->slow_get_pos().x, 100) << "writing the angle keeps the position";
+    EXPECT_FLOAT_EQ(go->get_pos_value().x, 100) << "writing the angle keeps the position";
 
     // Velocity writes are ignored on the default (static) body.
-    go->slow_set_vel(Vector_{64, 0});
-    EXPECT_FLOAT_EQ(go->slow_get_vel().x, 0);
+    go->set_vel_value(Vector_{64, 0});
+    EXPECT_FLOAT_EQ(go->get_vel_value().x, 0);
     go->set_body_type(1);
-    go->slow_set_vel(Vector_{64, -128});
+    go->set_vel_value(Vector_{64, -128});
     EXPECT_FLOAT_EQ(go->body->GetLinearVelocity().x, 1.0f);
-    EXPECT_FLOAT_EQ(go->slow_get_vel().y, -128);
+    EXPECT_FLOAT_EQ(go->get_vel_value().y, -128);
 
     Vector_ g = world->get_gravity();
     EXPECT_FLOAT_EQ(g.x, 0);
@@ -61,7 +61,7 @@ TEST_F(PhysicsTest, DynamicBodyWithoutShapeHasMassOneFallsAndTakesImpulses) {
     go->apply_impulse(Vector_{64, 0});
     go->apply_force(Vector_{640, 0});
     go->apply_angular_impulse(1);
-    EXPECT_FLOAT_EQ(go->slow_get_vel().x, 0) << "static bodies ignore impulses";
+    EXPECT_FLOAT_EQ(go->get_vel_value().x, 0) << "static bodies ignore impulses";
 
     go->set_body_type(2);
     EXPECT_FLOAT_EQ(go->mass(), 1);
@@ -69,12 +69,12 @@ TEST_F(PhysicsTest, DynamicBodyWithoutShapeHasMassOneFallsAndTakesImpulses) {
 
     // One second of 5 ms steps: gravity (0, -50) m/s^2 gives -3200 px/s.
     for (int i = 0; i < 200; ++i) frame(5);
-    EXPECT_NEAR(go->slow_get_vel().y, -3200, 1);
-    EXPECT_LT(go->slow_get_pos().y, -1500);
+    EXPECT_NEAR(go->get_vel_value().y, -3200, 1);
+    EXPECT_LT(go->get_pos_value().y, -1500);
 
-    float vx = go->slow_get_vel().x;
+    float vx = go->get_vel_value().x;
     go->apply_impulse(Vector_{64, 0});  // 1 kg m/s on 1 kg
-    EXPECT_FLOAT_EQ(go->slow_get_vel().x, vx + 64);
+    EXPECT_FLOAT_EQ(go->get_vel_value().x, vx + 64);
 
     // Going static and back keeps the rule.
     go->set_body_type(0);
@@ -89,7 +89,7 @@ TEST_F(PhysicsTest, SleepingBodyIsWokenByImpulseAndVelocityButNotByZero) {
     GO* go = world->create_go();
     go->set_body_type(2);
     go->body->SetAwake(false);
-    go->slow_set_vel(Vector_{0, 0});
+    go->set_vel_value(Vector_{0, 0});
     EXPECT_FALSE(go->body->IsAwake());
     go->set_angle_rate(0);
     EXPECT_FALSE(go->body->IsAwake());
@@ -98,7 +98,7 @@ TEST_F(PhysicsTest, SleepingBodyIsWokenByImpulseAndVelocityButNotByZero) {
     go->body->SetAwake(false);
     go->apply_impulse(Vector_{64, 0});
     EXPECT_TRUE(go->body->IsAwake());
-    EXPECT_FLOAT_EQ(go->slow_get_vel().x, 64);
+    EXPECT_FLOAT_EQ(go->get_vel_value().x, 64);
 }
 
 TEST_F(PhysicsTest, FixedRotationWriteKeepsTheAngularVelocity) {

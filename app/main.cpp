@@ -26,6 +26,7 @@
 #include "core/utils.h"
 #include "core/zinder.h"
 #include "script/reference.h"
+#include "script/script_heap.h"
 #include "platform/lib_init.h"
 #include "audio/sdl_audio.h"
 #include "effects/spriter.h"
@@ -162,6 +163,9 @@ int main(int argc, char** argv) {
     if (!engine_dir.empty()) set_engine_resource_dir(engine_dir.c_str());
 
     Zinder* engine = lib_init(argc, argv);
+    // Which allocator the script state uses (mimalloc when its library is
+    // installed, else the system's): it changes how scripts perform.
+    fprintf(stderr, "INFO: script heap: %s\n", zs::script_heap_name());
     engine->renderer = sdl_nonthreaded_renderer(engine);
     engine->logic = default_gamelogic(engine);
     SDLStreamingAudioSystem* audio_system = sdl_streaming_audio(engine);

@@ -32,7 +32,7 @@ void script_call(lua_State* L, int nargs, int nresults, const char* prefix) {
     }
 }
 
-void script_protect(lua_State*, void (*fn)(void*), void* arg, const char* prefix) {
+void script_protect(void (*fn)(void*), void* arg, const char* prefix) {
     // Engine code below calls scripts only through protected calls, which
     // turn a failure into a ScriptError carrying the script's message and
     // traceback; it unwinds the engine's frames up to here.

@@ -20,7 +20,7 @@ void script_call(lua_State* L, int nargs, int nresults, const char* prefix = "")
 // Runs fn(arg), engine code that calls scripts through protected calls
 // (script overrides); a script error that reaches here stops the program
 // the same way.
-void script_protect(lua_State* L, void (*fn)(void*), void* arg, const char* prefix = "");
+void script_protect(void (*fn)(void*), void* arg, const char* prefix = "");
 
 // The error value at `index` on L's stack as text (a non-string value is
 // described by its __tostring or by its type).

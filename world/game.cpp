@@ -282,7 +282,7 @@ void Game::update(long ms) {
     // Engine code below calls script overrides; an error in one stops the
     // program with its traceback.
     UpdateArgs args{this, ms};
-    script_protect(lua, game_update_protected, &args);
+    script_protect(game_update_protected, &args);
 }
 
 void Game::update_frame(long ms) {

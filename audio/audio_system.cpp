@@ -40,6 +40,10 @@ AudioSystem* engine_audio() { return ZINDER ? static_cast<AudioSystem*>(ZINDER->
 
 bool AudioHandle::isCurrent() { return true; }
 
+// The engine keeps both numbers; a script's write would only make them lie.
+void AudioHandle::set_handle(long) { script_error("AudioHandle.handle is read-only"); }
+void AudioHandle::set_last_sample(long) { script_error("AudioHandle.last_sample is read-only"); }
+
 SAudioHandle::SAudioHandle(AudioSystem* s, long id, long last) : system(s) {
     handle = id;
     last_sample = last;
@@ -60,11 +64,12 @@ ZCLASS(AudioHandle, Object,
        "A playing sound, as `game:play_sound` and `game:stream_sound` return it: its id and when "
        "it ends. It offers no way to stop or change the sound; a bare one from "
        "`game:create_object` stands for no sound.")
-    ZPROPERTY(handle, "The sound's id, for `game:sound_handle`; ids count up from 0 as sounds "
-                      "start. Writing changes only this number.")
-    ZPROPERTY(last_sample, "The stream position just past the sound's end: it plays while "
-                           "`game:current_sample()` is below this. Writing changes only when the "
-                           "engine lets go of the handle, not the sound.")
+    ZGETSET(handle, get_handle, set_handle,
+            "The sound's id, for `game:sound_handle`; ids count up from 0 as sounds start. "
+            "Read-only.")
+    ZGETSET(last_sample, get_last_sample, set_last_sample,
+            "The stream position just past the sound's end: it plays while "
+            "`game:current_sample()` is below this. Read-only.")
 ZCLASS_END
 
 ZCLASS_OWN_FACTORY(SAudioHandle, AudioHandle,

@@ -52,6 +52,12 @@ class AudioHandle : public Object {
     // Stops the sound; the base class does nothing.
     virtual void terminate() {}
 
+    // Script reads of the two numbers; scripts cannot write them.
+    long get_handle() const { return handle; }
+    long get_last_sample() const { return last_sample; }
+    void set_handle(long);
+    void set_last_sample(long);
+
     // The handle table's link; ids only grow, so appending keeps it sorted.
     struct TableLink {
         DLLNode_ node;

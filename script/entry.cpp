@@ -2,6 +2,8 @@
 // calls into scripts.
 #include "script/entry.h"
 
+#include <cmath>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,10 +138,27 @@ lua_Number check_number(lua_State* L, int index) {
 }
 
 lua_Integer check_integer(lua_State* L, int index) {
+    return static_cast<lua_Integer>(check_integer_in(L, index, -9007199254740992.0, 9007199254740992.0));
+}
+
+double check_integer_in(lua_State* L, int index, double lowest, double highest) {
     int is_number = 0;
-    lua_Integer n = lua_tointegerx(L, index, &is_number);
+    lua_Number n = lua_tonumberx(L, index, &is_number);
     if (!is_number) type_error(L, index, lua_typename(L, LUA_TNUMBER));
-    return n;
+    // A fraction is cut toward zero, as the run time does; the run time's
+    // own conversion casts, which wraps or is undefined for NaN, infinities
+    // and numbers out of range: those are refused.
+    const double whole = std::trunc(static_cast<double>(n));
+    if (!(whole >= lowest && whole <= highest)) {
+        char message[160];
+        if (std::isnan(n))
+            snprintf(message, sizeof message, "an integer from %.0f to %.0f expected, got nan", lowest, highest);
+        else
+            snprintf(message, sizeof message, "an integer from %.0f to %.0f expected, got %.17g", lowest,
+                     highest, static_cast<double>(n));
+        arg_error(L, index, message);
+    }
+    return whole;
 }
 
 const char* check_lstring(lua_State* L, int index, size_t* length) {

@@ -110,6 +110,10 @@ void check_part(lua_State* L, int index, int slot, const char* part, F&& check) 
 // The checks of the luaL_check* family, throwing.
 lua_Number check_number(lua_State* L, int index);
 lua_Integer check_integer(lua_State* L, int index);
+// A number cut toward zero to a whole number from `lowest` to `highest`;
+// NaN, an infinity or a number out of range is an argument error saying so
+// (the run time's own conversion would wrap it).
+double check_integer_in(lua_State* L, int index, double lowest, double highest);
 const char* check_lstring(lua_State* L, int index, size_t* length = nullptr);
 void check_type(lua_State* L, int index, int type);
 

@@ -40,6 +40,8 @@
 // every use of the userdata raises "attempt to use a deleted %s".
 #pragma once
 
+#include <climits>
+
 #include <cstdio>
 #include <type_traits>
 
@@ -151,7 +153,7 @@ struct LuaValue<int> {
         if (lua_type(L, index) == LUA_TBOOLEAN)
             *out = lua_toboolean(L, index) ? 1 : 0;
         else
-            *out = static_cast<int>(zs::check_integer(L, index));
+            *out = static_cast<int>(zs::check_integer_in(L, index, INT_MIN, INT_MAX));
     }
     static void push(lua_State* L, int v) { lua_pushinteger(L, v); }
 };
@@ -160,7 +162,7 @@ struct LuaValue<int> {
 template <>
 struct LuaValue<long> {
     static void check(lua_State* L, long* out, int index) {
-        *out = static_cast<long>(zs::check_integer(L, index));
+        *out = static_cast<long>(zs::check_integer(L, index));  // within a double's whole numbers
     }
     static void push(lua_State* L, long v) { lua_pushinteger(L, static_cast<lua_Integer>(v)); }
 };

@@ -30,6 +30,8 @@ TEST(SoundRuns, ScriptsPlaySoundsWithADeviceAndWithoutOne) {
         // 2,205 frames at 22,050 Hz play as 4,410 frames: 8,820 stream samples.
         EXPECT_NE(out.find("effect length 8820, stream length 22050\n"), std::string::npos) << out;
         EXPECT_NE(out.find("in table true true\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("handle write: false"), std::string::npos) << out;
+        EXPECT_NE(out.find("AudioHandle.handle is read-only"), std::string::npos) << out;
         EXPECT_NE(out.find("finished true true\n"), std::string::npos) << out;
         const std::string err = run.err();
         const bool warned = err.find("WARNING: couldn't start audio") != std::string::npos;

@@ -129,6 +129,11 @@ TEST_F(ValuesTest, FailingStoresRaiseAndChangeNothing) {
     const Case cases[] = {
         {"t:l(true)", "number expected, got boolean"},
         {"t:i('x')", "number expected, got string"},
+        // Numbers the run time would wrap or leave undefined as integers.
+        {"t:i(0/0)", "an integer from -2147483648 to 2147483647 expected, got nan"},
+        {"t:i(1/0)", "an integer from -2147483648 to 2147483647 expected, got inf"},
+        {"t:i(2^32 + 5)", "an integer from -2147483648 to 2147483647 expected, got 4294967301"},
+        {"t:l(-1e300)", "an integer from -9007199254740992 to 9007199254740992 expected"},
         {"t:f({})", "number expected, got table"},
         {"t:v(3)", "bad value for property 'v' of TestValues (vector expected, got number"},
         {"t:v({1})", "vector expected, got a table with only 1 number"},

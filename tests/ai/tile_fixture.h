@@ -15,7 +15,7 @@
 #include "core/seam.h"
 #include "core/zinder.h"
 #include "render/spriteatlas.h"
-#include "world/world_fixture.h"
+#include "support/game_test.h"
 
 // One spec record of a tile map file.
 struct SpecRecord {

@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "tools/window_grab.h"
-#include "app/fixture_run.h"
+#include "support/fixture_run.h"
 
 namespace {
 
@@ -186,6 +186,8 @@ void send_motion(Display* d, Window w, int x, int y) {
 // A press and a release sent together reach the bound script function in
 // the update of the frame whose event pump saw them, press first, both in
 // that one update; a mouse motion reaches the pointer binding with y up.
+// The motion is sent once the fixture has printed the release, so it comes
+// after the keys however slowly the machine runs.
 TEST(EngineRuns, KeyAndPointerEventsReachTheirScriptFunctions) {
     REQUIRE_DISPLAY();
     Display* d = XOpenDisplay(nullptr);
@@ -201,7 +203,7 @@ TEST(EngineRuns, KeyAndPointerEventsReachTheirScriptFunctions) {
     send_key(d, w, KeyPress, XK_a, 1000);
     send_key(d, w, KeyRelease, XK_a, 1001);
     XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(run.wait_for_output("key a 0 frame", std::chrono::seconds(60))) << run.out() << run.err();
     send_motion(d, w, 100, 200);
     XFlush(d);
     XCloseDisplay(d);

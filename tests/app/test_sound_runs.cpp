@@ -3,7 +3,7 @@
 // (the game then runs silent after one warning).
 #include <gtest/gtest.h>
 
-#include "fixture_run.h"
+#include "support/fixture_run.h"
 
 TEST(SoundRuns, ScriptsPlaySoundsWithADeviceAndWithoutOne) {
     REQUIRE_DISPLAY();

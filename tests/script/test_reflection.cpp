@@ -130,7 +130,7 @@ TEST(ReflectionDeathTest, MisusesStopTheProgram) {
     EXPECT_EXIT(Add::framebind(&t, 1.0f, 2.0f), ExitedWithCode(1), "framebind not supported");
     EXPECT_EXIT(Sum::framebind(&t, nullptr, 1), ExitedWithCode(1), "LCframebind not supported");
 
-    QueueRenderer* r = test_renderer();
+    TestRenderer* r = install_queued_renderer();
     r->begin_frame();
     VoidFunction* record = zs::framebind<&TestValues::record>(&t, Vector_{1, 2}, 3);
     EXPECT_EXIT(record->bind(1), ExitedWithCode(1), "bind not supported");

@@ -1,0 +1,31 @@
+#include "support/test_renderer.h"
+
+TestRenderer::TestRenderer(Zinder* engine, Commands commands, unsigned arena_bytes)
+    : Renderer(engine, 1, arena_bytes), commands_mode(commands) {}
+
+void TestRenderer::enqueue(CommandFn fn, void* arg) {
+    if (commands_mode == Commands::run_at_once)
+        fn(arg);
+    else
+        Renderer::enqueue(fn, arg);
+}
+
+void TestRenderer::show_mouse(bool show) {
+    mouse_shown = show;
+    ++mouse_calls;
+}
+
+Zinder* test_engine() {
+    if (!ZINDER) ZINDER = new Zinder();
+    return ZINDER;
+}
+
+TestRenderer* install_inline_renderer() {
+    static TestRenderer* renderer = new TestRenderer(test_engine(), TestRenderer::Commands::run_at_once);
+    return install_renderer(renderer);
+}
+
+TestRenderer* install_queued_renderer() {
+    static TestRenderer* renderer = new TestRenderer(test_engine(), TestRenderer::Commands::queued);
+    return install_renderer(renderer);
+}

@@ -4,10 +4,13 @@ TestRenderer::TestRenderer(Zinder* engine, Commands commands, unsigned arena_byt
     : Renderer(engine, 1, arena_bytes), commands_mode(commands) {}
 
 void TestRenderer::enqueue(CommandFn fn, void* arg) {
-    if (commands_mode == Commands::run_at_once)
-        fn(arg);
-    else
-        Renderer::enqueue(fn, arg);
+    switch (commands_mode) {
+        case Commands::run_at_once: fn(arg); break;
+        case Commands::queued: Renderer::enqueue(fn, arg); break;
+        case Commands::run_all_but_drawing:
+            if (fn != &Renderer::_renderer_renderables) fn(arg);
+            break;
+    }
 }
 
 void TestRenderer::show_mouse(bool show) {

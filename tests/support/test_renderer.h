@@ -6,7 +6,9 @@
 // as the platform's non-threaded renderer does, or, made with
 // Commands::queued, keeps the frame's commands until step() runs them, as
 // the threaded renderer does, so that a test can see what a frame queued
-// before any of it runs.
+// before any of it runs. Made with Commands::run_all_but_drawing it drops
+// the chains of renderables: a benchmark's frames are built and submitted,
+// never drawn.
 //
 // A fixture installs the renderer it uses in its SetUp (install_renderer),
 // so no fixture depends on what an earlier test left installed.
@@ -17,7 +19,7 @@
 
 class TestRenderer : public Renderer {
 public:
-    enum class Commands { run_at_once, queued };
+    enum class Commands { run_at_once, queued, run_all_but_drawing };
 
     explicit TestRenderer(Zinder* engine, Commands commands = Commands::run_at_once,
                           unsigned arena_bytes = 1u << 20);

@@ -33,8 +33,7 @@ namespace {
 // tree's) and adds it to the script search path.
 TEST(EngineRuns, StartUp) {
     REQUIRE_DISPLAY();
-    const char* source = getenv("ZINDER_SOURCE_DIR");
-    const std::string engine_dir = (source ? fs::path(source) : fs::current_path()).string() + "/zinder/engine_resources";
+    const std::string engine_dir = (source_root() / "zinder" / "engine_resources").string();
     for (const fs::path& elsewhere : {fs::path(), fs::temp_directory_path()}) {
         FixtureRun run("startup");
         run_to_end(run, elsewhere);

@@ -1,8 +1,8 @@
 // The real executable (ZINDER_EXE) on a game that does nothing
-// (tests/fixtures/idle): it opens its window, keeps presenting frames, and ends with status 0 when the window is
-// closed. There is no window manager under Xvfb, so the test closes the
-// window itself the way one would: WM_DELETE_WINDOW, or SIGTERM, which SDL
-// turns into a quit event.
+// (tests/fixtures/idle): it opens its window, keeps presenting frames, and
+// ends with status 0 when the window is closed. There is no window manager
+// under Xvfb, so the test closes the window itself the way one would:
+// WM_DELETE_WINDOW, or SIGTERM, which SDL turns into a quit event.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>

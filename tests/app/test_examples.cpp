@@ -216,9 +216,12 @@ TEST(Examples, SurviveEveryKeyAndClick) {
         }
         // Once the server has answered a round trip, every event sent
         // before it is on its way to the engine, ahead of the quit that
-        // SIGTERM becomes: the engine's pump sees them all first.
+        // SIGTERM becomes: the engine's pump sees them all first. The half
+        // second only gives the game frames to act on them; nothing waits
+        // on it.
         XSync(d, False);
         XCloseDisplay(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         if (!run.poll()) kill(run.pid, SIGTERM);
         ASSERT_TRUE(run.wait_exit(std::chrono::seconds(30)));
         EXPECT_EQ(run.exit_code(), 0) << run.err();

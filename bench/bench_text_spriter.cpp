@@ -31,29 +31,14 @@
 #include "effects/spriter.h"
 #include "render/sprite.h"
 #include "render/spriteatlas.h"
+#include "tests/support/test_renderer.h"
 
 namespace {
 
-class FrameOnlyRenderer : public Renderer {
-public:
-    FrameOnlyRenderer(Zinder* engine) : Renderer(engine, 1, 8u << 20) {}
-    using Renderer::enqueue;
-    void enqueue(CommandFn fn, void* arg) override {
-        if (fn == &Renderer::_renderer_renderables) return;
-        fn(arg);
-    }
-    long time_millis() override { return 0; }
-    void sleep_millis(long) override {}
-    void show_mouse(bool) override {}
-};
-
+// Frames with an 8 MiB arena that are built but never drawn.
 Renderer* renderer() {
-    static FrameOnlyRenderer* r = [] {
-        if (!ZINDER) ZINDER = new Zinder();
-        auto* made = new FrameOnlyRenderer(ZINDER);
-        ZINDER->renderer = made;
-        return made;
-    }();
+    static TestRenderer* r = install_renderer(
+        new TestRenderer(test_engine(), TestRenderer::Commands::run_all_but_drawing, 8u << 20));
     return r;
 }
 

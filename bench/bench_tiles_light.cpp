@@ -30,31 +30,18 @@
 #include "level/tiles.h"
 #include "components/tilemap_drawing.h"
 #include "effects/light.h"
+#include "tests/support/test_renderer.h"
 #include "window_bench.h"
 #include "world/camera.h"
 #include "world/gameobject.h"
 
 namespace {
 
-// A renderer with a frame arena and nothing else, for the light alone.
-class ArenaRenderer : public Renderer {
-public:
-    explicit ArenaRenderer(Zinder* engine) : Renderer(engine, 1, 4u << 20) {}
-    using Renderer::enqueue;
-    void enqueue(CommandFn fn, void* arg) override { fn(arg); }
-    long time_millis() override { return 0; }
-    void sleep_millis(long) override {}
-    void show_mouse(bool) override {}
-};
-
+// The inline test renderer with a 4 MiB frame arena and nothing else, for
+// the light alone.
 Renderer* arena_renderer() {
-    static ArenaRenderer* r = nullptr;
-    if (!r) {
-        if (!ZINDER) ZINDER = new Zinder();
-        r = new ArenaRenderer(ZINDER);
-    }
-    ZINDER->renderer = r;  // the light takes its scratch memory from here
-    return r;
+    static TestRenderer* r = new TestRenderer(test_engine(), TestRenderer::Commands::run_at_once, 4u << 20);
+    return install_renderer(r);  // the light takes its scratch memory from here
 }
 
 // A 2000 x 2000 box and n - 4 short random walls inside it, none near the

@@ -22,29 +22,11 @@
 #include "platform/input.h"
 #include "platform/lib_init.h"
 #include "platform/zinder_sdl.h"
+#include "tests/support/test_renderer.h"
 #include "world/game.h"
 #include "world/world.h"
 
 namespace window_bench {
-
-// Queues commands and runs only the frame's own, so lists are built and
-// submitted but never drawn.
-class QueueOnlyRenderer : public Renderer {
-public:
-    QueueOnlyRenderer(Zinder* engine, unsigned arena) : Renderer(engine, 1, arena) {}
-    using Renderer::enqueue;
-    void enqueue(CommandFn fn, void* arg) override {
-        if (fn == &Renderer::_renderer_renderables) {
-            ++submitted;
-            return;
-        }
-        fn(arg);
-    }
-    long time_millis() override { return 0; }
-    void sleep_millis(long) override {}
-    void show_mouse(bool) override {}
-    long submitted = 0;
-};
 
 // One RGBA picture written as "<name>.png" into the game folder.
 struct Picture {
@@ -56,7 +38,8 @@ struct Picture {
 struct Bench {
     Game* game = nullptr;
     Renderer* window = nullptr;
-    QueueOnlyRenderer* queue_only = nullptr;
+    // Lists are built and submitted through it but never drawn.
+    TestRenderer* queue_only = nullptr;
 
     // One frame as the entry runs it.
     void frame(long ms) {
@@ -142,7 +125,7 @@ inline Bench* bench(const char* program, const char* init_lua, const Picture& pi
     game = b.game;
     r->end_frame();
     b.window = r;
-    b.queue_only = new QueueOnlyRenderer(ZINDER, arena);
+    b.queue_only = new TestRenderer(ZINDER, TestRenderer::Commands::run_all_but_drawing, arena);
     return &b;
 }
 

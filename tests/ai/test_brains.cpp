@@ -1,7 +1,7 @@
 // Brains driving game objects: the force each stock brain applies, the
 // CBrain component's hold on its brain, and script subclasses of Brain.
 #include "ai/brain.h"
-#include "world/world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 
@@ -25,13 +25,6 @@ const char kBody[] =
 
 class BrainTest : public GameTest {
 protected:
-    template <class C>
-    C* global_object(const char* name) {
-        lua_getglobal(L, name);
-        C* c = LCcheck_object_of<C>(L, -1);
-        lua_pop(L, 1);
-        return c;
-    }
     // Puts `go` at rest at `pos`, runs its brain once for 0.1 s and the
     // physics for 0.1 s; the velocity it then has.
     Vector_ one_step(CBrain* cb, Vector_ pos) {

@@ -5,7 +5,7 @@
 
 #include "ai/brain.h"
 #include "ai/pathfinder.h"
-#include "world/world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 

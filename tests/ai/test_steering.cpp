@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/steering.h"
-#include "world/world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 

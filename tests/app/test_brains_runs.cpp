@@ -1,7 +1,7 @@
 // Brains through the real executable: arrival, pursuit, a deleted target,
 // a script's own brain and a path followed round a wall, as the fixture
 // tests/fixtures/brains prints them.
-#include "app/fixture_run.h"
+#include "support/fixture_run.h"
 
 namespace {
 

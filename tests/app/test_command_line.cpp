@@ -2,16 +2,14 @@
 // before a window opens, and where it finds the engine's own resources, in
 // the build tree and once installed. None of these runs opens a window.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/process_run.h"
+#include "support/source_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -23,48 +21,21 @@ struct Result {
     std::string err;
 };
 
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Runs `program args...` in `cwd` and collects what it printed.
 Result run(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd) {
-    char tmpl[] = "/tmp/zinder-cli-XXXXXX";
-    const fs::path scratch = mkdtemp(tmpl);
-    const std::string out = (scratch / "out").string();
-    const std::string err = (scratch / "err").string();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    ProcessRun process("cli");
     Result r;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = read_all(out);
-    r.err = read_all(err);
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
+    if (!process.start(program, args, cwd)) return r;
+    process.wait_exit(std::chrono::seconds(120));
+    r.status = process.exit_code();
+    r.out = process.out();
+    r.err = process.err();
     return r;
 }
 
 std::string exe() {
     const char* e = getenv("ZINDER_EXE");
     return e ? e : "";
-}
-
-fs::path source_dir() {
-    const char* s = getenv("ZINDER_SOURCE_DIR");
-    return s ? fs::path(s) : fs::current_path();
 }
 
 #define REQUIRE_EXE() \
@@ -115,7 +86,7 @@ TEST(CommandLine, MistakesStopWithAClearMessage) {
 // A file is not a game folder either.
 TEST(CommandLine, AFileIsNotAGameFolder) {
     REQUIRE_EXE();
-    const std::string file = (source_dir() / "README.md").string();
+    const std::string file = (source_root() / "README.md").string();
     Result r = run(exe(), {file}, fs::temp_directory_path());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "zinder: cannot run the game in '" + file + "': Not a directory\n");
@@ -126,7 +97,7 @@ TEST(CommandLine, AFileIsNotAGameFolder) {
 TEST(CommandLine, BuildTreeExecutableUsesTheSourceTreesResources) {
     REQUIRE_EXE();
     Result r = run(exe(), {"--help"}, "/");
-    EXPECT_NE(r.out.find("Engine resource folder: " + (source_dir() / "zinder" / "engine_resources").string() + "\n"),
+    EXPECT_NE(r.out.find("Engine resource folder: " + (source_root() / "zinder" / "engine_resources").string() + "\n"),
               std::string::npos)
         << r.out;
 }

@@ -23,7 +23,7 @@
 #include <thread>
 
 #include "tools/window_grab.h"
-#include "app/fixture_run.h"
+#include "support/fixture_run.h"
 
 namespace {
 
@@ -33,8 +33,7 @@ namespace {
 // tree's) and adds it to the script search path.
 TEST(EngineRuns, StartUp) {
     REQUIRE_DISPLAY();
-    const char* source = getenv("ZINDER_SOURCE_DIR");
-    const std::string engine_dir = (source ? fs::path(source) : fs::current_path()).string() + "/zinder/engine_resources";
+    const std::string engine_dir = (source_root() / "zinder" / "engine_resources").string();
     for (const fs::path& elsewhere : {fs::path(), fs::temp_directory_path()}) {
         FixtureRun run("startup");
         run_to_end(run, elsewhere);
@@ -186,6 +185,8 @@ void send_motion(Display* d, Window w, int x, int y) {
 // A press and a release sent together reach the bound script function in
 // the update of the frame whose event pump saw them, press first, both in
 // that one update; a mouse motion reaches the pointer binding with y up.
+// The motion is sent once the fixture has printed the release, so it comes
+// after the keys however slowly the machine runs.
 TEST(EngineRuns, KeyAndPointerEventsReachTheirScriptFunctions) {
     REQUIRE_DISPLAY();
     Display* d = XOpenDisplay(nullptr);
@@ -201,7 +202,7 @@ TEST(EngineRuns, KeyAndPointerEventsReachTheirScriptFunctions) {
     send_key(d, w, KeyPress, XK_a, 1000);
     send_key(d, w, KeyRelease, XK_a, 1001);
     XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(run.wait_for_output("key a 0 frame", std::chrono::seconds(60))) << run.out() << run.err();
     send_motion(d, w, 100, 200);
     XFlush(d);
     XCloseDisplay(d);

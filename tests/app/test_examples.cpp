@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fixture_run.h"
+#include "support/fixture_run.h"
 // Xlib last: its macros (None, Status, Bool) would clash with C++ headers.
 #include "tools/window_grab.h"
 
@@ -204,7 +204,7 @@ TEST(Examples, SurviveEveryKeyAndClick) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_NE(w, 0u) << "no window appeared:\n" << run.err();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(wait_until_viewable(d, w, run)) << "the window was never shown:\n" << run.err();
         for (size_t i = 0; i < keys.size() && !run.poll(); ++i) {
             send_key(d, w, KeyPress, keys[i]);
             send_click(d, w, unsigned(1 + i % 3), int(100 + i * 97 % 1080), int(80 + i * 53 % 560));
@@ -214,6 +214,12 @@ TEST(Examples, SurviveEveryKeyAndClick) {
             XFlush(d);
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
+        // Once the server has answered a round trip, every event sent
+        // before it is on its way to the engine, ahead of the quit that
+        // SIGTERM becomes: the engine's pump sees them all first. The half
+        // second only gives the game frames to act on them; nothing waits
+        // on it.
+        XSync(d, False);
         XCloseDisplay(d);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         if (!run.poll()) kill(run.pid, SIGTERM);

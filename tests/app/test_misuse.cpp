@@ -2,7 +2,7 @@
 // script error the game can catch (or keeps working), never in a crash, a
 // stop or memory the frame has already recycled. The sanitizer build runs
 // the same executable, so a stray read or write there fails the run.
-#include "fixture_run.h"
+#include "support/fixture_run.h"
 
 namespace {
 

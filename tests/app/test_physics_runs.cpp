@@ -1,7 +1,7 @@
 // Physics through the real executable: contact messages, a ray cast, a
 // joint at its limit, a platformer's footing and refused fixture tables, as
 // the fixture tests/fixtures/physics prints them.
-#include "app/fixture_run.h"
+#include "support/fixture_run.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/fixture_run.h"
+#include "support/fixture_run.h"
 // Xlib last: its macros (None, Status, Bool) would clash with C++ headers.
 #include "tools/window_grab.h"
 

@@ -2,8 +2,9 @@
 // follow their handles, with the dummy audio device and with none at all
 // (the game then runs silent after one warning).
 #include <gtest/gtest.h>
+#include <signal.h>
 
-#include "fixture_run.h"
+#include "support/fixture_run.h"
 
 TEST(SoundRuns, ScriptsPlaySoundsWithADeviceAndWithoutOne) {
     REQUIRE_DISPLAY();
@@ -57,9 +58,7 @@ TEST(SoundRuns, LeavingWhileSoundPlaysEndsCleanly) {
         run.env = {{"ZINDER_TEST_EXIT", c.how}};
         run.launch();
         if (std::string(c.how) == "wait") {
-            const auto deadline = RunClock::now() + std::chrono::seconds(60);
-            while (run.out().find("READY\n") == std::string::npos && !run.poll() && RunClock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            run.wait_for_output("READY\n", std::chrono::seconds(60));
             ASSERT_FALSE(run.poll()) << run.err();
             kill(run.pid, SIGTERM);
         }

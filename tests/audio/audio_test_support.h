@@ -9,10 +9,10 @@
 
 #include "audio/audio_system.h"
 #include "audio/ogg_decoder.h"
+#include "support/source_tree.h"
 
 inline std::string sound_path(const char* name) {
-    const char* root = getenv("ZINDER_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/data/sounds/" + name;
+    return (source_root() / "tests" / "data" / "sounds" / name).string();
 }
 
 // Every output frame of a file, as the decoder gives it.

@@ -4,12 +4,12 @@
 // allocates nothing through the C++ heap or the script state's allocator.
 // Counted: operator new (engine and test code) and the script allocator.
 // Not counted: the GL driver's own C allocations, which belong to it.
-#include "component_fixture.h"
+#include "support/gl_game_test.h"
 #include "support/alloc_counting.h"
 
 namespace {
 
-using DrawingAllocTest = ComponentTest;
+using DrawingAllocTest = GLGameTest;
 
 TEST_F(DrawingAllocTest, ASettledDrawingFrameAllocatesNothing) {
     write_png("dot", 8, 8, {200, 100, 50});

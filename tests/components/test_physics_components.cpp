@@ -1,7 +1,7 @@
 // CTire's grip and drag on a body, and CPlatformer's shape and footing.
 #include <cmath>
 
-#include "component_fixture.h"
+#include "support/gl_game_test.h"
 #include "components/platformer.h"
 #include "components/tire.h"
 #include "world/gameobject.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-using TireTest = ComponentTest;
+using TireTest = GLGameTest;
 
 // A 1 m x 1 m body of mass 2 with a tyre, in a world without gravity.
 const char kTire[] =
@@ -65,7 +65,7 @@ TEST_F(TireTest, GripIsLimitedDragOpposesRollingAndOnlyDynamicBodiesMove) {
     }
 }
 
-using PlatformerTest = ComponentTest;
+using PlatformerTest = GLGameTest;
 
 TEST_F(PlatformerTest, TheShapeIsABoxWithItsLowerCornersChamfered) {
     start("function game_init()\n"

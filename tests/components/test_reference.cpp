@@ -12,15 +12,7 @@
 #include "core/typeinfo.h"
 #include "lua.hpp"
 #include "script/reference.h"
-
-namespace {
-
-std::string source_root() {
-    const char* dir = getenv("ZINDER_SOURCE_DIR");
-    return dir ? dir : ".";
-}
-
-}  // namespace
+#include "support/source_tree.h"
 
 TEST(ScriptReference, EveryRegisteredNameHasItsDescription) {
     std::string all;
@@ -29,7 +21,7 @@ TEST(ScriptReference, EveryRegisteredNameHasItsDescription) {
 }
 
 TEST(ScriptReference, TheCheckedInCopyIsWhatTheEnginePrints) {
-    std::ifstream in(source_root() + "/docs/api.md");
+    std::ifstream in(source_root() / "docs" / "api.md");
     ASSERT_TRUE(in) << "docs/api.md is missing";
     std::stringstream text;
     text << in.rdbuf();

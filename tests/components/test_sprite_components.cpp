@@ -7,7 +7,7 @@
 // Points are taken a few pixels inside or outside an edge, never on it.
 #include <cmath>
 
-#include "component_fixture.h"
+#include "support/gl_game_test.h"
 #include "components/sprite_components.h"
 #include "components/test_display.h"
 #include "render/image.h"
@@ -20,7 +20,7 @@ const Rgb kGreen = {0, 255, 0};
 const Rgb kBlue = {0, 0, 255};
 const Rgb kWhite = {255, 255, 255};
 
-using SpriteRecords = ComponentTest;
+using SpriteRecords = GLGameTest;
 
 // The records the components build, looked at on the camera's lists before
 // the camera hands them over.
@@ -164,7 +164,7 @@ TEST_F(SpriteRecords, NoCameraOrALayerOutsideTheSevenDrawsNothing) {
 
 // ---- pictures --------------------------------------------------------------
 
-using Pictures = ComponentTest;
+using Pictures = GLGameTest;
 
 // Three overlapping 40 x 40 pictures 20 pixels apart, on layers 2, 3 and 4,
 // made top layer first: each layer covers the one below, whatever the order

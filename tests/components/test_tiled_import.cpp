@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "level/tiles.h"
-#include "component_fixture.h"
+#include "support/gl_game_test.h"
 #include "components/tilemap_drawing.h"
 
 namespace {
@@ -16,16 +16,8 @@ namespace {
 const Rgb kRed = {255, 0, 0};
 const Rgb kGreen = {0, 255, 0};
 
-class TiledImport : public ComponentTest {
+class TiledImport : public GLGameTest {
 protected:
-    std::filesystem::path root;
-
-    void SetUp() override {
-        const char* source = getenv("ZINDER_SOURCE_DIR");
-        ComponentTest::SetUp();
-        root = source ? std::filesystem::path(source) : previous_dir;
-    }
-
     // Runs the importer in the scratch folder; its exit status and output.
     int import(const std::string& map, std::string* output) {
         const char* exe = getenv("ZINDER_EXE");
@@ -34,7 +26,7 @@ protected:
             return -1;
         }
         const std::string packer = (std::filesystem::path(exe).parent_path() / "atlas_packer").string();
-        const std::string command = "python3 '" + (root / "tools" / "tiled_import.py").string() + "' --packer '" +
+        const std::string command = "python3 '" + (source_dir / "tools" / "tiled_import.py").string() + "' --packer '" +
                                     packer + "' --atlas-name resources/imported '" + map +
                                     "' resources/imported.map resources/imported > import.log 2>&1";
         const int status = system(command.c_str());
@@ -48,7 +40,7 @@ protected:
 
 TEST_F(TiledImport, AMapConvertsLoadsAndDraws) {
     std::string output;
-    ASSERT_EQ(import((root / "tests" / "fixtures" / "tiled" / "room.json").string(), &output), 0) << output;
+    ASSERT_EQ(import((source_dir / "tests" / "fixtures" / "tiled" / "room.json").string(), &output), 0) << output;
     start("function game_init()\n"
           "  local go = world:create_go()\n"
           "  go:pos({100, 100})\n"

@@ -2,7 +2,7 @@
 // read back pixel by pixel: where a map lands, when it is rebuilt, and the
 // colours of a gradient's corners.
 #include "level/tiles.h"
-#include "component_fixture.h"
+#include "support/gl_game_test.h"
 #include "components/tilemap_drawing.h"
 
 namespace {
@@ -35,7 +35,7 @@ void write_room_map(const std::filesystem::path& path) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
-class TileDrawing : public ComponentTest {
+class TileDrawing : public GLGameTest {
 protected:
     void start_with_map(const std::string& body) {
         write_png("green", 16, 16, kGreen);

@@ -1,12 +1,12 @@
 // CTimer's countdown and its one message, CLeftAndRight doing nothing, and
 // the defaults every stock component shows to scripts.
-#include "component_fixture.h"
+#include "support/gl_game_test.h"
 #include "components/left_and_right.h"
 #include "components/timer.h"
 
 namespace {
 
-using TimerTest = ComponentTest;
+using TimerTest = GLGameTest;
 
 // Messages waiting in the game object's inbox.
 std::vector<Message*> inbox_of(GO* go) {

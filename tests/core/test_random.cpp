@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "support/source_tree.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ const double kTwoPi = 6.283185307179586;
 // The repository's test data; without CTest's environment, the working
 // directory is the source tree the tests run in.
 std::string data_dir() {
-    const char* src = getenv("ZINDER_SOURCE_DIR");
-    return std::string(src ? src : ".") + "/tests/data";
+    return (source_root() / "tests" / "data").string();
 }
 
 // The first 1000 outputs for seed 1234, after the file's comment line.

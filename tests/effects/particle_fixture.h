@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "components/component_fixture.h"
+#include "support/gl_game_test.h"
 #include "effects/blackbody.h"
 #include "effects/particle_components.h"
 #include "effects/particle_renderers.h"
@@ -38,4 +38,4 @@ struct BuiltDefinition {
     }
 };
 
-class ParticleGameTest : public ComponentTest {};
+class ParticleGameTest : public GLGameTest {};

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "effects/light.h"
-#include "world/world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 
@@ -28,6 +28,7 @@ double lit_area(const Mesh& m) {
 
 class LightTest : public ::testing::Test {
 protected:
+    TestRenderer* renderer = install_inline_renderer();
     FrameScope frame;  // scratch memory comes from the frame arena
     LightCaster light;
     Mesh mesh;

@@ -4,7 +4,7 @@
 //
 // Pixel checks allow the fixture's 2 levels per channel (Mesa's rounding of
 // interpolated colours); points sit a few pixels away from every edge.
-#include "components/component_fixture.h"
+#include "support/gl_game_test.h"
 #include "effects/light.h"
 #include "effects/mesh.h"
 
@@ -15,7 +15,7 @@ const Rgb kGreen = {0, 255, 0};
 const Rgb kBlue = {0, 0, 255};
 const Rgb kYellow = {255, 255, 0};
 
-class MeshTest : public ComponentTest {};
+class MeshTest : public GLGameTest {};
 using MeshScripts = MeshTest;
 using MeshPictures = MeshTest;
 

@@ -4,7 +4,7 @@
 // test renderer runs every queued call at once, in call order.
 #include <GL/glew.h>
 
-#include "components/component_fixture.h"
+#include "support/gl_game_test.h"
 #include "effects/compositor.h"
 #include "render/texture.h"
 
@@ -14,10 +14,10 @@ const Rgb kRed = {255, 0, 0};
 const Rgb kBlue = {0, 0, 255};
 const Rgb kBlack = {0, 0, 0};
 
-class CompositorTest : public ComponentTest {
+class CompositorTest : public GLGameTest {
 protected:
     void SetUp() override {
-        ComponentTest::SetUp();
+        GLGameTest::SetUp();
         if (HasFatalFailure()) return;
         start("function game_init()\n"
               "  comp = game:create_object('Compositor')\n"

@@ -7,7 +7,7 @@
 
 #include "anim_writer.h"
 #include "atlas_writer.h"
-#include "components/component_fixture.h"
+#include "support/gl_game_test.h"
 #include "effects/spriter_sprite.h"
 #include "effects/spriter.h"
 #include "render/sprite.h"
@@ -40,14 +40,14 @@ std::vector<AnimDef> walker_file() {
     return {walker("walk", 1), walker("once", 0), AnimDef{"empty", 1000, 1, {}, {}}};
 }
 
-class SpriterPosing : public ComponentTest {
+class SpriterPosing : public GLGameTest {
 protected:
     MemoryAtlas atlas{"img", {{10, 20}}};
     Entity* entity = nullptr;
     std::string path;
 
     void SetUp() override {
-        ComponentTest::SetUp();
+        GLGameTest::SetUp();
         if (HasFatalFailure()) return;
         path = (dir / "walker.anim").string();
         write_bytes(path, encode_animations(walker_file()));
@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override {
         spriter_free(entity);
-        ComponentTest::TearDown();
+        GLGameTest::TearDown();
     }
 };
 
@@ -182,10 +182,10 @@ TEST_F(SpriterLoading, EveryTruncationIsRefused) {
 
 // ---- CSpriterSprite through a game ---------------------------------------------------------
 
-class SpriterSpriteTest : public ComponentTest {
+class SpriterSpriteTest : public GLGameTest {
 protected:
     void SetUp() override {
-        ComponentTest::SetUp();
+        GLGameTest::SetUp();
         if (HasFatalFailure()) return;
         spriter_install_loader();
         ASSERT_TRUE(write_test_atlas((dir / "resources" / "parts").string(), 32, 32,
@@ -200,7 +200,7 @@ protected:
               "end\n");
     }
     void TearDown() override {
-        ComponentTest::TearDown();
+        GLGameTest::TearDown();
         seam_install<GameLoaders>(nullptr);
     }
     // The first sprite the component puts on the stage camera's layer 3.
@@ -288,8 +288,7 @@ TEST_F(SpriterSpriteTest, BadRequestsAreScriptErrors) {
 namespace {
 
 TEST_F(SpriterPosing, AnSCMLFileConvertsLoadsAndPoses) {
-    const char* source = getenv("ZINDER_SOURCE_DIR");
-    std::filesystem::path root = source ? std::filesystem::path(source) : previous_dir;
+    const std::filesystem::path& root = source_dir;
     std::string out = (dir / "imported.anim").string();
     std::string command = "python3 " + (root / "tools" / "scml_import.py").string() + " " +
                           (root / "tests" / "data" / "walker.scml").string() + " " + out;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "atlas_writer.h"
-#include "components/component_fixture.h"
+#include "support/gl_game_test.h"
 #include "effects/text.h"
 #include "render/sprite.h"
 
@@ -123,7 +123,7 @@ TEST(FontWrap, BreaksGoBeforeWordsAndSpacesStayBehind) {
 
 // ---- laying text out -------------------------------------------------------------
 
-class TextLayout : public ComponentTest {
+class TextLayout : public GLGameTest {
 protected:
     struct Placed {
         int x, y, w, h;
@@ -193,10 +193,10 @@ TEST_F(TextLayout, GlyphsFollowThePenWithKerningLeadsAndIntensity) {
 const Rgb kRed = {255, 0, 0};
 const Rgb kHalfRed = {128, 0, 0};
 
-class TextDrawing : public ComponentTest {
+class TextDrawing : public GLGameTest {
 protected:
     void SetUp() override {
-        ComponentTest::SetUp();
+        GLGameTest::SetUp();
         if (HasFatalFailure()) return;
         // 'A' 8 x 10 and 'B' 6 x 10, white; 'Q' gives the line height.
         ASSERT_TRUE(write_test_atlas((dir / "resources" / "glyphs").string(), 32, 16,

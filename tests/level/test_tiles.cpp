@@ -84,6 +84,7 @@ TEST(TileQueries, PositionsFoldThroughTheIndexAndRectsCentreOnTheTile) {
 }
 
 TEST(TileSprites, ViewRectangleSelectsTilesAndPlacesThemRelativeToIt) {
+    install_inline_renderer();
     FrameScope frame;
     TileMap* m = map_from_rows({"#.#", "..."}, 16, 16);
     static ImageResource_ image{};

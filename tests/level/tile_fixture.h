@@ -17,7 +17,7 @@
 #include "render/image.h"
 #include "render/spriteatlas.h"
 #include "world/game_loaders.h"
-#include "world/world_fixture.h"
+#include "support/game_test.h"
 
 // One spec record of a tile map file.
 struct SpecRecord {

@@ -168,13 +168,26 @@ TEST_F(SDLNTRendererTest, BeginFrameClearsAndPumpsEventsAndEndFrameSwaps) {
     glClearColor(240 / 255.0f, 240 / 255.0f, 225 / 255.0f, 1.0f);
 }
 
+// The clock is SDL's milliseconds since SDL_Init, so it never goes back; a
+// sleep lasts at least as long as asked and the clock moves no further than
+// the process's own steady clock saw, however loaded the machine is.
 TEST_F(SDLNTRendererTest, ClockAndCursor) {
-    long before = renderer->time_millis();
+    using Millis = std::chrono::duration<double, std::milli>;
+    const auto steady_before = std::chrono::steady_clock::now();
+    const long before = renderer->time_millis();
     renderer->sleep_millis(30);
-    long after = renderer->time_millis();
+    const long after = renderer->time_millis();
+    const double steady_ms = Millis(std::chrono::steady_clock::now() - steady_before).count();
     EXPECT_GE(after - before, 30);
-    EXPECT_LT(after - before, 2000);
-    EXPECT_EQ(static_cast<long>(SDL_GetTicks()) - after, 0) << "milliseconds since SDL_Init";
+    // Whole milliseconds of two clocks that may tick at slightly different
+    // rates: a millisecond for rounding, and one more in a thousand.
+    EXPECT_LE(after - before, static_cast<long>(steady_ms + steady_ms / 1000 + 1)) << steady_ms << " ms";
+
+    const long ticks_before = static_cast<long>(SDL_GetTicks());
+    const long now = renderer->time_millis();
+    const long ticks_after = static_cast<long>(SDL_GetTicks());
+    EXPECT_LE(ticks_before, now) << "milliseconds since SDL_Init";
+    EXPECT_LE(now, ticks_after) << "milliseconds since SDL_Init";
 
     renderer->show_mouse(false);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);

@@ -15,10 +15,6 @@
 #include "render/spriteatlas.h"
 #include "support/gl_fixture.h"
 
-using Rgb = std::array<int, 3>;
-
-const Rgb kClearRgb = {240, 240, 225};
-
 // Writes a w x h RGB image, rows top first, from a colour per pixel.
 template <class F>
 std::string write_rgb_png(const std::string& path, int w, int h, F colour_at) {
@@ -35,11 +31,6 @@ std::string write_rgb_png(const std::string& path, int w, int h, F colour_at) {
 // The same, one colour for the whole image.
 inline std::string write_solid_png(const std::string& path, int w, int h, Rgb c) {
     return write_rgb_png(path, w, h, [c](int, int) { return c; });
-}
-
-inline Rgb rgb_at(int x, int y) {
-    Rgba p = gl_read_pixel(x, y);
-    return {p[0], p[1], p[2]};
 }
 
 // A GL test with a frame open for its whole body, so that make_sprite and

@@ -181,7 +181,7 @@ TEST_F(EntryTest, EveryErrorRoadLeavesNothingBehind) {
         }
     }
     EXPECT_EQ(number("roads:loud()"), 0) << "a failed store changes nothing";
-    EXPECT_EQ(test_renderer()->commands.count(), 0) << "a failed deferred call queues nothing";
+    EXPECT_EQ(install_queued_renderer()->commands.count(), 0) << "a failed deferred call queues nothing";
     ok("roads:loud(2) assert(roads:raw(4) == 8)");
 }
 

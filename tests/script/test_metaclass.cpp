@@ -28,12 +28,12 @@ TEST_F(MetaclassTest, OverridesReachEngineCallsWithTheirArguments) {
        "mco:override('render', function(...) calls[#calls + 1] = {'render', ...} end)"
        "a = mco:spawn(actor) b = mco:spawn(actor)"
        "m = new('Matrix44')");
-    TestActor* a = global<TestActor>("a");
-    TestActor* b = global<TestActor>("b");
+    TestActor* a = global_object<TestActor>("a");
+    TestActor* b = global_object<TestActor>("b");
     ASSERT_TRUE(a && b);
     a->update(0.25f);
     b->update(0.5f);
-    a->render(global<Matrix44>("m"));
+    a->render(global_object<Matrix44>("m"));
     b->render(nullptr);
     a->init();  // not overridden: the class's own operation runs
     EXPECT_EQ(a->log, "init;");
@@ -53,7 +53,7 @@ TEST_F(MetaclassTest, OverridesReachEngineCallsWithTheirArguments) {
 TEST_F(MetaclassTest, OverrideAfterSpawnReachesEarlierInstances) {
     ok("mco = actor:metaclass_object() early = mco:spawn(actor)"
        "mco:override('init', function() calls[#calls + 1] = 'first' end)");
-    TestActor* early = global<TestActor>("early");
+    TestActor* early = global_object<TestActor>("early");
     early->init();
     ok("mco:override('init', function() calls[#calls + 1] = 'second' end)");
     early->init();
@@ -65,10 +65,10 @@ TEST_F(MetaclassTest, MetaclassObjectsAreIndependent) {
     ok("one = actor:metaclass_object() two = actor:metaclass_object()"
        "one:override('update', function(dt) calls[#calls + 1] = 'one' end)"
        "from_one = one:spawn(actor) from_two = two:spawn(actor)");
-    global<TestActor>("from_one")->update(1);
-    global<TestActor>("from_two")->update(1);
+    global_object<TestActor>("from_one")->update(1);
+    global_object<TestActor>("from_two")->update(1);
     actor->update(1);
-    EXPECT_EQ(global<TestActor>("from_two")->log, "update;");
+    EXPECT_EQ(global_object<TestActor>("from_two")->log, "update;");
     EXPECT_EQ(actor->log, "update;");
     ok("assert(#calls == 1 and calls[1] == 'one')");
 }
@@ -79,7 +79,7 @@ TEST_F(MetaclassTest, SubclassesInheritTheInterceptions) {
        "mco:override('jump', function(h) calls[#calls + 1] = 'jump ' .. h end)"
        "s = mco:spawn(child)"
        "s:jump(4)");
-    TestActorChild* s = global<TestActorChild>("s");
+    TestActorChild* s = global_object<TestActorChild>("s");
     s->update(2);
     s->render(nullptr);
     EXPECT_EQ(s->log, "render;");
@@ -90,7 +90,7 @@ TEST_F(MetaclassTest, SubclassesInheritTheInterceptions) {
 TEST_F(MetaclassTest, MetaclassObjectLivesWhileAnythingRefersToIt) {
     const int before = TestActor::destroyed;
     ok("mco = actor:metaclass_object()");
-    MetaclassObject* m = global<MetaclassObject>("mco");
+    MetaclassObject* m = global_object<MetaclassObject>("mco");
     m->reference();  // the test's own hold, to watch the count
     EXPECT_EQ(m->refcount, 2) << "the userdata is the only other owner";
     ok("x = mco:spawn(actor) y = mco:spawn(actor)");
@@ -164,7 +164,7 @@ TEST_F(MetaclassTest, ScriptErrorsForUnsupportedUses) {
 
 TEST_F(MetaclassTest, ClassesWithoutOverridableOperationsSpawnPlainInstances) {
     ok("mm = new('Matrix44'):metaclass_object() s = mm:spawn(actor) s:identity()");
-    Matrix44* s = global<Matrix44>("s");
+    Matrix44* s = global_object<Matrix44>("s");
     EXPECT_EQ(s->m[0], 1.0f);
     EXPECT_EQ(s->typeinfo(), &Matrix44::Type);
 }

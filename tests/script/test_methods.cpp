@@ -25,9 +25,9 @@ TEST_F(MethodsTest, Matrix44Surface) {
     ok("a = new('Matrix44') a:identity() a:rotation(math.pi / 2) "
        "b = new('Matrix44') b:orthographic_proj(0, 1280, 0, 720, -1, 1) "
        "p = a:multiply(b)");
-    Matrix44* a = global<Matrix44>("a");
-    Matrix44* b = global<Matrix44>("b");
-    Matrix44* p = global<Matrix44>("p");
+    Matrix44* a = global_object<Matrix44>("a");
+    Matrix44* b = global_object<Matrix44>("b");
+    Matrix44* p = global_object<Matrix44>("p");
     ASSERT_TRUE(a && b && p);
     EXPECT_NE(p, a);
     EXPECT_NE(p, b);
@@ -75,7 +75,7 @@ TEST_F(MethodsTest, TheObjectPositionIsChecked) {
 }
 
 TEST_F(MethodsTest, FrameBoundCallsRunInCommandOrder) {
-    QueueRenderer* r = test_renderer();
+    TestRenderer* r = install_queued_renderer();
     r->begin_frame();
     const int queued = r->commands.count();
     ok("t:record({1, 2}, 3) t:stamp(nil) t:record({4, 5}, 6)");
@@ -89,7 +89,7 @@ TEST_F(MethodsTest, FrameBoundCallsRunInCommandOrder) {
 }
 
 TEST_F(MethodsTest, FrameBoundCallWithABadArgumentQueuesNothing) {
-    QueueRenderer* r = test_renderer();
+    TestRenderer* r = install_queued_renderer();
     r->begin_frame();
     ok("m = new('Matrix44')");
     const int queued = r->commands.count();
@@ -124,7 +124,7 @@ TEST_F(MethodsTest, FrameBoundCallOutsideAFrameIsAScriptError) {
 }
 
 TEST_F(MethodsTest, RecordsComeFromTheFrameArena) {
-    QueueRenderer* r = test_renderer();
+    TestRenderer* r = install_queued_renderer();
     r->begin_frame();
     const MethodInfo* record = TestValues::Type.method("record");
     lua_settop(L, 0);

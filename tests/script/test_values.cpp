@@ -241,7 +241,7 @@ TEST_F(ValuesTest, BadMethodArgumentsRaiseAndTheMethodIsNotCalled) {
 // expected, what came instead, and for a table how to write it.
 TEST_F(ValuesTest, CommonMistakesGetMessagesThatSayWhatToWrite) {
     ok("actor = new('TestActor') gone = new('Matrix44')");
-    delete global<Matrix44>("gone");  // its owner deleted it; the script still holds it
+    delete global_object<Matrix44>("gone");  // its owner deleted it; the script still holds it
     struct Case {
         const char* code;
         const char* error;  // expected in the message
@@ -322,7 +322,7 @@ TEST(LString, HeapAndFrameCopiesKeepEveryByte) {
     EXPECT_STREQ(empty->chars(), "");
     free_lstring(empty);
 
-    QueueRenderer* r = test_renderer();
+    TestRenderer* r = install_queued_renderer();
     r->begin_frame();
     char* before = r->current_arena->top;
     LString* f = frame_alloc_lstring("frame", 5);

@@ -1,12 +1,12 @@
-// GL test support: one real window and GL context per test process, a
-// non-threaded test renderer wired to the GL backend, and pixel read-back.
+// GL test support (the render piece of the test support library): one real
+// window and GL context per test process, the test renderer wired to the
+// GL backend, and pixel read-back.
 //
 // The window and context are made on first use and kept until the process
 // ends, because the backend's caches (programs, the current program and
 // texture, the buffer ring) are process-wide and must keep talking to the
 // same context. Needs a display: run under
 //   xvfb-run -a -s "-screen 0 1280x720x24" <test binary>
-// Header-only so that any test folder can include it without build changes.
 #pragma once
 
 #include <GL/glew.h>
@@ -19,16 +19,15 @@
 #include "core/renderer.h"
 #include "core/zinder.h"
 #include "render/zinder_gl.h"
+#include "support/test_renderer.h"
 
-// Runs every command the moment it is queued, like the platform's
-// non-threaded renderer, and sends the streaming-buffer operations to the
-// GL backend.
-class GLTestRenderer : public Renderer {
+// The inline test renderer drawing for real: each frame starts by clearing
+// the back buffer, the streaming-buffer operations go to the GL backend,
+// and the clock is SDL's.
+class GLTestRenderer : public TestRenderer {
 public:
-    explicit GLTestRenderer(Zinder* engine) : Renderer(engine, 1, 0x100000) {}
+    explicit GLTestRenderer(Zinder* engine) : TestRenderer(engine) {}
 
-    using Renderer::enqueue;
-    void enqueue(CommandFn fn, void* arg) override { fn(arg); }
     void renderer_begin_frame() override {
         Renderer::renderer_begin_frame();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -38,7 +37,6 @@ public:
     void gl_unclaim(GLMemory* m) override { gl_memory_unclaim(m); }
     long time_millis() override { return long(SDL_GetTicks()); }
     void sleep_millis(long ms) override { SDL_Delay(Uint32(ms)); }
-    void show_mouse(bool) override {}
 };
 
 struct GLTestContext {
@@ -47,8 +45,8 @@ struct GLTestContext {
     GLTestRenderer* renderer = nullptr;
 };
 
-// The process's window, context and initialised renderer (also installed as
-// ZINDER's renderer, creating ZINDER when needed); null when no GL context
+// The process's window, context and initialised renderer (made with the
+// engine when needed; installed by require_gl); null when no GL context
 // could be made, with the reason on standard error.
 inline GLTestContext* gl_test_context() {
     static GLTestContext ctx;
@@ -75,32 +73,45 @@ inline GLTestContext* gl_test_context() {
         fprintf(stderr, "gl_test_context: glewInit failed\n");
         return nullptr;
     }
-    if (!ZINDER) ZINDER = new Zinder();
-    ctx.renderer = new GLTestRenderer(ZINDER);
-    ZINDER->renderer = ctx.renderer;
+    ctx.renderer = install_renderer(new GLTestRenderer(test_engine()));
     renderer_gl_initialize(ctx.renderer);
     return &ctx;
 }
 
-// Fixture for tests that need GL: the context exists and is current, and no
-// GL error is left over from earlier tests.
+// For a fixture's SetUp: the context exists and is current, its renderer
+// is the engine's, and no GL error is left over from earlier tests; a fatal
+// failure when there is no context.
+inline void require_gl(GLTestContext** gl) {
+    *gl = gl_test_context();
+    ASSERT_NE(*gl, nullptr) << "no GL context; run under xvfb-run";
+    install_renderer((*gl)->renderer);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+// Fixture for tests that need GL.
 class GLTest : public ::testing::Test {
 protected:
     GLTestContext* gl = nullptr;
 
-    void SetUp() override {
-        gl = gl_test_context();
-        ASSERT_NE(gl, nullptr) << "no GL context; run under xvfb-run";
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    }
+    void SetUp() override { require_gl(&gl); }
 };
 
 using Rgba = std::array<int, 4>;
+using Rgb = std::array<int, 3>;
+
+// The colour every frame starts from.
+const Rgb kClearRgb = {240, 240, 225};
 
 // The pixel at (x, y) of the back buffer, y counted from the bottom.
 inline Rgba gl_read_pixel(int x, int y) {
     unsigned char p[4] = {0, 0, 0, 0};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2], p[3]};
+}
+
+// The same without alpha.
+inline Rgb rgb_at(int x, int y) {
+    Rgba p = gl_read_pixel(x, y);
+    return {p[0], p[1], p[2]};
 }

@@ -12,7 +12,7 @@
 
 #include "core/zinder.h"
 #include "render/sprite.h"
-#include "world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 // name ("params" for a camera's parameters, the stock renderer's name, or
 // "other") with its data. The records themselves go with their frame, so a
 // parameter command's matrix and viewport are copied as they are queued.
-class RecordingRenderer : public InlineRenderer {
+class RecordingRenderer : public TestRenderer {
 public:
     struct Entry {
         std::string name;
@@ -32,7 +32,7 @@ public:
     std::vector<Entry> entries;
     Renderable stock[5];
 
-    explicit RecordingRenderer(Zinder* engine) : InlineRenderer(engine) {
+    explicit RecordingRenderer(Zinder* engine) : TestRenderer(engine) {
         base_sprite_list_renderer = &stock[0];
         sprite_list_renderer = &stock[1];
         colored_sprite_list_renderer = &stock[2];
@@ -69,28 +69,15 @@ public:
     }
 };
 
-// Installs a recording renderer for the test's lifetime (frames included).
-struct RecordingScope {
-    Renderer* previous;
-    RecordingRenderer* recorder;
-    RecordingScope() {
-        previous = world_test_renderer();
-        recorder = new RecordingRenderer(ZINDER);
-        ZINDER->renderer = recorder;
-    }
-    ~RecordingScope() {
-        ZINDER->renderer = previous;
-        // Renderers are never deleted by the engine; the recorder's arenas
-        // go with the process.
-    }
-};
-
 using Names = std::vector<std::string>;
 
 class CameraTest : public WorldTest {
 protected:
-    RecordingScope scope;  // before the world, so that its camera sees this renderer
-    RecordingRenderer* rec = scope.recorder;
+    // A recorder of the test's own, installed by SetUp before the world is
+    // made. Renderers are never deleted by the engine; its arenas go with
+    // the process.
+    RecordingRenderer* rec = new RecordingRenderer(test_engine());
+    Renderer* frame_renderer() override { return rec; }
 
     // The stage's camera, taking things to draw as in the render pass: these
     // tests fill its lists themselves.
@@ -266,8 +253,8 @@ TEST_F(CameraTest, RenderPassEnqueuesEveryCameraNewestFirst) {
 
 class CameraScriptTest : public GameTest {
 protected:
-    RecordingScope scope;
-    RecordingRenderer* rec = scope.recorder;
+    RecordingRenderer* rec = new RecordingRenderer(test_engine());
+    Renderer* frame_renderer() override { return rec; }
     Camera* stage_camera() { return list_first<Camera>(first_world()->cameras); }
 };
 

@@ -8,7 +8,7 @@
 
 #include "test_parts.h"
 #include "support/alloc_counting.h"
-#include "world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 

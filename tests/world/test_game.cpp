@@ -10,7 +10,7 @@
 #include "core/seam.h"
 #include "world/game_loaders.h"
 #include "test_parts.h"
-#include "world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 
@@ -325,13 +325,14 @@ TEST_F(GameStartTest, SoundMethodsForwardToTheAudioSystemWhenThereIsOne) {
 
 TEST_F(GameStartTest, CreateObjectAndTheMouseCursor) {
     start();
-    InlineRenderer* r = world_test_renderer();
+    auto* renderer = dynamic_cast<TestRenderer*>(r);
+    ASSERT_NE(renderer, nullptr) << "the game runs on the inline test renderer";
     ok("m = game:create_object('Matrix44') m:identity()\n"
        "w2 = game:create_object('World')\n"
        "game:show_mouse_cursor(false)\n");
-    EXPECT_FALSE(r->mouse_shown);
+    EXPECT_FALSE(renderer->mouse_shown);
     ok("game:show_mouse_cursor(1)");
-    EXPECT_TRUE(r->mouse_shown);
+    EXPECT_TRUE(renderer->mouse_shown);
     EXPECT_EQ(g->worlds.count(), 2) << "a world made by name is one of the game's worlds";
     FrameScope f;
     EXPECT_NE(run("game:create_object('Nothing')").find("`Nothing' does not name a registered type"),

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "world/joint.h"
-#include "world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "test_parts.h"
-#include "world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "world/physics_compat.h"
-#include "world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 

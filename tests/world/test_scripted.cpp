@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "world/scripted.h"
-#include "world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 

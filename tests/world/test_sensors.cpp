@@ -8,7 +8,7 @@
 
 #include "world/contact_listener.h"
 #include "world/sensor.h"
-#include "world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 

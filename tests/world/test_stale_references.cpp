@@ -1,7 +1,7 @@
 // Script references to objects the engine deleted on its own schedule: any
 // use raises "attempt to use a deleted <class>", never touches the freed
 // object, and the reference still prints and compares.
-#include "world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 

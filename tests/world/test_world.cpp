@@ -5,7 +5,7 @@
 
 #include "test_parts.h"
 #include "world/scripted.h"
-#include "world_fixture.h"
+#include "support/game_test.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ public:
 };
 
 TEST(WorldSteps, FrameTimeIsCutIntoStepsOfAtMostFiveMilliseconds) {
-    world_test_renderer();
+    install_inline_renderer();
     struct Case {
         long ms;
         std::vector<long> steps;

@@ -121,8 +121,7 @@ ZCLASS(SeekBrain, Brain,
     ZPROPERTY(tgt, "The point to head for, in pixels; {0, 0} at first.")
 ZCLASS_END
 
-ZCLASS(VelocityBrain, Brain,
-       "Steers its game object toward a set velocity, whatever its position.")
+ZCLASS(VelocityBrain, Brain, "Steers its game object toward a set velocity, whatever its position.")
     ZPROPERTY(tgt_vel,
               "The velocity to reach, pixels per second; {0, 0} at first (brakes to a stop). "
               "`speed_max` does not limit it.")
@@ -136,8 +135,7 @@ ZCLASS(PursuitBrain, Brain,
             "The game object to chase; nil at first. One deleted since leaves the brain idle.")
 ZCLASS_END
 
-ZCLASS(ArrivalBrain, Brain,
-       "Heads for a fixed point and slows to a stop on it.")
+ZCLASS(ArrivalBrain, Brain, "Heads for a fixed point and slows to a stop on it.")
     ZPROPERTY(tgt, "The point to stop on, in pixels; {0, 0} at first.")
     ZPROPERTY(slowing_distance,
               "Pixels from `tgt` inside which the wanted speed falls in proportion to the "

@@ -89,8 +89,7 @@ PathElement* Candidates::pop() {
     return least;
 }
 
-PathElement* pathfinder_findpath2(WorldPathfinderIfc& ifc, int start, int goal,
-                                  Candidates& candidates) {
+PathElement* pathfinder_findpath2(WorldPathfinderIfc& ifc, int start, int goal, Candidates& candidates) {
     candidates.push(nullptr, 0, 0, start);
     while (PathElement* e = candidates.pop()) {
         // A tile may sit in the open set several times; the first pop wins.

@@ -57,9 +57,7 @@ public:
     PathElement* pop();
     bool empty() const { return count_ == 0; }
     // Indices outside 0 ... ntiles - 1 read as closed and cannot be closed.
-    bool is_closed(int index) const {
-        return index < 0 || index >= ntiles_ || closed_[index] != 0;
-    }
+    bool is_closed(int index) const { return index < 0 || index >= ntiles_ || closed_[index] != 0; }
     void close(int index) {
         if (index >= 0 && index < ntiles_) closed_[index] = 1;
     }
@@ -107,8 +105,7 @@ private:
 
 // The goal's element, or null when no route reaches it. `start` and `goal`
 // are tile indices that the candidates cover.
-PathElement* pathfinder_findpath2(WorldPathfinderIfc& ifc, int start, int goal,
-                                  Candidates& candidates);
+PathElement* pathfinder_findpath2(WorldPathfinderIfc& ifc, int start, int goal, Candidates& candidates);
 
 // A route's tile indices, backwards through the search: steps[0] is the
 // tile of the search's second point (its goal) and steps[nsteps - 1] the

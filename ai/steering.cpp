@@ -26,7 +26,8 @@ float number_field(lua_State* L, int table, const char* name) {
 }  // namespace
 
 void LuaValue<SteeringParams>::check(lua_State* L, SteeringParams* out, int index) {
-    if (lua_type(L, index) != LUA_TTABLE) zs::type_error(L, index, "table of steering parameters (force_max, speed_max, old_angle)");
+    if (lua_type(L, index) != LUA_TTABLE)
+        zs::type_error(L, index, "table of steering parameters (force_max, speed_max, old_angle)");
     int table = lua_absindex(L, index);
     lua_checkstack(L, 2);
     SteeringParams p;
@@ -95,8 +96,7 @@ void Steering::flee(Vector_ threat, Vector_ position, Vector_ velocity) {
     steer_toward(position, threat, velocity);
 }
 
-void Steering::arrival(Vector_ target, Vector_ position, Vector_ velocity,
-                       float slowing_distance) {
+void Steering::arrival(Vector_ target, Vector_ position, Vector_ velocity, float slowing_distance) {
     Vector_ offset = sub(target, position);
     float d = length(offset);
     if (d < 0.0001f) return;  // already there: the step keeps what it had
@@ -108,8 +108,7 @@ void Steering::arrival(Vector_ target, Vector_ position, Vector_ velocity,
     computed = 1;
 }
 
-bool Steering::predict(Vector_* out, Vector_ target_position, Vector_ target_velocity,
-                       Vector_ position) {
+bool Steering::predict(Vector_* out, Vector_ target_position, Vector_ target_velocity, Vector_ position) {
     if (!(params.speed_max > 0.0f)) {
         force = {0.0f, 0.0f};
         computed = 1;
@@ -121,22 +120,20 @@ bool Steering::predict(Vector_* out, Vector_ target_position, Vector_ target_vel
     return true;
 }
 
-void Steering::pursuit(Vector_ target_position, Vector_ target_velocity, Vector_ position,
-                       Vector_ velocity) {
+void Steering::pursuit(Vector_ target_position, Vector_ target_velocity, Vector_ position, Vector_ velocity) {
     Vector_ predicted;
     if (!predict(&predicted, target_position, target_velocity, position)) return;
     steer_toward(predicted, position, velocity);
 }
 
-void Steering::evasion(Vector_ target_position, Vector_ target_velocity, Vector_ position,
-                       Vector_ velocity) {
+void Steering::evasion(Vector_ target_position, Vector_ target_velocity, Vector_ position, Vector_ velocity) {
     Vector_ predicted;
     if (!predict(&predicted, target_position, target_velocity, position)) return;
     steer_toward(position, predicted, velocity);
 }
 
-void Steering::offsetpursuit(Vector_ target_position, Vector_ target_velocity,
-                             Vector_ position, Vector_ velocity, float offset) {
+void Steering::offsetpursuit(Vector_ target_position, Vector_ target_velocity, Vector_ position,
+                             Vector_ velocity, float offset) {
     Vector_ predicted;
     if (!predict(&predicted, target_position, target_velocity, position)) return;
     // Aim at the point `offset` away from the predicted position, on the

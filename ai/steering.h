@@ -55,12 +55,10 @@ class Steering : public Object {
     void seek(Vector_ target, Vector_ position, Vector_ velocity);
     void flee(Vector_ threat, Vector_ position, Vector_ velocity);
     void arrival(Vector_ target, Vector_ position, Vector_ velocity, float slowing_distance);
-    void pursuit(Vector_ target_position, Vector_ target_velocity, Vector_ position,
-                 Vector_ velocity);
-    void evasion(Vector_ target_position, Vector_ target_velocity, Vector_ position,
-                 Vector_ velocity);
-    void offsetpursuit(Vector_ target_position, Vector_ target_velocity, Vector_ position,
-                       Vector_ velocity, float offset);
+    void pursuit(Vector_ target_position, Vector_ target_velocity, Vector_ position, Vector_ velocity);
+    void evasion(Vector_ target_position, Vector_ target_velocity, Vector_ position, Vector_ velocity);
+    void offsetpursuit(Vector_ target_position, Vector_ target_velocity, Vector_ position, Vector_ velocity,
+                       float offset);
     void offsetarrival(Vector_ point, Vector_ position, Vector_ velocity, float offset,
                        float slowing_distance);
     // Arrive at the current waypoint of `pi`; within `radius` of it, move
@@ -73,8 +71,7 @@ private:
     // be when a body at `position` moving at speed_max could reach it.
     // When speed_max is not positive no look-ahead exists: the result is
     // then no force at all (computed) and predict returns false.
-    bool predict(Vector_* out, Vector_ target_position, Vector_ target_velocity,
-                 Vector_ position);
+    bool predict(Vector_* out, Vector_ target_position, Vector_ target_velocity, Vector_ position);
     // force = desired velocity of length speed_max from `from` toward `to`
     // (zero when they are closer than 0.01), minus velocity.
     void steer_toward(Vector_ to, Vector_ from, Vector_ velocity);

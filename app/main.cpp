@@ -129,8 +129,10 @@ int read_command_line(int argc, char** argv, const std::string& engine_dir) {
             errno = 0;
             const long frames = strtol(count, &end, 10);
             if (!*count || *end || frames < 0 || errno) {
-                fprintf(stderr, "zinder: --frames needs a number of frames (0 or more), not '%s'\n"
-                                "Try 'zinder --help'.\n", count);
+                fprintf(stderr,
+                        "zinder: --frames needs a number of frames (0 or more), not '%s'\n"
+                        "Try 'zinder --help'.\n",
+                        count);
                 return 2;
             }
             frame_limit = frames;

@@ -85,15 +85,15 @@ class SAudioHandle : public AudioHandle {
 
 class AudioSystem : public Task {
 public:
-    SDL_mutex* mutex;   // guards the handle table for step and sound_handle
+    SDL_mutex* mutex;  // guards the handle table for step and sound_handle
     Zinder* engine;
     SimpleDLL handles;  // AudioHandle::TableLink, ascending ids
     long next_sampler_handle = 0;
 
-    FixedAllocator pls_allocator;    // PlayListSample records
-    FixedAllocator cmd_allocator;    // Command records of `queue`
-    CommandQueue queue;              // game thread -> audio thread
-    PlayList playlist;               // audio thread only, but for `current`
+    FixedAllocator pls_allocator;  // PlayListSample records
+    FixedAllocator cmd_allocator;  // Command records of `queue`
+    CommandQueue queue;            // game thread -> audio thread
+    PlayList playlist;             // audio thread only, but for `current`
 
     explicit AudioSystem(Zinder* engine);
     // Frees what is left on the play list and in the queue. The device must

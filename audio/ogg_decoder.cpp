@@ -74,8 +74,8 @@ long OggDecoder::read(short* out, long frames) {
         // No resampling: frames pass through, mapped to the output channels.
         while (n < frames) {
             if (raw_pos_ >= raw_frames_ && !refill()) break;
-            const int take = static_cast<int>(
-                (frames - n < raw_frames_ - raw_pos_) ? frames - n : raw_frames_ - raw_pos_);
+            const int take =
+                static_cast<int>((frames - n < raw_frames_ - raw_pos_) ? frames - n : raw_frames_ - raw_pos_);
             const short* v = raw_ + raw_pos_ * raw_channels_;
             short* o = out + n * c;
             if (c == raw_channels_) {
@@ -109,7 +109,8 @@ long OggDecoder::read(short* out, long frames) {
         }
         if (corrupt_) break;
         for (int ch = 0; ch < c; ++ch)
-            out[n * c + ch] = static_cast<short>(a_[ch] + (static_cast<int32_t>(b_[ch]) - a_[ch]) * frac / kOutputRate);
+            out[n * c + ch] =
+                static_cast<short>(a_[ch] + (static_cast<int32_t>(b_[ch]) - a_[ch]) * frac / kOutputRate);
         ++n;
         ++out_next_;
     }

@@ -12,8 +12,12 @@ OggSampler* OggSampler::open(const char* path, long start, float volume, OggDeco
 }
 
 OggSampler::OggSampler(std::unique_ptr<OggDecoder> d, const char* p, long start, float v)
-    : Sampler(start, 2 * d->total_frames()), volume(v), decoder(std::move(d)), path(strdup(p)),
-      block_pos(0), block_fill(0) {
+    : Sampler(start, 2 * d->total_frames()),
+      volume(v),
+      decoder(std::move(d)),
+      path(strdup(p)),
+      block_pos(0),
+      block_fill(0) {
     // The first block is decoded here, on the game thread, so that the
     // audio thread starts with data and a file that fails at once fails
     // before the sound is queued.

@@ -18,9 +18,9 @@ public:
 
     float volume;
     std::unique_ptr<OggDecoder> decoder;
-    char* path;       // for the warning about a corrupt stream; owned
-    long block_pos;   // offset from start of block[0]
-    int block_fill;   // values in block
+    char* path;      // for the warning about a corrupt stream; owned
+    long block_pos;  // offset from start of block[0]
+    int block_fill;  // values in block
     bool failed = false;
     short block[kBlockValues];
 

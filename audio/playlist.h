@@ -57,11 +57,11 @@ struct PlayListSample {
 
 class PlayList {
 public:
-    SimpleDLL entries;       // PlayListSample, sorted by sampler start
+    SimpleDLL entries;             // PlayListSample, sorted by sampler start
     std::atomic<long> current{0};  // stream samples mixed so far
-    int capacity = 0;        // mix buffer size in values
-    int32_t* mix = nullptr;  // the accumulation buffer
-    FixedAllocator* pool;    // where entries come from and go back
+    int capacity = 0;              // mix buffer size in values
+    int32_t* mix = nullptr;        // the accumulation buffer
+    FixedAllocator* pool;          // where entries come from and go back
 
     explicit PlayList(FixedAllocator* pool, int capacity = 8192);
     ~PlayList();  // deletes every entry's sampler; entries go back to the pool

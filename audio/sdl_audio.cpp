@@ -162,9 +162,7 @@ Sound* SDLStreamingAudioSystem::get_sound(const char* path, float volume) {
     return manager.get_sync(path, volume);
 }
 
-AudioHandle* SDLStreamingAudioSystem::play_sound(Sound* sound, int flag) {
-    return manager.play(sound, flag);
-}
+AudioHandle* SDLStreamingAudioSystem::play_sound(Sound* sound, int flag) { return manager.play(sound, flag); }
 
 AudioHandle* SDLStreamingAudioSystem::stream_sound(const char* path, long start) {
     return manager.stream(path, start);

@@ -126,7 +126,9 @@ void BM_BrainUpdates(benchmark::State& state) {
         "local path = finder:findpath(bench_map, {1272, 712}, {8, 8})\n"
         "local params = {force_max = 2000, speed_max = 200}\n"
         "local previous\n"
-        "for i = 1, " + std::to_string(count) + " do\n"
+        "for i = 1, " +
+        std::to_string(count) +
+        " do\n"
         "  local go = bench_world:create_go()\n"
         "  go:add_component('CSensor', {fixture = {type = 'circle', radius = 8, density = 1, sensor = true}})\n"
         "  go:body_type(2)\n"

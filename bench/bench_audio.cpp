@@ -52,7 +52,8 @@ void Mix(benchmark::State& state) {
     std::vector<long> effect_ids;
     auto start_effects = [&](long at) {
         for (int i = 0; i < effects; ++i)
-            effect_ids.push_back(add(new BufferSampler(data.data(), at + 2 * i, long(2 * data.size()) - 4 * effects)));
+            effect_ids.push_back(
+                add(new BufferSampler(data.data(), at + 2 * i, long(2 * data.size()) - 4 * effects)));
     };
     start_effects(0);
     std::vector<long> stream_ids;
@@ -87,8 +88,8 @@ void Mix(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    state.counters["x_realtime"] =
-        benchmark::Counter(double(state.iterations()) * kBlock / kValuesPerSecond, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) * kBlock / kValuesPerSecond,
+                                                      benchmark::Counter::kIsRate);
 }
 
 void Mix_Baseline(benchmark::State& state) {
@@ -99,8 +100,8 @@ void Mix_Baseline(benchmark::State& state) {
         list.fill_buffer(out.data(), kBlock);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["x_realtime"] =
-        benchmark::Counter(double(state.iterations()) * kBlock / kValuesPerSecond, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()) * kBlock / kValuesPerSecond,
+                                                      benchmark::Counter::kIsRate);
 }
 
 void DecodeStream(benchmark::State& state) {

@@ -107,11 +107,10 @@ window_bench::Bench* open(bool big) {
     // harness made current.
     static bool written = false;
     if (!written) {
-        const unsigned char speck[3 * 4 * 4] = {
-            200, 80, 40, 255, 200, 80, 40, 255, 200, 80, 40, 255,  //
-            250, 200, 60, 255, 250, 200, 60, 255, 250, 200, 60, 255,  //
-            250, 200, 60, 255, 250, 200, 60, 255, 250, 200, 60, 255,  //
-            200, 80, 40, 255, 200, 80, 40, 255, 200, 80, 40, 255};
+        const unsigned char speck[3 * 4 * 4] = {200, 80,  40, 255, 200, 80,  40, 255, 200, 80,  40, 255,  //
+                                                250, 200, 60, 255, 250, 200, 60, 255, 250, 200, 60, 255,  //
+                                                250, 200, 60, 255, 250, 200, 60, 255, 250, 200, 60, 255,  //
+                                                200, 80,  40, 255, 200, 80,  40, 255, 200, 80,  40, 255};
         stbi_write_png("speck.png", 3, 4, 4, speck, 3 * 4);
         written = true;
     }
@@ -177,7 +176,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Result r = run(b, n, 30, frames);
-    printf("zinder bunnymark %d %s fps=%.1f faults_per_frame=%.1f\n", n, argv[2], r.fps,
-           r.faults_per_frame);
+    printf("zinder bunnymark %d %s fps=%.1f faults_per_frame=%.1f\n", n, argv[2], r.fps, r.faults_per_frame);
     return 0;
 }

@@ -50,7 +50,6 @@ namespace {
 
 constexpr unsigned kArenaSize = 16u << 20;
 
-
 const char kInit[] =
     "function game_init() end\n"
     "function make_scene(n)\n"
@@ -130,8 +129,8 @@ void BM_ParticleUpdate(benchmark::State& state) {
     CParticleSystem* ps = nullptr;
     World* w = make_scene(b, n, &ps);
     for (auto _ : state) ps->def->update(0.016f);
-    state.counters["ns_per_particle"] =
-        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_particle"] = benchmark::Counter(
+        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     drop_scene(b, w);
 }
 
@@ -154,8 +153,8 @@ void BM_ParticleSubmit(benchmark::State& state) {
         b->queue_only->end_frame();
     }
     ZINDER->renderer = b->window;
-    state.counters["ns_per_particle"] =
-        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_particle"] = benchmark::Counter(
+        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     drop_scene(b, w);
 }
 

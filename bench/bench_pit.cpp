@@ -47,9 +47,9 @@ namespace {
 // contact messages.
 Game* bench_game() { return headless_game(32u << 20); }
 
-constexpr float kPitWidth = 1280.0f;   // px
+constexpr float kPitWidth = 1280.0f;    // px
 constexpr float kPitHeight = 40000.0f;  // px: walls taller than any stack
-constexpr int kPerRow = 64;            // boxes per row, 20 px apart
+constexpr int kPerRow = 64;             // boxes per row, 20 px apart
 
 float box_x(int i) { return 30.0f + 20.0f * static_cast<float>(i % kPerRow); }
 float box_y(int i) { return 30.0f + 20.0f * static_cast<float>(i / kPerRow); }
@@ -63,7 +63,8 @@ World* engine_world(Game* g, int n) {
     char head[256];
     snprintf(head, sizeof head, "local n, W, H, per_row = %d, %g, %g, %d\n", n,
              static_cast<double>(kPitWidth), static_cast<double>(kPitHeight), kPerRow);
-    std::string code = std::string(head) +
+    std::string code =
+        std::string(head) +
         "pit_world:gravity({0, -9.8 * 64})\n"
         "local pit = pit_world:create_go()\n"
         "for _, e in ipairs({{{0, 0}, {W, 0}}, {{0, 0}, {0, H}}, {{W, 0}, {W, H}}}) do\n"
@@ -187,9 +188,10 @@ int main(int argc, char** argv) {
         double box2d_ms = twin * 1000 / 600;
         double engine_ms = (engine - twin) * 1000 / 600;
         double listener_ms = (listened - twin) * 1000 / 600;
-        printf("pit N=%d box2d_ms_per_frame=%.4f engine_ms_per_frame=%.4f overhead_pct=%.2f "
-               "any_listener_ms_per_frame=%.4f contacts=%d\n",
-               n, box2d_ms, engine_ms, 100.0 * engine_ms / box2d_ms, listener_ms, contacts);
+        printf(
+            "pit N=%d box2d_ms_per_frame=%.4f engine_ms_per_frame=%.4f overhead_pct=%.2f "
+            "any_listener_ms_per_frame=%.4f contacts=%d\n",
+            n, box2d_ms, engine_ms, 100.0 * engine_ms / box2d_ms, listener_ms, contacts);
         fflush(stdout);
     }
     return 0;

@@ -126,8 +126,8 @@ public:
     }
     // Compiles `function(n) for i = 1, n do <body> end end` and keeps it on the stack.
     void loop(const char* body_code) {
-        std::string code = std::string("return function(n) local v = {1, 2} for i = 1, n do ") +
-                           body_code + " end end";
+        std::string code =
+            std::string("return function(n) local v = {1, 2} for i = 1, n do ") + body_code + " end end";
         if (luaL_loadstring(L, code.c_str()) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) abort();
     }
 };
@@ -140,9 +140,8 @@ void run_loop(benchmark::State& state, const char* body_code) {
         lua_pushinteger(scene.L, kOps);
         lua_call(scene.L, 1, 0);
     }
-    state.counters["per_op"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kOps,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_op"] = benchmark::Counter(static_cast<double>(state.iterations()) * kOps,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_EmptyLoop(benchmark::State& state) { run_loop(state, ""); }
@@ -153,18 +152,12 @@ void BM_PropertyRead_BareUnchecked(benchmark::State& state) {
 }
 void BM_PropertyWrite_Binding(benchmark::State& state) { run_loop(state, "obj:mass(i)"); }
 void BM_PropertyWrite_BareC(benchmark::State& state) { run_loop(state, "bare:mass(i)"); }
-void BM_PropertyWrite_BareUnchecked(benchmark::State& state) {
-    run_loop(state, "bare:mass_unchecked(i)");
-}
+void BM_PropertyWrite_BareUnchecked(benchmark::State& state) { run_loop(state, "bare:mass_unchecked(i)"); }
 void BM_VectorMethod_Binding(benchmark::State& state) { run_loop(state, "obj:push(v)"); }
 void BM_VectorMethod_BareC(benchmark::State& state) { run_loop(state, "bare:push(v)"); }
-void BM_VectorMethod_BareUnchecked(benchmark::State& state) {
-    run_loop(state, "bare:push_unchecked(v)");
-}
+void BM_VectorMethod_BareUnchecked(benchmark::State& state) { run_loop(state, "bare:push_unchecked(v)"); }
 void BM_ObjectResult_Binding(benchmark::State& state) { run_loop(state, "local o = obj:self()"); }
-void BM_ObjectProperty_Binding(benchmark::State& state) {
-    run_loop(state, "local o = obj:partner()");
-}
+void BM_ObjectProperty_Binding(benchmark::State& state) { run_loop(state, "local o = obj:partner()"); }
 
 }  // namespace
 

@@ -89,8 +89,20 @@ void run_frames(benchmark::State& state, bool draw) {
 void BM_ScriptedSceneFrame(benchmark::State& state) { run_frames(state, true); }
 void BM_ScriptedSceneNoDraw(benchmark::State& state) { run_frames(state, false); }
 
-BENCHMARK(BM_ScriptedSceneFrame)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScriptedSceneNoDraw)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScriptedSceneFrame)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ScriptedSceneNoDraw)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -53,7 +53,6 @@
 #include "world/gameobject.h"
 #include "world/world.h"
 
-
 namespace {
 
 using Seconds = std::chrono::duration<double>;

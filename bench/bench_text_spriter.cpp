@@ -47,7 +47,8 @@ struct MemoryAtlas {
     ImageResource_ image{};
     SpriteAtlas_ atlas{};
     std::vector<SpriteAtlasEntry_> entries;
-    MemoryAtlas(const std::vector<std::pair<std::string, std::pair<int, int>>>& named) : entries(named.size()) {
+    MemoryAtlas(const std::vector<std::pair<std::string, std::pair<int, int>>>& named)
+        : entries(named.size()) {
         for (size_t i = 0; i < named.size(); ++i) {
             entries[i].atlas = &atlas;
             entries[i].w = uint16_t(named[i].second.first);
@@ -98,8 +99,8 @@ void BM_ArenaSprite(benchmark::State& state) {
         benchmark::DoNotOptimize(list);
         r->end_frame();
     }
-    state.counters["per_sprite"] =
-        benchmark::Counter(double(state.iterations()) * 10000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sprite"] = benchmark::Counter(
+        double(state.iterations()) * 10000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_TextLayout(benchmark::State& state) {
@@ -111,28 +112,35 @@ void BM_TextLayout(benchmark::State& state) {
         r->begin_frame();
         BaseSprite_* list = nullptr;
         for (size_t i = 0; i < text.lines.size(); ++i)
-            list = spritelist_from_string(list, text.font, text.lines[i].c_str(), 10, int(700 - i % 700), &white);
+            list = spritelist_from_string(list, text.font, text.lines[i].c_str(), 10, int(700 - i % 700),
+                                          &white);
         glyphs = list ? list->count : 0;
         benchmark::DoNotOptimize(list);
         r->end_frame();
     }
-    state.counters["per_line"] = benchmark::Counter(double(state.iterations()) * 1000,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["per_glyph"] = benchmark::Counter(double(state.iterations()) * double(glyphs),
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_line"] = benchmark::Counter(
+        double(state.iterations()) * 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_glyph"] =
+        benchmark::Counter(double(state.iterations()) * double(glyphs),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_TextWrap(benchmark::State& state) {
     static TextFixture text;
     for (auto _ : state)
-        for (const auto& line : text.lines) benchmark::DoNotOptimize(text.font->wrap_string(line.c_str(), 300));
-    state.counters["per_line"] = benchmark::Counter(double(state.iterations()) * 1000,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        for (const auto& line : text.lines)
+            benchmark::DoNotOptimize(text.font->wrap_string(line.c_str(), 300));
+    state.counters["per_line"] = benchmark::Counter(
+        double(state.iterations()) * 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_SpriterPose(benchmark::State& state) {
-    static MemoryAtlas parts({{"forearm", {6, 17}}, {"head", {18, 18}}, {"shin", {8, 24}},
-                              {"thigh", {9, 24}}, {"torso", {14, 34}}, {"upperarm", {7, 18}}});
+    static MemoryAtlas parts({{"forearm", {6, 17}},
+                              {"head", {18, 18}},
+                              {"shin", {8, 24}},
+                              {"thigh", {9, 24}},
+                              {"torso", {14, 34}},
+                              {"upperarm", {7, 18}}});
     char error[512];
     static Entity* walker = spriter_try_load("demo/resources/walker.anim", &parts.atlas, error, sizeof error);
     if (!walker) {
@@ -153,10 +161,11 @@ void BM_SpriterPose(benchmark::State& state) {
         benchmark::DoNotOptimize(list);
         r->end_frame();
     }
-    state.counters["per_pose"] = benchmark::Counter(double(state.iterations()) * 500,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["per_sprite"] = benchmark::Counter(double(state.iterations()) * double(sprites),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_pose"] = benchmark::Counter(
+        double(state.iterations()) * 500, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sprite"] =
+        benchmark::Counter(double(state.iterations()) * double(sprites),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

@@ -42,9 +42,7 @@ window_bench::Picture glyph() {
     return p;
 }
 
-window_bench::Bench* bench() {
-    return window_bench::bench("bench_text_window", kInit, glyph(), 1u << 20);
-}
+window_bench::Bench* bench() { return window_bench::bench("bench_text_window", kInit, glyph(), 1u << 20); }
 
 void run_frames(benchmark::State& state, int n) {
     window_bench::Bench* b = bench();

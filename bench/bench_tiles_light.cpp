@@ -48,7 +48,8 @@ Renderer* arena_renderer() {
 // light at the centre.
 void random_walls(Walls* walls, int n) {
     std::mt19937 rng(1234);
-    std::uniform_real_distribution<float> place(-950.0f, 950.0f), turn(0.0f, 6.2831853f), length(10.0f, 60.0f);
+    std::uniform_real_distribution<float> place(-950.0f, 950.0f), turn(0.0f, 6.2831853f),
+        length(10.0f, 60.0f);
     walls->add_wall(Vector_{-1000, 1000}, Vector_{1000, 1000});
     walls->add_wall(Vector_{-1000, -1000}, Vector_{1000, -1000});
     walls->add_wall(Vector_{-1000, -1000}, Vector_{-1000, 1000});
@@ -148,7 +149,8 @@ void write_big_map() {
         for (size_t i = 0; i < 32; ++i) b.push_back(i < strlen(name) ? (unsigned char)name[i] : 0);
     put16(TILE_DRAW);
     for (int i = 0; i < 256 * 256; ++i) put16(0);
-    std::ofstream("big.map", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream("big.map", std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 window_bench::Bench* tile_bench() {

@@ -65,7 +65,9 @@ World* populated_world(Game* g, int count) {
     lua_setglobal(L, "bench_world");
     std::string code =
         "bench_world:gravity({0, 0})\n"
-        "for i = 1, " + std::to_string(count) + " do\n"
+        "for i = 1, " +
+        std::to_string(count) +
+        " do\n"
         "  local go = bench_world:create_go()\n"
         "  go:body_type(2)\n"
         "  go:pos({(i * 37) % 1280, (i * 91) % 720})\n"
@@ -143,15 +145,20 @@ void BM_BareResume(benchmark::State& state) {
         }
     }
     state.counters["per_resume"] =
-        benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(count),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     for (int ref : refs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
     lua_settop(L, 0);
 }
 
 BENCHMARK(BM_BareResume)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-BENCHMARK(BM_WorldUpdateStep)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_WorldUpdateStep)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
 }  // namespace
 

@@ -87,8 +87,7 @@ inline double time_frames(benchmark::State& state, Bench* b) {
 
 // The engine, its window (frame arena of `arena` bytes) and the game, made
 // once per program; null, with a message, without an X server.
-inline Bench* bench(const char* program, const char* init_lua, const Picture& picture,
-                    unsigned arena) {
+inline Bench* bench(const char* program, const char* init_lua, const Picture& picture, unsigned arena) {
     static Bench b;
     static bool tried = false;
     if (tried) return b.game ? &b : nullptr;

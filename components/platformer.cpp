@@ -7,9 +7,7 @@
 #include "world/gameobject.h"
 #include "world/physics_compat.h"
 
-CPlatformer::CPlatformer(GO* owner) : Component(owner, PRIORITY_EARLY) {
-    b2compat::set_type(go->body, 2);
-}
+CPlatformer::CPlatformer(GO* owner) : Component(owner, PRIORITY_EARLY) { b2compat::set_type(go->body, 2); }
 
 CPlatformer::~CPlatformer() {
     if (fixture) {
@@ -35,13 +33,14 @@ void CPlatformer::init() {
         {ox + a, oy + b},     {ox - a, oy + b},     {ox - a, oy - b + k},
     };
     if (!(w > 0) || !(h > 0) || !b2compat::polygon_acceptable(vs, 6)) {
-        fprintf(stderr, "WARNING: CPlatformer of %g x %g pixels makes no shape\n",
-                static_cast<double>(w), static_cast<double>(h));
+        fprintf(stderr, "WARNING: CPlatformer of %g x %g pixels makes no shape\n", static_cast<double>(w),
+                static_cast<double>(h));
         return;
     }
     if (!std::isfinite(density) || density < 0 || !std::isfinite(friction)) {
-        fprintf(stderr, "WARNING: CPlatformer density and friction must be finite, density "
-                        "not negative; it makes no shape\n");
+        fprintf(stderr,
+                "WARNING: CPlatformer density and friction must be finite, density "
+                "not negative; it makes no shape\n");
         return;
     }
     b2PolygonShape shape;

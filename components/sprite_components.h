@@ -17,7 +17,7 @@
 // One atlas picture, drawn by the camera's plain sprite list.
 class CStaticSprite : public Component {
     ZREFLECTED
-    Vector_ offset{0.0f, 0.0f};         // added to the game object's position, pixels
+    Vector_ offset{0.0f, 0.0f};          // added to the game object's position, pixels
     SpriteAtlasEntry_* entry = nullptr;  // the picture
     float angle_offset = 0.0f;           // added to the game object's angle, radians
     int layer = 4;                       // camera layer, 0 to 6

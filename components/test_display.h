@@ -10,11 +10,11 @@
 
 class CTestDisplay : public Component {
     ZREFLECTED
-    Vector_ offset{0.0f, 0.0f};          // added to the game object's position, pixels
+    Vector_ offset{0.0f, 0.0f};           // added to the game object's position, pixels
     Color color{1.0f, 0.0f, 1.0f, 1.0f};  // opaque magenta
     float w = 10.0f;                      // pixels
     float h = 10.0f;
-    int layer = 4;                        // camera layer, 0 to 6
+    int layer = 4;  // camera layer, 0 to 6
 
     explicit CTestDisplay(GO* go);
     void render(Camera* camera) override;

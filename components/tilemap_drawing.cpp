@@ -156,8 +156,7 @@ void GradientScreenRectRenderer::render(void* data) {
 // ---------------------------------------------------------------------------
 // Script surfaces
 
-ZCLASS(TileMapRenderer, Renderable,
-       "What a CDrawTilemap draws through; it has nothing for scripts to use.")
+ZCLASS(TileMapRenderer, Renderable, "What a CDrawTilemap draws through; it has nothing for scripts to use.")
 ZCLASS_END
 
 ZCLASS(CDrawTilemap, Component,
@@ -197,12 +196,8 @@ ZCLASS(CGradientScreenRect, Component,
     ZPROPERTY(br_p, "Bottom-right corner, in world pixels; {0, 0} at first.")
     ZPROPERTY(tl_p, "Top-left corner, in world pixels; {0, 0} at first.")
     ZPROPERTY(tr_p, "Top-right corner, in world pixels; {0, 0} at first.")
-    ZPROPERTY(bl_c,
-              "Colour at the bottom-left corner, multiplying the picture; opaque white at first.")
-    ZPROPERTY(br_c,
-              "Colour at the bottom-right corner, multiplying the picture; opaque white at first.")
-    ZPROPERTY(tl_c,
-              "Colour at the top-left corner, multiplying the picture; opaque white at first.")
-    ZPROPERTY(tr_c,
-              "Colour at the top-right corner, multiplying the picture; opaque white at first.")
+    ZPROPERTY(bl_c, "Colour at the bottom-left corner, multiplying the picture; opaque white at first.")
+    ZPROPERTY(br_c, "Colour at the bottom-right corner, multiplying the picture; opaque white at first.")
+    ZPROPERTY(tl_c, "Colour at the top-left corner, multiplying the picture; opaque white at first.")
+    ZPROPERTY(tr_c, "Colour at the top-right corner, multiplying the picture; opaque white at first.")
 ZCLASS_END

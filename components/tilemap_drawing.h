@@ -39,7 +39,7 @@ class TileMapRenderer : public Renderable {
     GLMemory vertices;   // GL buffers of our own, made on the first draw,
     GLMemory texcoords;  // holding the last build between frames
     Texture* texture = nullptr;
-    int count = 0;       // vertices of the last build
+    int count = 0;  // vertices of the last build
     Vector_ origin{0, 0};
     bool buffers_made = false;
 
@@ -77,7 +77,7 @@ class CDrawTilemap : public Component {
 
 // Corner record of one gradient quadrilateral, from the frame arena.
 struct GradientRecord {
-    BaseSprite_* sprite;  // texture and texture window
+    BaseSprite_* sprite;   // texture and texture window
     Vector_ positions[4];  // bl, br, tr, tl
     Color colors[4];       // bl, br, tr, tl
 };

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 
-bool read_ushort(FILE* file, uint16_t* out);                  // 2 bytes, unsigned
-bool read_short(FILE* file, int16_t* out);                    // 2 bytes, signed
-bool read_int(FILE* file, int32_t* out);                      // 4 bytes, signed
-bool read_ushorts(FILE* file, uint16_t* out, int count);      // 2*count bytes
-bool read_fixed(FILE* file, float* out);                      // 4 bytes, 17.15 fixed point
-bool read_norm_fixed(FILE* file, float* out);                 // 2 bytes, 1.15 fixed point
-bool read_fstring(FILE* file, char out[32]);                  // 32 raw bytes, zero-padded name
+bool read_ushort(FILE* file, uint16_t* out);              // 2 bytes, unsigned
+bool read_short(FILE* file, int16_t* out);                // 2 bytes, signed
+bool read_int(FILE* file, int32_t* out);                  // 4 bytes, signed
+bool read_ushorts(FILE* file, uint16_t* out, int count);  // 2*count bytes
+bool read_fixed(FILE* file, float* out);                  // 4 bytes, 17.15 fixed point
+bool read_norm_fixed(FILE* file, float* out);             // 2 bytes, 1.15 fixed point
+bool read_fstring(FILE* file, char out[32]);              // 32 raw bytes, zero-padded name

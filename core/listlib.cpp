@@ -9,8 +9,10 @@ void SimpleDLL::zero() {
 void SimpleDLL::add_head_node(DLLNode_* node) {
     node->prev = nullptr;
     node->next = head;
-    if (head) head->prev = node;
-    else tail = node;
+    if (head)
+        head->prev = node;
+    else
+        tail = node;
     head = node;
     ++count_;
 }
@@ -30,8 +32,10 @@ void SimpleDLL::add_tail_node(DLLNode_* node) {
 void SimpleDLL::insert_before(DLLNode_* at, DLLNode_* node) {
     node->next = at;
     node->prev = at->prev;
-    if (at->prev) at->prev->next = node;
-    else head = node;
+    if (at->prev)
+        at->prev->next = node;
+    else
+        head = node;
     at->prev = node;
     ++count_;
 }
@@ -39,17 +43,23 @@ void SimpleDLL::insert_before(DLLNode_* at, DLLNode_* node) {
 void SimpleDLL::insert_after(DLLNode_* at, DLLNode_* node) {
     node->prev = at;
     node->next = at->next;
-    if (at->next) at->next->prev = node;
-    else tail = node;
+    if (at->next)
+        at->next->prev = node;
+    else
+        tail = node;
     at->next = node;
     ++count_;
 }
 
 void SimpleDLL::remove_node(DLLNode_* node) {
-    if (node->prev) node->prev->next = node->next;
-    else head = node->next;
-    if (node->next) node->next->prev = node->prev;
-    else tail = node->prev;
+    if (node->prev)
+        node->prev->next = node->next;
+    else
+        head = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    else
+        tail = node->prev;
     --count_;
 }
 

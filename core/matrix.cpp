@@ -25,8 +25,7 @@ void Matrix44::rotation(float angle) {
     m[5] = c;
 }
 
-void Matrix44::orthographic_proj(float left, float right, float bottom, float top, float near_,
-                                 float far_) {
+void Matrix44::orthographic_proj(float left, float right, float bottom, float top, float near_, float far_) {
     for (float& v : m) v = 0.0f;
     m[0] = 2.0f / (right - left);
     m[5] = 2.0f / (top - bottom);

@@ -16,8 +16,7 @@ public:
 
     void identity();
     void rotation(float angle);  // counter-clockwise about z, radians
-    void orthographic_proj(float left, float right, float bottom, float top, float near_,
-                           float far_);
+    void orthographic_proj(float left, float right, float bottom, float top, float near_, float far_);
     Matrix44 operator*(const Matrix44& b) const;
     // this x b as a new object with refcount 0, for a script reference to own;
     // null when b is null (a script passed nil).

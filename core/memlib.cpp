@@ -187,8 +187,7 @@ int circularbuffer_bytes_writable(const CircularBuffer* b) {
 
 static int min_int(int a, int c) { return a < c ? a : c; }
 
-void circularbuffer_read_buffers(CircularBuffer* b, char** r1, int* l1, char** r2, int* l2,
-                                 int max) {
+void circularbuffer_read_buffers(CircularBuffer* b, char** r1, int* l1, char** r2, int* l2, int max) {
     if (b->read < b->write) {
         *r1 = b->data + b->read;
         *l1 = b->write - b->read;
@@ -209,8 +208,7 @@ void circularbuffer_read_buffers(CircularBuffer* b, char** r1, int* l1, char** r
     if (k > 0) b->full = false;
 }
 
-void circularbuffer_write_buffers(CircularBuffer* b, char** r1, int* l1, char** r2, int* l2,
-                                  int max) {
+void circularbuffer_write_buffers(CircularBuffer* b, char** r1, int* l1, char** r2, int* l2, int max) {
     if (b->write < b->read) {
         *r1 = b->data + b->write;
         *l1 = b->read - b->write;
@@ -255,6 +253,4 @@ bool circularbuffer_insert(CircularBuffer* b, const char* bytes, int len) {
 
 int circularbuffer_add(const CircularBuffer* b, int a, int c) { return (a + c) % b->size; }
 
-int circularbuffer_distance(const CircularBuffer* b, int a, int c) {
-    return a < c ? c - a : c + b->size - a;
-}
+int circularbuffer_distance(const CircularBuffer* b, int a, int c) { return a < c ? c - a : c + b->size - a; }

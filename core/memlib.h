@@ -31,12 +31,12 @@ struct StackAllocatorBlock {
 // and a pointer bump, as in a single-block arena. Memory handed out stays
 // where it is until the next freeall.
 struct StackAllocator_ {
-    const char* name;   // not copied
-    int last_used;      // bytes in use at the last freeall, over every block
-    DLLNode_ node;      // link for lists of arenas
-    char* top;          // next free byte of the block in use
-    char* base;         // first byte of the block in use
-    char* end;          // one past the last byte of the block in use
+    const char* name;              // not copied
+    int last_used;                 // bytes in use at the last freeall, over every block
+    DLLNode_ node;                 // link for lists of arenas
+    char* top;                     // next free byte of the block in use
+    char* base;                    // first byte of the block in use
+    char* end;                     // one past the last byte of the block in use
     StackAllocatorBlock first;     // the block made with the arena
     StackAllocatorBlock* current;  // the block in use
     size_t used_before;            // bytes handed out from blocks before `current`
@@ -69,8 +69,8 @@ inline StackAllocator_* stack_allocator_from_node(DLLNode_* node) {
 class FixedAllocator {
 public:
     const char* name;
-    int in_use = 0;    // blocks handed out
-    int peak = 0;      // the most blocks ever handed out at once
+    int in_use = 0;  // blocks handed out
+    int peak = 0;    // the most blocks ever handed out at once
     SDL_mutex* mutex;
     unsigned stride;   // block size rounded up to 8
     void* free_list;   // each free block's first word links to the next
@@ -127,7 +127,11 @@ public:
     // The arena grows, so the bound is what one allocation request can name.
     std::size_t max_size() const noexcept { return std::size_t(~0u) / sizeof(T); }
     template <typename U>
-    bool operator==(const StackAllocatorAdapter<U>& o) const noexcept { return arena == o.arena; }
+    bool operator==(const StackAllocatorAdapter<U>& o) const noexcept {
+        return arena == o.arena;
+    }
     template <typename U>
-    bool operator!=(const StackAllocatorAdapter<U>& o) const noexcept { return arena != o.arena; }
+    bool operator!=(const StackAllocatorAdapter<U>& o) const noexcept {
+        return arena != o.arena;
+    }
 };

@@ -57,8 +57,6 @@ float perlin_sample(const Perlin* p, const Vector_* point) {
     return lerp(w,
                 lerp(v, lerp(u, grad(perm[AA], x, y, z), grad(perm[BA], x - 1, y, z)),
                      lerp(u, grad(perm[AB], x, y - 1, z), grad(perm[BB], x - 1, y - 1, z))),
-                lerp(v,
-                     lerp(u, grad(perm[AA + 1], x, y, z - 1), grad(perm[BA + 1], x - 1, y, z - 1)),
-                     lerp(u, grad(perm[AB + 1], x, y - 1, z - 1),
-                          grad(perm[BB + 1], x - 1, y - 1, z - 1))));
+                lerp(v, lerp(u, grad(perm[AA + 1], x, y, z - 1), grad(perm[BA + 1], x - 1, y, z - 1)),
+                     lerp(u, grad(perm[AB + 1], x, y - 1, z - 1), grad(perm[BB + 1], x - 1, y - 1, z - 1))));
 }

@@ -10,10 +10,10 @@
 #include "core/vector.h"
 
 struct Perlin {
-    Vector_ origin;    // subtracted from the sample point
-    Vector_ scale;     // multiplies the shifted point, per axis
-    float z;           // third noise coordinate; 0
-    uint8_t perm[512]; // a permutation of 0..255, then the same 256 bytes again
+    Vector_ origin;     // subtracted from the sample point
+    Vector_ scale;      // multiplies the shifted point, per axis
+    float z;            // third noise coordinate; 0
+    uint8_t perm[512];  // a permutation of 0..255, then the same 256 bytes again
 };
 
 void perlin_init(Perlin* p, Random_* random, const Vector_* origin, const Vector_* scale);

@@ -37,8 +37,7 @@ SfmtW128 rshift128(const SfmtW128& in, int bytes) {
     return SfmtW128{{uint32_t(ol), uint32_t(ol >> 32), uint32_t(oh), uint32_t(oh >> 32)}};
 }
 
-void do_recursion(SfmtW128* r, const SfmtW128& a, const SfmtW128& b, const SfmtW128& c,
-                  const SfmtW128& d) {
+void do_recursion(SfmtW128* r, const SfmtW128& a, const SfmtW128& b, const SfmtW128& c, const SfmtW128& d) {
     SfmtW128 x = lshift128(a, SL2);
     SfmtW128 y = rshift128(c, SR2);
     for (int i = 0; i < 4; ++i)

@@ -11,8 +11,8 @@
 
 constexpr uint32_t uint32_max = 0xFFFFFFFFu;  // divisor of the float draws
 
-constexpr int SFMT607_N = 5;                  // 128-bit words of state
-constexpr int SFMT607_N32 = SFMT607_N * 4;    // the same, as 32-bit words
+constexpr int SFMT607_N = 5;                // 128-bit words of state
+constexpr int SFMT607_N32 = SFMT607_N * 4;  // the same, as 32-bit words
 
 struct SfmtW128 {
     uint32_t u[4];  // u[0] is the least significant word
@@ -35,8 +35,8 @@ struct Random_ {
 };
 
 void random_init(Random_* r, unsigned seed);
-uint32_t random_next_uint32(Random_* r);                   // one raw draw
-int rand_in_range(Random_* r, int lo, int hi);             // [lo, hi-1]; lo == hi gives hi, no draw
-float rand_in_rangef(Random_* r, float lo, float hi);      // [lo, hi]; lo == hi gives hi, no draw
-float random_next_gaussian(Random_* r);                    // mean 0, deviation 1
+uint32_t random_next_uint32(Random_* r);                       // one raw draw
+int rand_in_range(Random_* r, int lo, int hi);                 // [lo, hi-1]; lo == hi gives hi, no draw
+float rand_in_rangef(Random_* r, float lo, float hi);          // [lo, hi]; lo == hi gives hi, no draw
+float random_next_gaussian(Random_* r);                        // mean 0, deviation 1
 void random_shuffle_bytes(Random_* r, uint8_t* bytes, int n);  // one cycle through all n places

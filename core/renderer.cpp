@@ -9,8 +9,8 @@
 #include "core/typeinfo.h"
 #include "core/zinder.h"
 
-TypeInfo Renderable::Type("Renderable", &Renderable::CreateInstance, sizeof(Renderable),
-                          &Object::Type, &Object::Type);
+TypeInfo Renderable::Type("Renderable", &Renderable::CreateInstance, sizeof(Renderable), &Object::Type,
+                          &Object::Type);
 TypeInfo* Renderable::typeinfo() const { return &Renderable::Type; }
 Object* Renderable::CreateInstance(Object*) { return new Renderable(); }
 void Renderable::render(void*) {}
@@ -27,9 +27,7 @@ struct EndFrameRecord {
 }  // namespace
 
 Renderer::Renderer(Zinder* e, int frames, unsigned arena_size)
-    : arenas_mutex(SDL_CreateMutex()),
-      arenas_cond(SDL_CreateCond()),
-      engine(e) {
+    : arenas_mutex(SDL_CreateMutex()), arenas_cond(SDL_CreateCond()), engine(e) {
     render_arena = stack_allocator_make(arena_size, "frame_allocator0");
     for (int i = 1; i <= frames; ++i) {
         char name[128];

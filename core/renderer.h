@@ -48,9 +48,9 @@ public:
     // Counts begin_frame calls: frame records handed out under one serial
     // are not to be used under the next.
     unsigned long frame_serial = 0;
-    StackAllocator_* render_arena;             // render-side scratch, reset every frame
-    CommandQueue commands;                     // records from the frame arenas; step() runs them
-    SimpleDLL free_arenas;  // frame arenas not in flight
+    StackAllocator_* render_arena;  // render-side scratch, reset every frame
+    CommandQueue commands;          // records from the frame arenas; step() runs them
+    SimpleDLL free_arenas;          // frame arenas not in flight
     SDL_mutex* arenas_mutex;
     SDL_cond* arenas_cond;
     bool step_complete = false;

@@ -15,8 +15,7 @@ MethodInfo::MethodInfo(TypeInfo* owner, const char* name) : owner_(owner), name_
     if (owner) owner->register_method(this);
 }
 
-TypeInfo::TypeInfo(const char* name, Factory factory, unsigned size, TypeInfo* parent,
-                   const TypeInfo* owner)
+TypeInfo::TypeInfo(const char* name, Factory factory, unsigned size, TypeInfo* parent, const TypeInfo* owner)
     : name_(name), factory_(factory), parent_(parent), owner_(owner), size_(size) {
     TypeRegistry::instance().register_type(this);
 }

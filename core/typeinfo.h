@@ -101,8 +101,7 @@ public:
 
     // `owner`: the class instances are built from (see core/object.h); null
     // for classes that only engine code builds.
-    TypeInfo(const char* name, Factory factory, unsigned size, TypeInfo* parent,
-             const TypeInfo* owner);
+    TypeInfo(const char* name, Factory factory, unsigned size, TypeInfo* parent, const TypeInfo* owner);
     TypeInfo(const TypeInfo&) = delete;
     TypeInfo& operator=(const TypeInfo&) = delete;
 

@@ -5,8 +5,7 @@
 
 Zinder* ZINDER = nullptr;
 
-Zinder::Zinder()
-    : clock_pool(new FixedAllocator(sizeof(Clock), 20, "clock")) {}
+Zinder::Zinder() : clock_pool(new FixedAllocator(sizeof(Clock), 20, "clock")) {}
 
 Clock* Zinder::clock_make() {
     Clock* c = static_cast<Clock*>(clock_pool->alloc());

@@ -150,8 +150,7 @@ ZCLASS(Compositor, Object,
                 "(color) Clears the whole current target (the window, or the bound framebuffer's "
                 "texture) to `color`, whatever the viewport; the window's background colour for "
                 "later frames stays as it was.")
-    ZMETHOD(transform_create,
-            "A new identity Matrix44, for `transform_set` or a CMesh's `tform`.")
+    ZMETHOD(transform_create, "A new identity Matrix44, for `transform_set` or a CMesh's `tform`.")
     ZFRAMEBOUND(transform_set,
                 "(matrix?) Makes a copy of `matrix` the view-projection of what is drawn after it, "
                 "until the next camera puts its own in place as it starts drawing (so from a "

@@ -210,8 +210,7 @@ ZCLASS(LightCaster, Object,
     ZPROPERTY(angle,
               "Direction of the light's cone in radians (0 along +x, counter-clockwise); 0 by "
               "default. Each `compute_light_mesh` rewrites it into the range above -pi up to pi.")
-    ZPROPERTY(halfwidth,
-              "Half the cone's opening in radians; pi (the default) or more lights all round.")
+    ZPROPERTY(halfwidth, "Half the cone's opening in radians; pi (the default) or more lights all round.")
     ZPROPERTY(max_angle_step,
               "The widest angle one triangle may span, in radians; 2 pi by default. Smaller steps "
               "give smoother fades and rounder range cuts with more triangles; 0 or less means "

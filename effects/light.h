@@ -32,8 +32,8 @@ class LightCaster : public Object {
     Color min_color{1.0f, 1.0f, 1.0f, 1.0f};
     Color max_color{1.0f, 1.0f, 1.0f, 0.0f};
     float max_range = 10000000.0f;
-    float angle = 0.0f;              // cone axis; rewritten into (-pi, pi] by each computation
-    float halfwidth = 3.1415927f;    // half the cone's opening
+    float angle = 0.0f;            // cone axis; rewritten into (-pi, pi] by each computation
+    float halfwidth = 3.1415927f;  // half the cone's opening
     float max_angle_step = 6.2831855f;
 
     LightCaster() = default;

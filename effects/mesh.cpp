@@ -16,8 +16,7 @@ namespace {
 // Index arguments: in range or a script error naming the range.
 void check_index(long i, size_t count, const char* what) {
     if (i < 0 || size_t(i) >= count) {
-        if (count == 0)
-            script_error("%s index %ld out of range (there are none)", what, i);
+        if (count == 0) script_error("%s index %ld out of range (there are none)", what, i);
         script_error("%s index %ld out of range (0 to %zu)", what, i, count - 1);
     }
 }
@@ -57,9 +56,7 @@ Vector_ Mesh::get_tcoord(int i) const {
     return tcoords[size_t(i)];
 }
 
-bool Mesh::drawn_textured() const {
-    return entry && !tcoords.empty() && tcoords.size() >= points.size();
-}
+bool Mesh::drawn_textured() const { return entry && !tcoords.empty() && tcoords.size() >= points.size(); }
 
 // ---------------------------------------------------------------------------
 // Drawing
@@ -102,10 +99,14 @@ namespace {
 
 Primitive primitive(int type) {
     switch (type) {
-        case MESH_LINES: return PRIMITIVE_LINES;
-        case MESH_TRIANGLES: return PRIMITIVE_TRIANGLES;
-        case MESH_LINE_STRIP: return PRIMITIVE_LINE_STRIP;
-        default: return PRIMITIVE_LINE_LOOP;
+        case MESH_LINES:
+            return PRIMITIVE_LINES;
+        case MESH_TRIANGLES:
+            return PRIMITIVE_TRIANGLES;
+        case MESH_LINE_STRIP:
+            return PRIMITIVE_LINE_STRIP;
+        default:
+            return PRIMITIVE_LINE_LOOP;
     }
 }
 
@@ -189,8 +190,7 @@ ZCLASS(Mesh, Object,
             "afterwards are paired with them first, in order: to refill a textured mesh with new "
             "coordinates, use a new Mesh.")
     ZMETHOD(get_point, "(i) Point `i`, counting from 0. Errors when there is no such point.")
-    ZMETHOD(get_color,
-            "(i) The colour of point `i`, counting from 0. Errors when there is no such point.")
+    ZMETHOD(get_color, "(i) The colour of point `i`, counting from 0. Errors when there is no such point.")
     ZMETHOD(get_tcoord,
             "(i) Texture coordinate `i`, counting from 0 (these are counted apart from the points "
             "and outlive `clear`). Errors when there is no such coordinate.")

@@ -65,7 +65,7 @@ class Mesh : public Object {
 // the record first, then the positions, the colours and (textured only)
 // the texture coordinates already mapped into the entry's rectangle.
 struct MeshDrawRecord {
-    Vector_* points;   // world positions
+    Vector_* points;  // world positions
     Color* colors;
     Vector_* tcoords;  // null: untextured
     Texture* texture;  // the entry's atlas texture (textured only)

@@ -268,8 +268,7 @@ ZCLASS_OWN_FACTORY(PSBoxInitializer, ParticleSystemInitializer,
     ZPROPERTY(minv,
               "Lowest velocity on each axis, in units a second; {0, 0} by default. Bounds given "
               "the wrong way round are swapped.")
-    ZPROPERTY(maxv,
-              "Highest velocity on each axis (left out), in units a second; {0, 0} by default.")
+    ZPROPERTY(maxv, "Highest velocity on each axis (left out), in units a second; {0, 0} by default.")
 ZCLASS_END
 ZCLASS_OWN_FACTORY(PSTimeInitializer, ParticleSystemInitializer,
                    "Gives particles a life in seconds: as the system starts between 0 and "

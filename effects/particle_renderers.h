@@ -43,9 +43,7 @@ class PSC_E2SystemRenderer : public SystemRenderer {
     Program* program = nullptr;
 
     PSC_E2SystemRenderer() = default;
-    uint32_t required_features() const override {
-        return PF_ACTIVE | PF_POSITION | PF_SCALE | PF_COLOR;
-    }
+    uint32_t required_features() const override { return PF_ACTIVE | PF_POSITION | PF_SCALE | PF_COLOR; }
     void submit(Camera* camera, int layer, SystemDefinition* def) override;
     void render(void* record) override;
 };

@@ -23,10 +23,9 @@ struct FeatureEntry {
 
 // The feature table, in ascending bit order.
 constexpr FeatureEntry kFeatures[] = {
-    {PF_ACTIVE, 1},       {PF_POSITION, 8},         {PF_VELOCITY, 8},
-    {PF_EXTRA_VECTOR, 8}, {PF_COLOR, 16},           {PF_SCALE, 4},
-    {PF_EXTRA_FLOAT_128, 4}, {PF_EXTRA_FLOAT_256, 4}, {PF_EXTRA_FLOAT_512, 4},
-    {PF_LIFE, 4},         {PF_EXTRA_FLOAT_2048, 4},
+    {PF_ACTIVE, 1},          {PF_POSITION, 8}, {PF_VELOCITY, 8},         {PF_EXTRA_VECTOR, 8},
+    {PF_COLOR, 16},          {PF_SCALE, 4},    {PF_EXTRA_FLOAT_128, 4},  {PF_EXTRA_FLOAT_256, 4},
+    {PF_EXTRA_FLOAT_512, 4}, {PF_LIFE, 4},     {PF_EXTRA_FLOAT_2048, 4},
 };
 
 size_t array_size(const FeatureEntry& e, uint32_t capacity) {
@@ -137,8 +136,7 @@ void SystemDefinition::update(float dt) {
     for (DLLNode_* n = initializers.head; n; n = n->next)
         list_owner<ParticleSystemInitializer>(n)->initialize();
     if (activator && activator->enabled) activator->activate(dt);
-    for (DLLNode_* n = updaters.head; n; n = n->next)
-        list_owner<ParticleSystemUpdater>(n)->update(dt);
+    for (DLLNode_* n = updaters.head; n; n = n->next) list_owner<ParticleSystemUpdater>(n)->update(dt);
     for (DLLNode_* n = terminators.head; n; n = n->next)
         list_owner<ParticleSystemTerminator>(n)->terminateExpired();
 }
@@ -257,8 +255,7 @@ static const zs::DocTable sysdef_keys(
       "PSRandColorInitializer, PSRandScaleInitializer, PSConstColorInitializer), an updater "
       "(PSConstantAccelerationUpdater, PSTimeAlphaUpdater, PSFireColorUpdater) or a terminator "
       "(PSBoxTerminator, PSTimeTerminator); read up to the first nil. Required, even if empty."},
-     {"name", "classname",
-      "In a part table: the class of the part. Required."},
+     {"name", "classname", "In a part table: the class of the part. Required."},
      {"params", "table",
       "In a part table, optional: values for the part's properties, by name, set as the part is "
       "made (`{rate = 50}`)."}});

@@ -51,16 +51,16 @@ class ParticleSystemComponent;
 
 // Per-particle arrays, one bit each. Bit 1 is not a feature.
 enum ParticleFeature : uint32_t {
-    PF_ACTIVE = 2,       // uint8_t: 0 free, otherwise alive (components write 1)
-    PF_POSITION = 4,     // Vector_: world coordinates
-    PF_VELOCITY = 8,     // Vector_: units per second
+    PF_ACTIVE = 2,    // uint8_t: 0 free, otherwise alive (components write 1)
+    PF_POSITION = 4,  // Vector_: world coordinates
+    PF_VELOCITY = 8,  // Vector_: units per second
     PF_EXTRA_VECTOR = 16,
-    PF_COLOR = 32,       // Color
-    PF_SCALE = 64,       // float: size factor
+    PF_COLOR = 32,  // Color
+    PF_SCALE = 64,  // float: size factor
     PF_EXTRA_FLOAT_128 = 128,
     PF_EXTRA_FLOAT_256 = 256,
     PF_EXTRA_FLOAT_512 = 512,
-    PF_LIFE = 1024,      // float: remaining life in seconds
+    PF_LIFE = 1024,  // float: remaining life in seconds
     PF_EXTRA_FLOAT_2048 = 2048,
 };
 
@@ -76,7 +76,7 @@ class SystemDefinition : public Object {
     SimpleDLL initializers;  // Link_<ParticleSystemComponent>, in the order added
     SimpleDLL updaters;
     SimpleDLL terminators;
-    Random_ random;          // seeded with 1234 at construction
+    Random_ random;                        // seeded with 1234 at construction
     CParticleSystem* component = nullptr;  // the component that last initialised it
     SystemRenderer* renderer = nullptr;
     ParticleActivator* activator = nullptr;  // a PSAlwaysActivator at first
@@ -163,7 +163,7 @@ class ParticleSystemInitializer : public ParticleSystemComponent {
     ZREFLECTED
     explicit ParticleSystemInitializer(SystemDefinition* def) : ParticleSystemComponent(def) {}
     virtual void first_initialize() {}  // at init, over every slot
-    virtual void initialize() {}       // every update, over the free slots
+    virtual void initialize() {}        // every update, over the free slots
 };
 
 class ParticleSystemUpdater : public ParticleSystemComponent {

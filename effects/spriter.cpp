@@ -98,7 +98,8 @@ bool read_refs(Reader& r, uint16_t* count, TimelineRef** refs, const char* what)
     *count = n;
     for (int i = 0; i < n; ++i) {
         TimelineRef* ref = &(*refs)[i];
-        if (!r.u16(&ref->timeline, what) || !r.u16(&ref->key, what) || !r.s16(&ref->parent, what)) return false;
+        if (!r.u16(&ref->timeline, what) || !r.u16(&ref->key, what) || !r.s16(&ref->parent, what))
+            return false;
     }
     return true;
 }
@@ -135,8 +136,8 @@ bool check_refs(Reader& r, const Animation* a, int key_index, const MainlineKey*
     for (int i = 0; i < count; ++i) {
         const TimelineRef& ref = refs[i];
         if (ref.timeline >= a->timeline_count) {
-            r.fail("animation %s, mainline key %d: %s %d names timeline %d of %d", a->name, key_index, kind, i,
-                   ref.timeline, a->timeline_count);
+            r.fail("animation %s, mainline key %d: %s %d names timeline %d of %d", a->name, key_index, kind,
+                   i, ref.timeline, a->timeline_count);
             return false;
         }
         const Timeline& tl = a->timelines[ref.timeline];
@@ -153,12 +154,13 @@ bool check_refs(Reader& r, const Animation* a, int key_index, const MainlineKey*
         int parent = ref.parent;
         for (int steps = 0; parent >= 0; ++steps) {
             if (parent >= mk->bone_count) {
-                r.fail("animation %s, mainline key %d: %s %d has parent bone %d of %d", a->name, key_index, kind,
-                       i, parent, mk->bone_count);
+                r.fail("animation %s, mainline key %d: %s %d has parent bone %d of %d", a->name, key_index,
+                       kind, i, parent, mk->bone_count);
                 return false;
             }
             if (steps > mk->bone_count) {
-                r.fail("animation %s, mainline key %d: the parents of %s %d loop", a->name, key_index, kind, i);
+                r.fail("animation %s, mainline key %d: the parents of %s %d loop", a->name, key_index, kind,
+                       i);
                 return false;
             }
             parent = mk->bones[parent].parent;
@@ -247,7 +249,8 @@ Entity* spriter_load(const char* path, SpriteAtlas_* atlas) {
 
 Animation* spriter_try_find(Entity* entity, const char* name) {
     for (int i = 0; i < entity->animation_count; ++i)
-        if (strncmp(entity->animations[i].name, name, SPRITER_NAME_SIZE - 1) == 0) return &entity->animations[i];
+        if (strncmp(entity->animations[i].name, name, SPRITER_NAME_SIZE - 1) == 0)
+            return &entity->animations[i];
     return nullptr;
 }
 
@@ -400,7 +403,9 @@ public:
         loaded_.erase(std::remove(loaded_.begin(), loaded_.end(), entity), loaded_.end());
         spriter_free(entity);
     }
-    Animation* find_animation(Entity* entity, const char* name) override { return spriter_find(entity, name); }
+    Animation* find_animation(Entity* entity, const char* name) override {
+        return spriter_find(entity, name);
+    }
     bool holds_animation(const void* animation) override {
         for (const Entity* e : loaded_)
             if (spriter_holds(e, animation)) return true;

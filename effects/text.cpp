@@ -72,10 +72,16 @@ int Font::xadvance(unsigned char c) const {
     return trunc_metric(scale * float(glyphs[c] ? x_advance[c] : word_separation));
 }
 
-int Font::yadvance(unsigned char c) const { return glyphs[c] ? trunc_metric(scale * float(y_advance[c])) : 0; }
+int Font::yadvance(unsigned char c) const {
+    return glyphs[c] ? trunc_metric(scale * float(y_advance[c])) : 0;
+}
 
-int Font::char_xlead(char c) const { return trunc_metric(scale * float(x_lead[static_cast<unsigned char>(c)])); }
-int Font::char_ylead(char c) const { return trunc_metric(scale * float(y_lead[static_cast<unsigned char>(c)])); }
+int Font::char_xlead(char c) const {
+    return trunc_metric(scale * float(x_lead[static_cast<unsigned char>(c)]));
+}
+int Font::char_ylead(char c) const {
+    return trunc_metric(scale * float(y_lead[static_cast<unsigned char>(c)]));
+}
 
 int Font::line_height() const { return trunc_metric(float(line_separation) * scale); }
 
@@ -242,10 +248,8 @@ ZCLASS(Font, Object,
     ZMETHOD(set_char_yadvance,
             "(c, v) Sets how far `c` moves the pen up after it (negative: down), before "
             "`scale`. Only characters with a glyph use it.")
-    ZMETHOD(set_char_xlead,
-            "(c, v) Sets how far right of the pen `c`'s glyph is drawn, before `scale`.")
-    ZMETHOD(set_char_ylead,
-            "(c, v) Sets how far above the pen `c`'s glyph is drawn, before `scale`.")
+    ZMETHOD(set_char_xlead, "(c, v) Sets how far right of the pen `c`'s glyph is drawn, before `scale`.")
+    ZMETHOD(set_char_ylead, "(c, v) Sets how far above the pen `c`'s glyph is drawn, before `scale`.")
     ZMETHOD(get_kerning,
             "(a, b) Extra space, in units and unscaled, put before the glyph of `b` when it "
             "follows `a`; 0 unless set.")
@@ -257,8 +261,7 @@ ZCLASS(Font, Object,
             "(s) Width of the widest line of `s`: the sum of its characters' `char_xadvance` "
             "(leads and kerning not counted). Colour escapes (`#~1.5`) are measured as if they "
             "were text, so text holding them measures wider than it draws.")
-    ZMETHOD(string_height,
-            "(s) The number of lines of `s` (1 plus its newlines) times `line_height()`.")
+    ZMETHOD(string_height, "(s) The number of lines of `s` (1 plus its newlines) times `line_height()`.")
     ZMETHOD_NAMED("wrap_string", script_wrap_string, Raw,
                   "(text: string, width: integer) -> string `text` with a newline put before every "
                   "word that would take its line past `width` units (spaces stay at the end of the "

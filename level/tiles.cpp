@@ -20,8 +20,7 @@
 // Script forms
 
 namespace {
-const LCArrayShape tile_position_shape = {"tile position", 2, {"x", "y"}, "two numbers {x, y}",
-                                          "{3, 4}"};
+const LCArrayShape tile_position_shape = {"tile position", 2, {"x", "y"}, "two numbers {x, y}", "{3, 4}"};
 }  // namespace
 
 void LuaValue<TilePosition>::check(lua_State* L, TilePosition* out, int index) {
@@ -48,8 +47,7 @@ void LuaValue<TilePosition>::push(lua_State* L, const TilePosition& p) {
 
 void LuaValue<TileSpec>::check(lua_State* L, TileSpec* out, int index) {
     index = lua_absindex(L, index);
-    if (!lua_istable(L, index))
-        zs::type_error(L, index, "tile spec {entry, flags}");
+    if (!lua_istable(L, index)) zs::type_error(L, index, "tile spec {entry, flags}");
     SpriteAtlasEntry_* entry = nullptr;
     lua_rawgeti(L, index, 1);
     const int slot = lua_gettop(L);
@@ -108,8 +106,7 @@ static const zs::DocTable tile_flag_docs(
       "Wall: `TileMap:get_walls` puts a wall along every edge between a tile with this bit and "
       "one without."},
      {"2", "integer", "Drawn: CDrawTilemap draws only tiles with this bit (and a picture)."},
-     {"4", "integer",
-      "Walkable: `TileMapPathfinder:findpath` moves only onto tiles with this bit."}});
+     {"4", "integer", "Walkable: `TileMapPathfinder:findpath` moves only onto tiles with this bit."}});
 
 // ---------------------------------------------------------------------------
 // Construction and loading
@@ -229,8 +226,7 @@ uint16_t TileMap::flags_at(int i) const {
 }
 
 void TileMap::check_position(TilePosition p) const {
-    if (!contains(p))
-        script_error("tile (%d, %d) is outside the %d x %d map", p.x, p.y, width, height);
+    if (!contains(p)) script_error("tile (%d, %d) is outside the %d x %d map", p.x, p.y, width, height);
 }
 
 void TileMap::check_spec_index(int i) const {
@@ -411,8 +407,7 @@ ZCLASS_OWN_FACTORY(TileMap, Object,
             "Height of one tile in pixels, at least 1 (an error below). Writing it redraws the "
             "map and changes every position the map reports.")
     ZMETHOD(nspecs, "How many tile specs the map holds; specs are numbered from 0.")
-    ZMETHOD(get_spec,
-            "(index) The tile spec numbered `index`, from 0. Errors when there is no such spec.")
+    ZMETHOD(get_spec, "(index) The tile spec numbered `index`, from 0. Errors when there is no such spec.")
     ZMETHOD(set_spec,
             "(index, spec) Replaces spec `index` (from 0): every tile naming it changes, and "
             "the map is redrawn. Errors when there is no such spec.")

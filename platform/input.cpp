@@ -90,10 +90,14 @@ void set_si_binding(SpatialInputNumber source, SpatialInputBinding* binding) {
 
 int mouse2kn(int button) {
     switch (button) {
-        case SDL_BUTTON_LEFT: return K_MOUSE1;
-        case SDL_BUTTON_MIDDLE: return K_MOUSE3;
-        case SDL_BUTTON_RIGHT: return K_MOUSE2;
-        default: return K_MOUSE4;
+        case SDL_BUTTON_LEFT:
+            return K_MOUSE1;
+        case SDL_BUTTON_MIDDLE:
+            return K_MOUSE3;
+        case SDL_BUTTON_RIGHT:
+            return K_MOUSE2;
+        default:
+            return K_MOUSE4;
     }
 }
 
@@ -103,10 +107,18 @@ static void pump_key(const SDL_KeyboardEvent& e, bool down) {
     const float positive = down ? 1.0f : 0.0f;
     const float negative = down ? -1.0f : -0.0f;
     switch (e.keysym.sym) {
-        case SDLK_RIGHT: handle_key(K_LEFTRIGHT, positive); break;
-        case SDLK_LEFT: handle_key(K_LEFTRIGHT, negative); break;
-        case SDLK_UP: handle_key(K_UPDOWN, positive); break;
-        case SDLK_DOWN: handle_key(K_UPDOWN, negative); break;
+        case SDLK_RIGHT:
+            handle_key(K_LEFTRIGHT, positive);
+            break;
+        case SDLK_LEFT:
+            handle_key(K_LEFTRIGHT, negative);
+            break;
+        case SDLK_UP:
+            handle_key(K_UPDOWN, positive);
+            break;
+        case SDLK_DOWN:
+            handle_key(K_UPDOWN, negative);
+            break;
         default: {
             int mapped = sdl_remap(e.keysym.sym);
             if (mapped >= 0) handle_key(static_cast<KeyNumber>(mapped), positive);
@@ -163,17 +175,24 @@ void update_input_state() {
             e.type == SDL_MOUSEBUTTONUP)
             flush_move(&pending);
         switch (e.type) {
-            case SDL_QUIT: g_quit.store(1); break;
+            case SDL_QUIT:
+                g_quit.store(1);
+                break;
             // Auto-repeat key downs count as key downs.
-            case SDL_KEYDOWN: pump_key(e.key, true); break;
-            case SDL_KEYUP: pump_key(e.key, false); break;
+            case SDL_KEYDOWN:
+                pump_key(e.key, true);
+                break;
+            case SDL_KEYUP:
+                pump_key(e.key, false);
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 handle_key(static_cast<KeyNumber>(mouse2kn(e.button.button)), 1.0f);
                 break;
             case SDL_MOUSEBUTTONUP:
                 handle_key(static_cast<KeyNumber>(mouse2kn(e.button.button)), 0.0f);
                 break;
-            default: break;  // wheel, text, joystick, touch and window events
+            default:
+                break;  // wheel, text, joystick, touch and window events
         }
     }
     flush_move(&pending);
@@ -233,8 +252,7 @@ const KeyName kKeyNames[] = {
     {"K_MOUSE8", K_MOUSE8, "Mouse button 8. Never fires yet: extra buttons all fire `K_MOUSE4`."},
     {"K_MWHEELDOWN", K_MWHEELDOWN,
      "Mouse wheel turned down. Never fires yet: wheel events are not passed on."},
-    {"K_MWHEELUP", K_MWHEELUP,
-     "Mouse wheel turned up. Never fires yet: wheel events are not passed on."},
+    {"K_MWHEELUP", K_MWHEELUP, "Mouse wheel turned up. Never fires yet: wheel events are not passed on."},
     {"K_PRINT_SCR", K_PRINT_SCR,
      "Print Screen. Never fires yet: the window's Print Screen key is not passed on."},
     {"K_RIGHT_ALT", K_RIGHT_ALT, "Right Alt on its own. Never fires yet: Right Alt fires `K_ALT`."},
@@ -244,8 +262,7 @@ const KeyName kKeyNames[] = {
 
 // Joystick buttons 1 to 27, spelled out by key_names().
 constexpr int kJoystickButtons = K_JOY27 - K_JOY1 + 1;
-const char* const kJoystickText =
-    "Joystick buttons 1 to 27. Never fire yet: joystick events are not read.";
+const char* const kJoystickText = "Joystick buttons 1 to 27. Never fire yet: joystick events are not read.";
 
 // Every key name, the numbered joystick buttons spelled out.
 const std::map<std::string, int>& key_names() {

@@ -88,8 +88,8 @@ public:
 };
 
 struct KeyEntry {
-    int down;        // 1 while the last value was nonzero
-    float value;     // the last value; 0 after a release
+    int down;     // 1 while the last value was nonzero
+    float value;  // the last value; 0 after a release
     Binding* binding;
 };
 

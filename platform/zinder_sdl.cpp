@@ -14,7 +14,7 @@ namespace {
 // A frame arena's first block: an ordinary frame's commands, sprites and calls
 // fit; a bigger frame grows the arena.
 constexpr unsigned kArenaSize = 0x100000;
-}
+}  // namespace
 
 SDLRenderer::SDLRenderer(Zinder* engine, int frames, unsigned arena_size)
     : Renderer(engine, frames, arena_size) {}
@@ -32,16 +32,15 @@ void SDLRenderer::initializer() {
     fputs("INFO: renderer_init\n", stderr);
     // Video only: the audio system starts SDL's audio itself, and a machine
     // without sound still runs the game (audio/sdl_audio.h).
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
-        fail_exit("Unable to init SDL: %s\n", SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) fail_exit("Unable to init SDL: %s\n", SDL_GetError());
     // Sprites are drawn in order and nothing tests depth: a context
     // without a depth buffer has nothing to clear each frame.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    window = SDL_CreateWindow("ZQL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              static_cast<int>(width), static_cast<int>(height), SDL_WINDOW_OPENGL);
+    window = SDL_CreateWindow("ZQL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, static_cast<int>(width),
+                              static_cast<int>(height), SDL_WINDOW_OPENGL);
     if (!window)
-        fail_exit("Unable to set %dx%d video: %s\n", static_cast<int>(width),
-                  static_cast<int>(height), SDL_GetError());
+        fail_exit("Unable to set %dx%d video: %s\n", static_cast<int>(width), static_cast<int>(height),
+                  SDL_GetError());
     // Stays current on this thread, which from now on does all GL work.
     SDL_GL_CreateContext(window);
     if (glewInit() != GLEW_OK) fail_exit("Failed to initialize GLEW\n");

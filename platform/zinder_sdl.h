@@ -38,8 +38,8 @@ protected:
 
 class SDLNTRenderer : public SDLRenderer {
 public:
-    using SDLRenderer::SDLRenderer;
     using Renderer::enqueue;  // the renderable forms
+    using SDLRenderer::SDLRenderer;
     // Runs fn(arg) at once; allocates and queues nothing.
     void enqueue(CommandFn fn, void* arg) override;
 

@@ -65,14 +65,22 @@ void gl_framebuffer_delete(uint32_t framebuffer) {
 
 const char* framebuffer_status_name(unsigned status) {
     switch (status) {
-        case 0x8219: return "GL_FRAMEBUFFER_UNDEFINED";
-        case 0x8CD6: return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
-        case 0x8CD7: return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
-        case 0x8CDB: return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
-        case 0x8CDC: return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
-        case 0x8CDD: return "GL_FRAMEBUFFER_UNSUPPORTED";
-        case 0x8D56: return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
-        default: return "unknown";
+        case 0x8219:
+            return "GL_FRAMEBUFFER_UNDEFINED";
+        case 0x8CD6:
+            return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+        case 0x8CD7:
+            return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+        case 0x8CDB:
+            return "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER";
+        case 0x8CDC:
+            return "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER";
+        case 0x8CDD:
+            return "GL_FRAMEBUFFER_UNSUPPORTED";
+        case 0x8D56:
+            return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+        default:
+            return "unknown";
     }
 }
 
@@ -86,7 +94,9 @@ void gl_buffers_delete(const unsigned* names, int count) { glDeleteBuffers(count
 // ---------------------------------------------------------------------------
 // Uniforms
 
-void gl_uniform_int(const Program* program, int slot, int value) { glUniform1i(program->uniform(slot), value); }
+void gl_uniform_int(const Program* program, int slot, int value) {
+    glUniform1i(program->uniform(slot), value);
+}
 
 void gl_uniform_float(const Program* program, int slot, float value) {
     glUniform1f(program->uniform(slot), value);
@@ -125,11 +135,16 @@ namespace {
 
 GLenum gl_mode(Primitive primitive) {
     switch (primitive) {
-        case PRIMITIVE_POINTS: return GL_POINTS;
-        case PRIMITIVE_LINES: return GL_LINES;
-        case PRIMITIVE_LINE_STRIP: return GL_LINE_STRIP;
-        case PRIMITIVE_LINE_LOOP: return GL_LINE_LOOP;
-        default: return GL_TRIANGLES;
+        case PRIMITIVE_POINTS:
+            return GL_POINTS;
+        case PRIMITIVE_LINES:
+            return GL_LINES;
+        case PRIMITIVE_LINE_STRIP:
+            return GL_LINE_STRIP;
+        case PRIMITIVE_LINE_LOOP:
+            return GL_LINE_LOOP;
+        default:
+            return GL_TRIANGLES;
     }
 }
 

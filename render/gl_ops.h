@@ -31,8 +31,8 @@ enum Primitive {
 
 // ---- Target ----------------------------------------------------------------
 void gl_viewport(int x, int y, int width, int height);  // the target's pixels drawn into; (x, y) bottom-left
-void gl_clear_to(const Color& c);                       // the whole target to c; the frames' clear colour stays
-void gl_bind_framebuffer(uint32_t framebuffer);         // draws into a framebuffer object; 0: the window
+void gl_clear_to(const Color& c);                // the whole target to c; the frames' clear colour stays
+void gl_bind_framebuffer(uint32_t framebuffer);  // draws into a framebuffer object; 0: the window
 
 // ---- Textures and framebuffer objects --------------------------------------
 // Storage: binds the texture (made first when it has no name) and gives it
@@ -42,9 +42,10 @@ void gl_bind_framebuffer(uint32_t framebuffer);         // draws into a framebuf
 // draw into `color` (null: into nothing); returns null when the result is
 // complete, else the status's name; the window is bound afterwards.
 void gl_texture_storage(Texture* texture, int width, int height, int filter);  // (re)allocates a texture
-const char* gl_framebuffer_attach(uint32_t* framebuffer, const Texture* color);  // sets up a framebuffer object
-void gl_framebuffer_delete(uint32_t framebuffer);                               // deletes one; 0: nothing
-const char* framebuffer_status_name(unsigned status);  // a framebuffer status's name; "unknown" for others
+const char* gl_framebuffer_attach(uint32_t* framebuffer,
+                                  const Texture* color);  // sets up a framebuffer object
+void gl_framebuffer_delete(uint32_t framebuffer);         // deletes one; 0: nothing
+const char* framebuffer_status_name(unsigned status);     // a framebuffer status's name; "unknown" for others
 
 // ---- Buffers of the caller's own, outside the streaming ring ---------------
 void gl_buffers_create(unsigned* names, int count);        // `count` new buffer names into `names`
@@ -63,11 +64,12 @@ void gl_uniform_matrix(const Program* program, int slot, const Matrix44& m);  //
 // not read.
 void gl_attribute_buffer(int attribute, const GLMemory& memory, int floats);  // on, reading a claimed buffer
 void gl_stream_attribute(int attribute, const void* values, size_t bytes, int floats);  // on, reading a copy
-void gl_attribute_off(int attribute);                                         // off
+void gl_attribute_off(int attribute);                                                   // off
 
 // ---- Drawing ---------------------------------------------------------------
-void gl_draw_vertices(Primitive primitive, int count);  // the first `count` vertices of the arrays that are on
-void gl_point_size(float pixels);                       // points' size (a GLES 2 shader sets gl_PointSize alone)
+void gl_draw_vertices(Primitive primitive,
+                      int count);  // the first `count` vertices of the arrays that are on
+void gl_point_size(float pixels);  // points' size (a GLES 2 shader sets gl_PointSize alone)
 // One quad as two triangles (bl, br, tr) and (tr, tl, bl), a texture
 // coordinate and a colour a corner, corners in the order bl, br, tr, tl. The
 // caller has made a per-vertex-colour textured program current, set its

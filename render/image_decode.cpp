@@ -171,8 +171,8 @@ const char* jpeg_check(const unsigned char* b, size_t n, int* width, int* height
         pos += length;
 
         switch (marker) {
-            case 0xC0:  // baseline
-            case 0xC1:  // extended sequential
+            case 0xC0:    // baseline
+            case 0xC1:    // extended sequential
             case 0xC2: {  // progressive
                 if (have_frame) return "corrupt JPEG (a second frame header)";
                 if (size < 6) return "corrupt JPEG (bad frame header)";
@@ -201,9 +201,19 @@ const char* jpeg_check(const unsigned char* b, size_t n, int* width, int* height
                 progressive = marker == 0xC2;
                 break;
             }
-            case 0xC3: case 0xC5: case 0xC6: case 0xC7:
+            case 0xC3:
+            case 0xC5:
+            case 0xC6:
+            case 0xC7:
                 return "unsupported JPEG (lossless or hierarchical coding)";
-            case 0xC8: case 0xC9: case 0xCA: case 0xCB: case 0xCC: case 0xCD: case 0xCE: case 0xCF:
+            case 0xC8:
+            case 0xC9:
+            case 0xCA:
+            case 0xCB:
+            case 0xCC:
+            case 0xCD:
+            case 0xCE:
+            case 0xCF:
                 return "unsupported JPEG (arithmetic coding)";
             case 0xC4: {  // Huffman tables
                 size_t at = 0;
@@ -278,7 +288,8 @@ const char* jpeg_check(const unsigned char* b, size_t n, int* width, int* height
                 }
                 break;
             }
-            default: break;  // application data, comments, restart interval, ...
+            default:
+                break;  // application data, comments, restart interval, ...
         }
     }
     if (!have_frame) return "corrupt JPEG (no frame header)";

@@ -38,8 +38,8 @@ ImageFormat image_format_of(const unsigned char* bytes, size_t size, const char*
 // untouched and writes the message into `error` (cut to `error_size`).
 bool image_decode_file(const char* path, DecodedImage* out, char* error, size_t error_size);
 // The same for a file already in memory; `path` only names it in messages.
-bool image_decode_memory(const unsigned char* bytes, size_t size, const char* path,
-                         DecodedImage* out, char* error, size_t error_size);
+bool image_decode_memory(const unsigned char* bytes, size_t size, const char* path, DecodedImage* out,
+                         char* error, size_t error_size);
 void image_pixels_free(unsigned char* pixels);
 
 // The largest width or height a picture may have. The GL backend sets it

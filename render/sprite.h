@@ -26,12 +26,12 @@ struct BaseSprite_ {
     float v1;           // t at the top edge
     int16_t x;          // position in world pixels, y up (which point: see SpriteQuads)
     int16_t y;
-    int16_t w;          // size in pixels
+    int16_t w;  // size in pixels
     int16_t h;
-    float angle;        // radians, counter-clockwise
-    float origin_x;     // pivot as a fraction of w (0 = left edge, 0.5 = centre)
-    float origin_y;     // pivot as a fraction of h (0 = bottom edge)
-    Color color;        // tint; only the coloured renderer reads it
+    float angle;     // radians, counter-clockwise
+    float origin_x;  // pivot as a fraction of w (0 = left edge, 0.5 = centre)
+    float origin_y;  // pivot as a fraction of h (0 = bottom edge)
+    Color color;     // tint; only the coloured renderer reads it
 };
 
 // A flat rectangle for the rectangle renderers; `next` chains records in a
@@ -67,9 +67,9 @@ inline void spritelist_push(BaseSprite_** list, BaseSprite_* sprite) {
 
 // How spritelist_draw_quads places each sprite and what it gives the shader.
 enum SpriteQuads {
-    QUADS_CORNER,         // (x, y) the bottom-left corner; angle and origin ignored
-    QUADS_PIVOT,          // (x, y) the pivot; the sprite turns about it by its angle
-    QUADS_PIVOT_TINTED,   // as QUADS_PIVOT, with each sprite's colour to "color_coord0"
+    QUADS_CORNER,        // (x, y) the bottom-left corner; angle and origin ignored
+    QUADS_PIVOT,         // (x, y) the pivot; the sprite turns about it by its angle
+    QUADS_PIVOT_TINTED,  // as QUADS_PIVOT, with each sprite's colour to "color_coord0"
 };
 
 // One corner of a sprite quad as the sprite-list renderers stream it: all

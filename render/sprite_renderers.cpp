@@ -60,8 +60,7 @@ void disable_unused_arrays(bool tex_coord0, bool color_coord0) {
 void set_sprite_uniforms(Program* program) {
     const int texture_unit = program->uniform(UNIFORM_TEXTURE_UNIT0);
     glUniform1i(texture_unit, 0);
-    glUniformMatrix4fv(program->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE,
-                       ZINDER->renderer->transform.m);
+    glUniformMatrix4fv(program->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE, ZINDER->renderer->transform.m);
 }
 
 // Uploads `count` vertices of (x, y, 0) into the next ring buffer and
@@ -76,10 +75,8 @@ void upload_rect_vertices(const float (*corners)[2], int count) {
     gl_stream_attribute(ATTRIB_VERTEX, data, sizeof(float) * 3 * size_t(count), 3);
 }
 
-void draw_rect(Program* program, const ColoredRect_* r, GLenum mode, const float (*corners)[2],
-               int count) {
-    glUniformMatrix4fv(program->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE,
-                       ZINDER->renderer->transform.m);
+void draw_rect(Program* program, const ColoredRect_* r, GLenum mode, const float (*corners)[2], int count) {
+    glUniformMatrix4fv(program->uniform(UNIFORM_MVP_MATRIX), 1, GL_FALSE, ZINDER->renderer->transform.m);
     disable_unused_arrays(false, false);
     upload_rect_vertices(corners, count);
     const Color& c = r->color;
@@ -147,8 +144,7 @@ void FilledRectRenderer::render(void* data) {
 void renderer_make_stock_renderers(Renderer* r) {
     if (!r->base_sprite_list_renderer) r->base_sprite_list_renderer = new BaseSpriteListRenderer();
     if (!r->sprite_list_renderer) r->sprite_list_renderer = new SpriteListRenderer();
-    if (!r->colored_sprite_list_renderer)
-        r->colored_sprite_list_renderer = new ColoredSpriteListRenderer();
+    if (!r->colored_sprite_list_renderer) r->colored_sprite_list_renderer = new ColoredSpriteListRenderer();
     if (!r->rect_renderer) r->rect_renderer = new RectRenderer();
     if (!r->filled_rect_renderer) r->filled_rect_renderer = new FilledRectRenderer();
 }

@@ -161,9 +161,7 @@ bool spriteatlas_holds_entry(const void* entry) {
     return false;
 }
 
-int spriteatlas_index(const SpriteAtlasEntry_* entry) {
-    return int(entry - entry->atlas->entries);
-}
+int spriteatlas_index(const SpriteAtlasEntry_* entry) { return int(entry - entry->atlas->entries); }
 
 void spriteatlas_free(SpriteAtlas_* atlas) {
     spriteatlas_untrack(atlas);

@@ -37,10 +37,14 @@ Texture* texture_make_empty() { return new Texture(); }
 // alpha as (L, L, L, A), so shaders see them like any other texture.
 static GLenum format_for_channels(int channels) {
     switch (channels) {
-        case 1: return GL_LUMINANCE;
-        case 2: return GL_LUMINANCE_ALPHA;
-        case 3: return GL_RGB;
-        default: return GL_RGBA;
+        case 1:
+            return GL_LUMINANCE;
+        case 2:
+            return GL_LUMINANCE_ALPHA;
+        case 3:
+            return GL_RGB;
+        default:
+            return GL_RGBA;
     }
 }
 
@@ -67,8 +71,8 @@ void renderer_finish_image_load(void* arg) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Rows in file order: the first row lands at t = 0.
     GLenum format = format_for_channels(image->channels);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image->width, image->height, 0, format,
-                 GL_UNSIGNED_BYTE, image->pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), image->width, image->height, 0, format, GL_UNSIGNED_BYTE,
+                 image->pixels);
     glPixelStorei(GL_UNPACK_ALIGNMENT, saved_alignment);
 
     image_pixels_free(image->pixels);

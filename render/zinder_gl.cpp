@@ -27,11 +27,16 @@ float gl_version = 0.0f;
 
 const char* gl_error_name(unsigned code) {
     switch (code) {
-        case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
-        case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
-        case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
-        case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
-        default: return "unknown";
+        case GL_INVALID_ENUM:
+            return "GL_INVALID_ENUM";
+        case GL_INVALID_VALUE:
+            return "GL_INVALID_VALUE";
+        case GL_INVALID_OPERATION:
+            return "GL_INVALID_OPERATION";
+        case GL_OUT_OF_MEMORY:
+            return "GL_OUT_OF_MEMORY";
+        default:
+            return "unknown";
     }
 }
 
@@ -213,29 +218,48 @@ struct ProgramRecipe {
 };
 
 constexpr ProgramRecipe kPrograms[] = {
-    {PROGRAM_STANDARD, "standard.vert", "standard.frag",
+    {PROGRAM_STANDARD,
+     "standard.vert",
+     "standard.frag",
      {{ATTRIB_VERTEX, "vertex"}, {ATTRIB_TEX_COORD0, "tex_coord0"}},
      {{UNIFORM_TEXTURE_UNIT0, "textureUnit0"}, {UNIFORM_MVP_MATRIX, "mvpMatrix"}}},
-    {PROGRAM_STANDARD_COLOR, "standard_color.vert", "standard_color.frag",
+    {PROGRAM_STANDARD_COLOR,
+     "standard_color.vert",
+     "standard_color.frag",
      {{ATTRIB_VERTEX, "vertex"}, {ATTRIB_TEX_COORD0, "tex_coord0"}, {ATTRIB_COLOR_COORD0, "color_coord0"}},
      {{UNIFORM_TEXTURE_UNIT0, "textureUnit0"}, {UNIFORM_MVP_MATRIX, "mvpMatrix"}}},
-    {PROGRAM_SOLID, "standard.vert", "solid.frag",
+    {PROGRAM_SOLID,
+     "standard.vert",
+     "solid.frag",
      {{ATTRIB_VERTEX, "vertex"}},
      {{UNIFORM_MVP_MATRIX, "mvpMatrix"}, {UNIFORM_COLOR, "color"}}},
-    {PROGRAM_VERTCOLOR, "vertcolor.vert", "vertcolor.frag",
+    {PROGRAM_VERTCOLOR,
+     "vertcolor.vert",
+     "vertcolor.frag",
      {{ATTRIB_VERTEX, "vertex"}, {ATTRIB_COLOR, "color"}},
      {{UNIFORM_MVP_MATRIX, "mvpMatrix"}}},
-    {PROGRAM_VERTCOLORTEX, "vertcolortex.vert", "vertcolortex.frag",
+    {PROGRAM_VERTCOLORTEX,
+     "vertcolortex.vert",
+     "vertcolortex.frag",
      {{ATTRIB_VERTEX, "vertex"}, {ATTRIB_COLOR, "color"}, {ATTRIB_TEX_COORD0, "tex_coord0"}},
      {{UNIFORM_MVP_MATRIX, "mvpMatrix"}, {UNIFORM_TEXTURE_UNIT0, "textureUnit0"}}},
-    {PROGRAM_P_ES, "p_es.vert", "p_es.frag",
+    {PROGRAM_P_ES,
+     "p_es.vert",
+     "p_es.frag",
      {{ATTRIB_VERTEX, "vertex"}},
-     {{UNIFORM_MVP_MATRIX, "mvpMatrix"}, {UNIFORM_SCALE, "scale"}, {UNIFORM_TEXTURE_UNIT0, "textureUnit0"},
-      {UNIFORM_TEX_BL, "tex_bl"}, {UNIFORM_TEX_TR, "tex_tr"}}},
-    {PROGRAM_P_ES2, "p_es2.vert", "p_es2.frag",
+     {{UNIFORM_MVP_MATRIX, "mvpMatrix"},
+      {UNIFORM_SCALE, "scale"},
+      {UNIFORM_TEXTURE_UNIT0, "textureUnit0"},
+      {UNIFORM_TEX_BL, "tex_bl"},
+      {UNIFORM_TEX_TR, "tex_tr"}}},
+    {PROGRAM_P_ES2,
+     "p_es2.vert",
+     "p_es2.frag",
      {{ATTRIB_VERTEX, "vertex"}, {ATTRIB_TEX_COORD0, "tex_coord0"}},
      {{UNIFORM_MVP_MATRIX, "mvpMatrix"}, {UNIFORM_TEXTURE_UNIT0, "textureUnit0"}}},
-    {PROGRAM_PC_ES2, "pc_es2.vert", "pc_es2.frag",
+    {PROGRAM_PC_ES2,
+     "pc_es2.vert",
+     "pc_es2.frag",
      {{ATTRIB_VERTEX, "vertex"}, {ATTRIB_TEX_COORD0, "tex_coord0"}, {ATTRIB_COLOR, "color"}},
      {{UNIFORM_MVP_MATRIX, "mvpMatrix"}, {UNIFORM_TEXTURE_UNIT0, "textureUnit0"}}},
 };
@@ -365,6 +389,6 @@ void renderer_gl_initialize(Renderer* renderer) {
     gl_check_("setup");
 
     glViewport(0, 0, GLsizei(renderer->width), GLsizei(renderer->height));
-    renderer->transform.orthographic_proj(0.0f, float(renderer->width), 0.0f,
-                                          float(renderer->height), -1.0f, 1.0f);
+    renderer->transform.orthographic_proj(0.0f, float(renderer->width), 0.0f, float(renderer->height), -1.0f,
+                                          1.0f);
 }

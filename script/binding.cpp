@@ -141,8 +141,7 @@ int Lobject_mutate(lua_State* L) {
     Object* raw = LCcheck_object(L, 1);
     if (!raw)
         zs::arg_error(L, 1,
-                      lua_pushfstring(L, "`%s' needs an engine object, got %s", name,
-                                      luaL_typename(L, 1)));
+                      lua_pushfstring(L, "`%s' needs an engine object, got %s", name, luaL_typename(L, 1)));
     Object* target = raw->dereference();
     if (!target) zs::arg_error(L, 1, "object is no longer valid");
     TypeInfo* type = target->typeinfo();
@@ -166,8 +165,7 @@ int Lobject_method(lua_State* L) {
 }
 
 int Lobject_property(lua_State* L) {
-    const PropertyInfo* p =
-        static_cast<const PropertyInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const PropertyInfo* p = static_cast<const PropertyInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
     Object* target = member_target(L, "setting property on null object");
     // A closure fetched from one class can be called with another object.
     if (!target->typeinfo()->is_instance_of(p->owner()))

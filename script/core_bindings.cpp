@@ -15,15 +15,17 @@ ZSURFACE(Matrix44,
          "`game:create_object(\"Matrix44\")` holds no set values: call `identity()` or another "
          "setter first.")
     ZMETHOD(identity, "Makes it the identity, which changes nothing.")
-    ZMETHOD(rotation, "(angle) Makes it a turn by `angle` radians, counter-clockwise about the "
-                      "origin, replacing everything it held.")
+    ZMETHOD(rotation,
+            "(angle) Makes it a turn by `angle` radians, counter-clockwise about the "
+            "origin, replacing everything it held.")
     ZMETHOD(orthographic_proj,
             "(left, right, bottom, top, near, far) Makes it the orthographic projection that "
             "maps that box onto the view, replacing everything it held; a camera's is `(0, "
             "width, 0, height, -1, 1)` at first, and `(x, x + width, y, y + height, -1, 1)` "
             "looks at the world from x, y.")
-    ZMETHOD(multiply, "(other) -> Matrix44? A new matrix, this one times `other` (`other` "
-                      "applies first); nil when `other` is nil.")
+    ZMETHOD(multiply,
+            "(other) -> Matrix44? A new matrix, this one times `other` (`other` "
+            "applies first); nil when `other` is nil.")
 ZCLASS_END
 
 ZCLASS(VoidFunctionRenderable, Renderable,

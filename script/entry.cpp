@@ -55,8 +55,7 @@ void* state_alloc(void*, void* block, size_t, size_t size) {
 
 int panic(lua_State* L) {
     const char* message = lua_tostring(L, -1);
-    fail_exit("script run time error outside any protected call: %s",
-              message ? message : "(no message)");
+    fail_exit("script run time error outside any protected call: %s", message ? message : "(no message)");
 }
 
 }  // namespace
@@ -152,7 +151,8 @@ double check_integer_in(lua_State* L, int index, double lowest, double highest) 
     if (!(whole >= lowest && whole <= highest)) {
         char message[160];
         if (std::isnan(n))
-            snprintf(message, sizeof message, "an integer from %.0f to %.0f expected, got nan", lowest, highest);
+            snprintf(message, sizeof message, "an integer from %.0f to %.0f expected, got nan", lowest,
+                     highest);
         else
             snprintf(message, sizeof message, "an integer from %.0f to %.0f expected, got %.17g", lowest,
                      highest, static_cast<double>(n));

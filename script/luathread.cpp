@@ -42,8 +42,7 @@ int resume(LuaThread* t, int nargs) {
     lua_pushthread(co);
     lua_xmove(co, main, 1);
     int status = lua_resume(co, main, nargs);
-    if (status != LUA_OK && status != LUA_YIELD)
-        thread_failed(main, co, script_error_text(co, -1));
+    if (status != LUA_OK && status != LUA_YIELD) thread_failed(main, co, script_error_text(co, -1));
     lua_settop(co, 0);
     lua_pop(main, 1);
     return status;
@@ -87,8 +86,7 @@ void step_thread_with(LuaThread* t, PushStart push_start, void* arg) {
 
 void LuaValue<LuaThread>::check(lua_State* L, LuaThread* out, int index) {
     index = lua_absindex(L, index);
-    if (lua_type(L, index) != LUA_TTHREAD)
-        zs::type_error(L, index, "coroutine");
+    if (lua_type(L, index) != LUA_TTHREAD) zs::type_error(L, index, "coroutine");
     free_thread(out);
     lua_pushvalue(L, index);
     out->ref = luaL_ref(L, LUA_REGISTRYINDEX);

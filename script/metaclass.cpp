@@ -8,8 +8,8 @@
 #include "core/script_error.h"
 
 // Metaclass objects are made by a class's metaclass_object(), never by name.
-TypeInfo MetaclassObject::Type("MetaclassObject", &Object::CreateInstance, sizeof(Object),
-                               &Object::Type, nullptr);
+TypeInfo MetaclassObject::Type("MetaclassObject", &Object::CreateInstance, sizeof(Object), &Object::Type,
+                               nullptr);
 
 namespace {
 // One entry per virtual slot that the class chain declares.
@@ -36,16 +36,17 @@ MetaclassObject::MetaclassObject(lua_State* L, const TypeInfo* type)
 
 TypeInfo* MetaclassObject::typeinfo() const { return &MetaclassObject::Type; }
 
-void MetaclassObject::override(const char*, long) {
-    fail_exit("MetaclassObject::override not implemented");
-}
+void MetaclassObject::override(const char*, long) { fail_exit("MetaclassObject::override not implemented"); }
 
 Object* MetaclassObject::spawn(Object*) { fail_exit("MetaclassObject::spawn not implemented"); }
 
 void MetaclassObject::install_override(const TypeInfo& type, const char* name, long ref) {
     MethodInfo* m = type.method(name);
-    if (!m) script_error("%s does not exist in `%s': no operation of that name to override", name, type.name());
-    if (m->slot < 0) script_error("%s is not virtual: `%s' cannot override it (see its Overridable operations)", name, type.name());
+    if (!m)
+        script_error("%s does not exist in `%s': no operation of that name to override", name, type.name());
+    if (m->slot < 0)
+        script_error("%s is not virtual: `%s' cannot override it (see its Overridable operations)", name,
+                     type.name());
     m->vtable_lua_override();
     if (static_cast<size_t>(m->slot) >= overrides.size()) overrides.resize(m->slot + 1, 0);
     // A later override of the same name replaces this one; the reference

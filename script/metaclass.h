@@ -122,38 +122,38 @@ bool zs_call_override(MetaclassObject* m, int slot, const A&... args) {
     return true;
 }
 
-#define ZOVERRIDES(C, P)                                                  \
-    ScriptLayerTag<C, P> zs_layer_of(const C*);                           \
-    template <class Base>                                                 \
-    class ScriptOverrides<C, Base> : public Base {                        \
-    public:                                                               \
+#define ZOVERRIDES(C, P)                           \
+    ScriptLayerTag<C, P> zs_layer_of(const C*);    \
+    template <class Base>                          \
+    class ScriptOverrides<C, Base> : public Base { \
+    public:                                        \
         using Base::Base;
 
-#define ZOVERRIDE0(SLOT, NAME)                                            \
-    static constexpr int zslot_##NAME = SLOT;                             \
-    void NAME() override {                                                \
-        if (!zs_call_override(this->zs_metaclass(), SLOT)) Base::NAME();  \
+#define ZOVERRIDE0(SLOT, NAME)                                           \
+    static constexpr int zslot_##NAME = SLOT;                            \
+    void NAME() override {                                               \
+        if (!zs_call_override(this->zs_metaclass(), SLOT)) Base::NAME(); \
     }
-#define ZOVERRIDE1(SLOT, NAME, A1)                                                \
-    static constexpr int zslot_##NAME = SLOT;                                     \
-    void NAME(A1 a1) override {                                                   \
-        if (!zs_call_override(this->zs_metaclass(), SLOT, a1)) Base::NAME(a1);    \
+#define ZOVERRIDE1(SLOT, NAME, A1)                                             \
+    static constexpr int zslot_##NAME = SLOT;                                  \
+    void NAME(A1 a1) override {                                                \
+        if (!zs_call_override(this->zs_metaclass(), SLOT, a1)) Base::NAME(a1); \
     }
-#define ZOVERRIDE2(SLOT, NAME, A1, A2)                                                    \
-    static constexpr int zslot_##NAME = SLOT;                                             \
-    void NAME(A1 a1, A2 a2) override {                                                    \
-        if (!zs_call_override(this->zs_metaclass(), SLOT, a1, a2)) Base::NAME(a1, a2);    \
+#define ZOVERRIDE2(SLOT, NAME, A1, A2)                                                 \
+    static constexpr int zslot_##NAME = SLOT;                                          \
+    void NAME(A1 a1, A2 a2) override {                                                 \
+        if (!zs_call_override(this->zs_metaclass(), SLOT, a1, a2)) Base::NAME(a1, a2); \
     }
 
 #define ZOVERRIDES_END \
-    };
+    }                  \
+    ;
 
 namespace zs {
 
 template <class Start, class Base, class Tag = decltype(zs_layer_of(static_cast<Start*>(nullptr)))>
 struct Layers {
-    using type = ScriptOverrides<typename Tag::Layer,
-                                 typename Layers<typename Tag::ParentClass, Base>::type>;
+    using type = ScriptOverrides<typename Tag::Layer, typename Layers<typename Tag::ParentClass, Base>::type>;
 };
 template <class Start, class Base>
 struct Layers<Start, Base, ScriptLayerTag<void, void>> {

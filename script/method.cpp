@@ -20,8 +20,8 @@ void* frame_memory(lua_State* L, unsigned size) { return open_frame(L)->alloc(si
 
 void self_error(lua_State* L, int index, const char* method, const TypeInfo& type) {
     arg_error(L, index,
-              lua_pushfstring(L, "method `%s' needs a `%s' object, got %s; call it as obj:%s(...)",
-                              method, type.name(), luaL_typename(L, index), method));
+              lua_pushfstring(L, "method `%s' needs a `%s' object, got %s; call it as obj:%s(...)", method,
+                              type.name(), luaL_typename(L, index), method));
 }
 
 void enqueue_call(lua_State* L, VoidFunction* record) {

@@ -64,12 +64,12 @@ enum class MethodKind { Immediate, Raw, FrameBound };
 // What a member function pointer type is made of.
 template <class M>
 struct MemberFn;
-#define ZS_MEMBER_FN(QUALIFIERS)                       \
-    template <class C, class R, class... A>            \
-    struct MemberFn<R (C::*)(A...) QUALIFIERS> {       \
-        using Class = C;                               \
-        using Result = R;                              \
-        using Args = std::tuple<A...>;                 \
+#define ZS_MEMBER_FN(QUALIFIERS)                 \
+    template <class C, class R, class... A>      \
+    struct MemberFn<R (C::*)(A...) QUALIFIERS> { \
+        using Class = C;                         \
+        using Result = R;                        \
+        using Args = std::tuple<A...>;           \
     };
 ZS_MEMBER_FN()
 ZS_MEMBER_FN(const)
@@ -208,9 +208,7 @@ public:
             C* self = check_self<C>(L, self_index, name_);
             typename FLCLASS<M>::Storage args{};
             FLCLASS<M>::check_args(L, self_index, args);
-            auto call = [self](auto&... s) -> decltype(auto) {
-                return (self->*M)(LuaArg<A>::pass(s)...);
-            };
+            auto call = [self](auto&... s) -> decltype(auto) { return (self->*M)(LuaArg<A>::pass(s)...); };
             if constexpr (std::is_void_v<R>) {
                 std::apply(call, args);
                 return 0;

@@ -59,10 +59,10 @@
 #include "script/property.h"
 #include "script/value.h"
 
-#define ZREFLECTED                              \
-public:                                         \
-    TypeInfo* typeinfo() const override;        \
-    static TypeInfo Type;                       \
+#define ZREFLECTED                       \
+public:                                  \
+    TypeInfo* typeinfo() const override; \
+    static TypeInfo Type;                \
     static Object* CreateInstance(Object* owner);
 
 namespace zs {
@@ -115,31 +115,30 @@ using member_ptr = F C::*;
 // it is left out.
 #define ZS_DOC(...) ("" __VA_ARGS__)
 
-#define ZS_SURFACE_OPEN(C, DEFERRED, DOC)             \
-    namespace {                                       \
-    namespace zs_surface_##C {                        \
-    using Self = C;                                   \
-    constexpr bool zs_deferred = DEFERRED;            \
-    void zs_register() {                              \
-        ::zs::declare_class<C>();                     \
-        C::Type.set_doc(DOC, __FILE__);
+#define ZS_SURFACE_OPEN(C, DEFERRED, DOC)      \
+    namespace {                                \
+    namespace zs_surface_##C {                 \
+        using Self = C;                        \
+        constexpr bool zs_deferred = DEFERRED; \
+        void zs_register() {                   \
+            ::zs::declare_class<C>();          \
+            C::Type.set_doc(DOC, __FILE__);
 
-#define ZCLASS_END                                                                \
-    }                                                                             \
-    [[maybe_unused]] const bool zs_registered =                                   \
-        ::zs::schedule_surface(&zs_register, zs_deferred);                        \
-    }                                                                             \
+#define ZCLASS_END                                                                                 \
+    }                                                                                              \
+    [[maybe_unused]] const bool zs_registered = ::zs::schedule_surface(&zs_register, zs_deferred); \
+    }                                                                                              \
     }
 
-#define ZCLASS_OWN_FACTORY(C, P, ...)                                                       \
-    TypeInfo C::Type(#C, &C::CreateInstance, sizeof(C), &P::Type, ::zs::owner_type<C>());   \
-    TypeInfo* C::typeinfo() const { return &C::Type; }                                      \
+#define ZCLASS_OWN_FACTORY(C, P, ...)                                                     \
+    TypeInfo C::Type(#C, &C::CreateInstance, sizeof(C), &P::Type, ::zs::owner_type<C>()); \
+    TypeInfo* C::typeinfo() const { return &C::Type; }                                    \
     ZS_SURFACE_OPEN(C, false, ZS_DOC(__VA_ARGS__))
 
-#define ZCLASS(C, P, ...)                                                                   \
-    TypeInfo C::Type(#C, &C::CreateInstance, sizeof(C), &P::Type, ::zs::owner_type<C>());   \
-    TypeInfo* C::typeinfo() const { return &C::Type; }                                      \
-    Object* C::CreateInstance(Object* owner) { return ::zs::construct<C>(owner); }          \
+#define ZCLASS(C, P, ...)                                                                 \
+    TypeInfo C::Type(#C, &C::CreateInstance, sizeof(C), &P::Type, ::zs::owner_type<C>()); \
+    TypeInfo* C::typeinfo() const { return &C::Type; }                                    \
+    Object* C::CreateInstance(Object* owner) { return ::zs::construct<C>(owner); }        \
     ZS_SURFACE_OPEN(C, false, ZS_DOC(__VA_ARGS__))
 
 #define ZSURFACE(C, ...) ZS_SURFACE_OPEN(C, true, ZS_DOC(__VA_ARGS__))
@@ -148,9 +147,9 @@ using member_ptr = F C::*;
 // How scripts get an object of the class when not by name, for the reference.
 #define ZMADE_BY(TEXT) Self::Type.set_made_by(TEXT);
 
-#define ZPROPERTY_NAMED(NAME, MEMBER, ...)                                              \
+#define ZPROPERTY_NAMED(NAME, MEMBER, ...)                                                \
     static ::zs::PropertyTypeImpl<&Self::MEMBER> ZS_UNIQUE(zs_record_)(&Self::Type, NAME, \
-                                                                      ZS_DOC(__VA_ARGS__));
+                                                                       ZS_DOC(__VA_ARGS__));
 #define ZPROPERTY(MEMBER, ...) ZPROPERTY_NAMED(#MEMBER, MEMBER, __VA_ARGS__)
 
 #define ZGETSET(NAME, GETTER, SETTER, ...)                                               \
@@ -158,22 +157,21 @@ using member_ptr = F C::*;
         &Self::Type, #NAME, ZS_DOC(__VA_ARGS__));
 
 // The slot that the class's overridable-operation list gives NAME, or -1.
-#define ZS_SLOT_OF(NAME)                                                          \
-    ::zs::slot_of<Self>([](auto* zs_probe)                                        \
-                            -> decltype(std::remove_pointer_t<decltype(zs_probe)>::zslot_##NAME) { \
-        return std::remove_pointer_t<decltype(zs_probe)>::zslot_##NAME;           \
-    })
+#define ZS_SLOT_OF(NAME)                                                                          \
+    ::zs::slot_of<Self>(                                                                          \
+        [](auto* zs_probe) -> decltype(std::remove_pointer_t<decltype(zs_probe)>::zslot_##NAME) { \
+            return std::remove_pointer_t<decltype(zs_probe)>::zslot_##NAME;                       \
+        })
 
-#define ZS_METHOD(NAME_STR, SLOT_NAME, POINTER, KIND, DOC)                              \
-    static ::zs::LCLASS<POINTER, ::zs::MethodKind::KIND> ZS_UNIQUE(zs_record_)(         \
-        &Self::Type, NAME_STR, ZS_SLOT_OF(SLOT_NAME), DOC);
+#define ZS_METHOD(NAME_STR, SLOT_NAME, POINTER, KIND, DOC)                                            \
+    static ::zs::LCLASS<POINTER, ::zs::MethodKind::KIND> ZS_UNIQUE(zs_record_)(&Self::Type, NAME_STR, \
+                                                                               ZS_SLOT_OF(SLOT_NAME), DOC);
 
 #define ZMETHOD(NAME, ...) ZS_METHOD(#NAME, NAME, &Self::NAME, Immediate, ZS_DOC(__VA_ARGS__))
 #define ZFRAMEBOUND(NAME, ...) ZS_METHOD(#NAME, NAME, &Self::NAME, FrameBound, ZS_DOC(__VA_ARGS__))
 #define ZRAW(NAME, ...) ZS_METHOD(#NAME, NAME, &Self::NAME, Raw, ZS_DOC(__VA_ARGS__))
 #define ZMETHOD_NAMED(NAME_STR, MEMBER, KIND, ...) \
     ZS_METHOD(NAME_STR, MEMBER, &Self::MEMBER, KIND, ZS_DOC(__VA_ARGS__))
-#define ZMETHOD_SIG(NAME, SIGNATURE, ...)                                                  \
-    ZS_METHOD(#NAME, NAME,                                                                 \
-              (static_cast<::zs::member_ptr<Self, SIGNATURE>>(&Self::NAME)), Immediate,    \
+#define ZMETHOD_SIG(NAME, SIGNATURE, ...)                                                            \
+    ZS_METHOD(#NAME, NAME, (static_cast<::zs::member_ptr<Self, SIGNATURE>>(&Self::NAME)), Immediate, \
               ZS_DOC(__VA_ARGS__))

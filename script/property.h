@@ -41,20 +41,14 @@ public:
     }
     const char* value_type() const override { return script_type<T>(); }
 
-    void set_value(Object* obj, void* buffer) const override {
-        memcpy(&field(obj), buffer, sizeof(T));
-    }
-    void get_value(Object* obj, void* buffer) const override {
-        memcpy(buffer, &field(obj), sizeof(T));
-    }
+    void set_value(Object* obj, void* buffer) const override { memcpy(&field(obj), buffer, sizeof(T)); }
+    void get_value(Object* obj, void* buffer) const override { memcpy(buffer, &field(obj), sizeof(T)); }
     void LCset_value(Object* obj, lua_State* L, int index) const override {
         T value = field(obj);
         LuaValue<T>::check(L, &value, index);
         field(obj) = value;
     }
-    void LCpush_value(Object* obj, lua_State* L) const override {
-        LuaValue<T>::push(L, field(obj));
-    }
+    void LCpush_value(Object* obj, lua_State* L) const override { LuaValue<T>::push(L, field(obj)); }
 
 private:
     static T& field(Object* obj) { return static_cast<C*>(obj)->*Field; }
@@ -141,9 +135,7 @@ private:
         Get::template get<G>(static_cast<typename Get::Class*>(obj), &value);
         return value;
     }
-    static typename Set::Class* setter_object(Object* obj) {
-        return static_cast<typename Set::Class*>(obj);
-    }
+    static typename Set::Class* setter_object(Object* obj) { return static_cast<typename Set::Class*>(obj); }
 };
 
 }  // namespace zs

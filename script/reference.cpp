@@ -23,8 +23,15 @@ namespace {
 // ---- groups -------------------------------------------------------------------
 
 const char* const kGroups[] = {
-    "Game and worlds", "Game objects and components", "Drawing", "Physics", "Input",
-    "Sound", "Text", "Particles", "Tile maps and AI",
+    "Game and worlds",
+    "Game objects and components",
+    "Drawing",
+    "Physics",
+    "Input",
+    "Sound",
+    "Text",
+    "Particles",
+    "Tile maps and AI",
 };
 
 // Classes whose group is not their folder's.
@@ -98,10 +105,12 @@ const DocTable value_types(
      {"coroutine", "", "A coroutine (from `coroutine.create`) that the engine resumes."},
      {"message", "", "A message table; see Message kinds."},
      {"body_type", "", "A game object's physics body: 0 static, 1 kinematic, 2 dynamic."},
-     {"fixture", "", "A table describing a collision shape, written to a CSensor's `fixture`; see Fixture table keys."},
+     {"fixture", "",
+      "A table describing a collision shape, written to a CSensor's `fixture`; see Fixture table keys."},
      {"steering_params", "", "A table of steering limits; see Steering parameters."},
      {"tile_position", "", "A table `{column, row}` of a tile in a tile map, from 0."},
-     {"tile_spec", "", "A table `{entry, flags}` (an atlas entry and an integer, by position) describing one kind of tile."},
+     {"tile_spec", "",
+      "A table `{entry, flags}` (an atlas entry and an integer, by position) describing one kind of tile."},
      {"sound", "", "A sound loaded by `game:get_sound`."},
      {"atlas", "", "A sprite atlas loaded by `game:atlas`."},
      {"atlas_entry", "", "One picture of an atlas, from `game:atlas_entry`."},
@@ -301,9 +310,11 @@ std::string class_section(const TypeInfo* t) {
     std::string md = "### " + std::string(t->name()) + "\n\n";
     std::string facts;
     if (t->parent())
-        facts += "Inherits [" + std::string(t->parent()->name()) + "](#" + anchor(t->parent()->name()) + "). ";
+        facts +=
+            "Inherits [" + std::string(t->parent()->name()) + "](#" + anchor(t->parent()->name()) + "). ";
     facts += "Created: " + creation_text(t) + ". ";
-    if (t->metaclass_factory() && creation_text(t).find("create_object") != std::string::npos) facts += "Scripts may subclass it (`metaclass_object`, `override`, `spawn`).";
+    if (t->metaclass_factory() && creation_text(t).find("create_object") != std::string::npos)
+        facts += "Scripts may subclass it (`metaclass_object`, `override`, `spawn`).";
     md += facts + "\n\n";
     if (*t->doc()) md += std::string(t->doc()) + "\n\n";
     if (!t->properties.empty()) {
@@ -345,24 +356,26 @@ std::string reference_markdown() {
 
     std::string md;
     md += "# Script reference\n\n";
-    md += "Made by `zinder --api` from the engine's own records; do not edit by hand.\n"
-          "The same records give the editor definitions (`zinder --lua-definitions DIR`).\n\n";
-    md += "How to read it:\n\n"
-          "- A property is read as `obj:name()` and written as `obj:name(value)`; a table\n"
-          "  of properties can also be given when a component is added\n"
-          "  (`go:add_component(\"CTimer\", {time_remaining = 500})`).\n"
-          "- Methods are called as `obj:name(...)`. A *deferred* method checks its\n"
-          "  arguments at once and runs when the frame is drawn, in drawing order; call\n"
-          "  it while the camera draws (a `pre_render`/`post_render` coroutine or a\n"
-          "  component's `render`).\n"
-          "- Types: `number`, `integer` (a whole number), `boolean`, `string`; `vector`\n"
-          "  is a table `{x, y}` (an array of two numbers); `rect` is `{left, bottom,\n"
-          "  right, top}` and `color` `{r, g, b, a}` (arrays of four numbers, colours\n"
-          "  0 to 1); `classname` is a string naming a class below; a class name is an\n"
-          "  engine object of that class (or one derived from it), and `nil` where the\n"
-          "  description allows none. `T?` may be nil or left out.\n"
-          "- An object the engine deleted raises \"attempt to use a deleted ...\" when\n"
-          "  used; a wrong argument raises a script error naming it.\n\n";
+    md +=
+        "Made by `zinder --api` from the engine's own records; do not edit by hand.\n"
+        "The same records give the editor definitions (`zinder --lua-definitions DIR`).\n\n";
+    md +=
+        "How to read it:\n\n"
+        "- A property is read as `obj:name()` and written as `obj:name(value)`; a table\n"
+        "  of properties can also be given when a component is added\n"
+        "  (`go:add_component(\"CTimer\", {time_remaining = 500})`).\n"
+        "- Methods are called as `obj:name(...)`. A *deferred* method checks its\n"
+        "  arguments at once and runs when the frame is drawn, in drawing order; call\n"
+        "  it while the camera draws (a `pre_render`/`post_render` coroutine or a\n"
+        "  component's `render`).\n"
+        "- Types: `number`, `integer` (a whole number), `boolean`, `string`; `vector`\n"
+        "  is a table `{x, y}` (an array of two numbers); `rect` is `{left, bottom,\n"
+        "  right, top}` and `color` `{r, g, b, a}` (arrays of four numbers, colours\n"
+        "  0 to 1); `classname` is a string naming a class below; a class name is an\n"
+        "  engine object of that class (or one derived from it), and `nil` where the\n"
+        "  description allows none. `T?` may be nil or left out.\n"
+        "- An object the engine deleted raises \"attempt to use a deleted ...\" when\n"
+        "  used; a wrong argument raises a script error naming it.\n\n";
 
     md += "## Contents\n\n";
     for (const char* group : kGroups) {
@@ -414,7 +427,8 @@ std::string help_text(const char* name) {
         const std::string member = wanted.substr(dot + 1);
         if (const PropertyInfo* p = t->property(member.c_str()))
             return std::string(p->owner()->name()) + "." + member + ": " + p->value_type() +
-                   " (property: read obj:" + member + "(), write obj:" + member + "(value)). " + p->doc + "\n";
+                   " (property: read obj:" + member + "(), write obj:" + member + "(value)). " + p->doc +
+                   "\n";
         if (const MethodInfo* m = t->method(member.c_str())) {
             MethodView v = view_of(m);
             return std::string(m->owner()->name()) + ":" + signature(member, v) + ". " + v.text + "\n";
@@ -424,8 +438,8 @@ std::string help_text(const char* name) {
     for (const DocTable* d : DocTable::all())
         for (const DocEntry& e : d->entries())
             if (wanted == e.name)
-                return std::string(e.name) + (e.type && *e.type ? std::string(" (") + e.type + ")" : "") + ": " +
-                       e.text + " [" + d->title() + "]\n";
+                return std::string(e.name) + (e.type && *e.type ? std::string(" (") + e.type + ")" : "") +
+                       ": " + e.text + " [" + d->title() + "]\n";
     return "nothing is called " + wanted + "; game:help() lists the classes, docs/api.md has everything\n";
 }
 
@@ -495,7 +509,8 @@ std::vector<DefinitionFile> lua_definitions() {
     }
     files.push_back({"zinder.lua", api});
 
-    std::string globals = "---@meta zinder_globals\n-- Made by `zinder --lua-definitions`; do not edit by hand.\n\n";
+    std::string globals =
+        "---@meta zinder_globals\n-- Made by `zinder --lua-definitions`; do not edit by hand.\n\n";
     for (const DocTable* d : DocTable::all()) {
         const std::string id = d->id();
         if (id != "globals" && id != "callbacks") continue;
@@ -506,8 +521,8 @@ std::vector<DefinitionFile> lua_definitions() {
                 globals += "---@type " + lua_type(type) + "\n" + e.name + " = nil\n\n";
             } else {
                 // A callback's type is written as its signature, "fun(dt: number)".
-                globals += "---@type " + (type.empty() ? std::string("fun()") : type) + "\n" + e.name +
-                           " = nil\n\n";
+                globals +=
+                    "---@type " + (type.empty() ? std::string("fun()") : type) + "\n" + e.name + " = nil\n\n";
             }
         }
     }
@@ -540,8 +555,8 @@ std::vector<std::string> reference_gaps() {
             const std::string where = c + "." + p.first;
             if (!*p.second->doc) gaps.push_back("property " + where + " has no description");
             if (!known_type(p.second->value_type()))
-                gaps.push_back("property " + where + " has a type the reference does not list: " +
-                               p.second->value_type());
+                gaps.push_back("property " + where +
+                               " has a type the reference does not list: " + p.second->value_type());
         }
         for (auto& m : t->methods) {
             const std::string where = c + ":" + m.first;
@@ -552,15 +567,20 @@ std::vector<std::string> reference_gaps() {
                 MethodView v = view_of(info);
                 for (const Param& p : v.params)
                     if (!known_type(p.type) && p.name != "...")
-                        gaps.push_back("method " + where + " has an argument type the reference does not list: " + p.type);
+                        gaps.push_back("method " + where +
+                                       " has an argument type the reference does not list: " + p.type);
                 for (const std::string& r : v.results)
                     if (!known_type(r))
-                        gaps.push_back("method " + where + " has a result type the reference does not list: " + r);
+                        gaps.push_back("method " + where +
+                                       " has a result type the reference does not list: " + r);
             }
             if (info->raw()) {
-                if (!d.has_params) gaps.push_back("raw method " + where + " does not state its arguments, \"(name: type, ...)\"");
+                if (!d.has_params)
+                    gaps.push_back("raw method " + where +
+                                   " does not state its arguments, \"(name: type, ...)\"");
                 for (const Param& p : d.params)
-                    if (p.type.empty()) gaps.push_back("raw method " + where + " gives no type for " + p.name);
+                    if (p.type.empty())
+                        gaps.push_back("raw method " + where + " gives no type for " + p.name);
                 continue;
             }
             if (info->arg_count() > 0 && d.params.size() != info->arg_count())
@@ -578,9 +598,11 @@ std::vector<std::string> reference_gaps() {
         if (!ids.insert(d->id()).second) gaps.push_back(std::string("two name tables are called ") + d->id());
         bool known_group = false;
         for (const char* g : kGroups) known_group = known_group || !strcmp(g, d->group());
-        if (!known_group) gaps.push_back(std::string("name table ") + d->id() + " is in no group of the reference");
+        if (!known_group)
+            gaps.push_back(std::string("name table ") + d->id() + " is in no group of the reference");
         for (const DocEntry& e : d->entries())
-            if (!e.text || !*e.text) gaps.push_back(std::string(d->id()) + " entry " + e.name + " has no description");
+            if (!e.text || !*e.text)
+                gaps.push_back(std::string(d->id()) + " entry " + e.name + " has no description");
     }
     return gaps;
 }

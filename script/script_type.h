@@ -33,10 +33,10 @@ struct ScriptType {
     static const char* name() { return "?"; }
 };
 
-#define ZS_SCRIPT_TYPE(T, NAME)                      \
-    template <>                                      \
-    struct ScriptType<T> {                           \
-        static const char* name() { return NAME; }   \
+#define ZS_SCRIPT_TYPE(T, NAME)                    \
+    template <>                                    \
+    struct ScriptType<T> {                         \
+        static const char* name() { return NAME; } \
     };
 
 ZS_SCRIPT_TYPE(float, "number")

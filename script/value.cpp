@@ -75,8 +75,7 @@ void LCcollect_box(lua_State* L, int index, bool counted) {
 }
 
 ObjectAnchor* LCcheck_anchor(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(ObjectBox))
-        return nullptr;
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_rawlen(L, index) != sizeof(ObjectBox)) return nullptr;
     ObjectBox box;
     memcpy(&box, lua_touserdata(L, index), sizeof(box));
     return box.tag == &object_box_tag ? box.anchor : nullptr;
@@ -142,8 +141,8 @@ Object* LCcheck_object_kind(lua_State* L, int index, const TypeInfo* kind, const
 // ---- arrays of numbers -------------------------------------------------------
 
 const LCArrayShape LCvector_shape = {"vector", 2, {"x", "y"}, "two numbers {x, y}", "{3, 4}"};
-const LCArrayShape LCcolor_shape = {"colour", 4, {"r", "g", "b", "a"},
-                                    "four numbers {r, g, b, a}", "{1, 0.5, 0, 1}"};
+const LCArrayShape LCcolor_shape = {
+    "colour", 4, {"r", "g", "b", "a"}, "four numbers {r, g, b, a}", "{1, 0.5, 0, 1}"};
 const LCArrayShape LCrect_shape = {"rect", 4, {}, "four numbers", "{0, 0, 64, 32}"};
 
 namespace {
@@ -215,8 +214,8 @@ bool named_numbers(lua_State* L, int table, const LCArrayShape& shape, lua_Numbe
     return true;
 }
 
-[[noreturn, gnu::noinline, gnu::cold]] void shape_error(lua_State* L, int index,
-                                                        const LCArrayShape& shape, int bad) {
+[[noreturn, gnu::noinline, gnu::cold]] void shape_error(lua_State* L, int index, const LCArrayShape& shape,
+                                                        int bad) {
     Text text;
     text.add("%s expected, got ", shape.kind);
     bool suggested = false;
@@ -248,8 +247,7 @@ bool named_numbers(lua_State* L, int table, const LCArrayShape& shape, lua_Numbe
         }
     }
     if (!suggested)
-        text.add("; write a %s as an array of %s, such as %s", shape.kind, shape.numbers,
-                 shape.example);
+        text.add("; write a %s as an array of %s, such as %s", shape.kind, shape.numbers, shape.example);
     zs::arg_error(L, index, text.buffer);
 }
 
@@ -302,9 +300,7 @@ void LuaValue<Rect_>::check(lua_State* L, Rect_* out, int index) {
     *out = Rect_{v[0], v[1], v[2], v[3]};
 }
 
-void LuaValue<Rect_>::push(lua_State* L, const Rect_& r) {
-    push_four(L, r.minx, r.miny, r.maxx, r.maxy);
-}
+void LuaValue<Rect_>::push(lua_State* L, const Rect_& r) { push_four(L, r.minx, r.miny, r.maxx, r.maxy); }
 
 void LuaValue<Color>::check(lua_State* L, Color* out, int index) {
     float v[4];

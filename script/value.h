@@ -77,8 +77,7 @@ Object* LCcheck_object(lua_State* L, int index);
 // The object checks: nil gives null; anything else must be an engine userdata
 // whose live object is `kind` or a descendant, else an argument error that
 // calls what was expected `wanted` (by default the class's name).
-Object* LCcheck_object_kind(lua_State* L, int index, const TypeInfo* kind,
-                            const char* wanted = nullptr);
+Object* LCcheck_object_kind(lua_State* L, int index, const TypeInfo* kind, const char* wanted = nullptr);
 // Drop a script reference's hold on its anchor: the counted reference when
 // `counted`, and the anchor itself when it was the last hold.
 void LCrelease_anchor(ObjectAnchor* anchor, bool counted);
@@ -119,11 +118,11 @@ void LCpush(lua_State* L, const T& value) {
 // (a script that writes {x = 3, y = 4} is told to write {3, 4}), and how to
 // write one.
 struct LCArrayShape {
-    const char* kind;       // "vector"
-    int count;              // at most 4
-    const char* names[4];   // {"x", "y"}; empty when the entries have no names
-    const char* numbers;    // "two numbers {x, y}"
-    const char* example;    // "{3, 4}"
+    const char* kind;      // "vector"
+    int count;             // at most 4
+    const char* names[4];  // {"x", "y"}; empty when the entries have no names
+    const char* numbers;   // "two numbers {x, y}"
+    const char* example;   // "{3, 4}"
 };
 extern const LCArrayShape LCvector_shape;
 extern const LCArrayShape LCcolor_shape;
@@ -180,9 +179,7 @@ struct LuaValue<char> {
 // The pointer refers to the script's string: valid while that string lives.
 template <>
 struct LuaValue<const char*> {
-    static void check(lua_State* L, const char** out, int index) {
-        *out = zs::check_lstring(L, index);
-    }
+    static void check(lua_State* L, const char** out, int index) { *out = zs::check_lstring(L, index); }
     static void push(lua_State* L, const char* v) {
         if (v)
             lua_pushstring(L, v);
@@ -232,9 +229,7 @@ struct LuaValue<TypeInfo*> {
 template <class T>
 struct LuaValue<T*, std::enable_if_t<std::is_base_of_v<Object, T>>> {
     static void check(lua_State* L, T** out, int index) { *out = LCcheck_object_of<T>(L, index); }
-    static void push(lua_State* L, T* v) {
-        LCpush_lut(L, const_cast<std::remove_cv_t<T>*>(v));
-    }
+    static void push(lua_State* L, T* v) { LCpush_lut(L, const_cast<std::remove_cv_t<T>*>(v)); }
 };
 
 // Light userdata for opaque engine records (Sound*, SpriteAtlas_*). A light

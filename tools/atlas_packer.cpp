@@ -144,8 +144,7 @@ void put_u16(FILE* f, unsigned v) {
 // and k < side, so this is exact and below 0x8000.
 void put_fixed(FILE* f, int k, int side) { put_u16(f, unsigned((long(k) * 32768) / side)); }
 
-void write_table(const std::string& path, const std::vector<Picture>& pictures, int side_w,
-                 int side_h) {
+void write_table(const std::string& path, const std::vector<Picture>& pictures, int side_w, int side_h) {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) die("cannot write %s", path + ": " + strerror(errno));
     put_u16(f, unsigned(pictures.size()));

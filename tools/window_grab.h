@@ -87,8 +87,8 @@ inline unsigned char channel(unsigned long pixel, int shift, int bits) {
 inline bool grab_window(Display* d, Window w, WindowPicture* out) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(d, w, &attributes)) return false;
-    XImage* image = XGetImage(d, w, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(d, w, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
     if (!image) return false;
     using namespace window_grab_detail;
     int rs, rb, gs, gb, bs, bb;

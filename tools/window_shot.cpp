@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
                     for (int dy = 0; dy < shrink; ++dy)
                         for (int dx = 0; dx < shrink; ++dx)
                             sum += picture.rgb[(size_t(y * shrink + dy) * size_t(picture.width) +
-                                                size_t(x * shrink + dx)) * 3 + size_t(c)];
+                                                size_t(x * shrink + dx)) *
+                                                   3 +
+                                               size_t(c)];
                     small[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)] =
                         static_cast<unsigned char>(sum / (shrink * shrink));
                 }

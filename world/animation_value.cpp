@@ -11,8 +11,7 @@ bool animation_is_live(const void* animation) {
 }
 
 void LuaValue<Animation*>::check(lua_State* L, Animation** out, int index) {
-    if (!lua_istable(L, index))
-        zs::type_error(L, index, "animation");
+    if (!lua_istable(L, index)) zs::type_error(L, index, "animation");
     // A raw read: a metamethod could raise a script error across this frame.
     index = lua_absindex(L, index);
     lua_pushliteral(L, "animation");

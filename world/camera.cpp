@@ -51,8 +51,9 @@ bool layer_exists(int layer) { return layer >= 0 && layer < CAMERA_LAYERS; }
 
 void Camera::check_accepting() const {
     if (!accepting)
-        script_error("a camera takes things to draw only while its world draws (render runs in the "
-                     "world's render pass)");
+        script_error(
+            "a camera takes things to draw only while its world draws (render runs in the "
+            "world's render pass)");
 }
 
 RenderableCommand* Camera::addRenderable(int layer, Renderable* r, void* data) {
@@ -112,8 +113,7 @@ void Camera::enqueue() {
         }
         if (base_sprites[layer]) r->enqueue(r->base_sprite_list_renderer, base_sprites[layer]);
         if (sprites[layer]) r->enqueue(r->sprite_list_renderer, sprites[layer]);
-        if (colored_sprites[layer])
-            r->enqueue(r->colored_sprite_list_renderer, colored_sprites[layer]);
+        if (colored_sprites[layer]) r->enqueue(r->colored_sprite_list_renderer, colored_sprites[layer]);
         // One command per rectangle: the rectangle renderers draw one record.
         for (ColoredRect_* rect = rects[layer]; rect;) {
             ColoredRect_* next = rect->next;
@@ -144,14 +144,16 @@ ZCLASS(Camera, Component,
        "the renderer. Every world has one on its stage (the global `camera` for `world`); add "
        "more with `go:add_component(\"Camera\")`. It does not follow its game object: move the "
        "view through `world2camera`.")
-    ZPROPERTY(pre_render, "A coroutine resumed once per frame with (game object, camera) after "
-                          "the components have drawn into this camera, before it installs its "
-                          "matrix and hands its layers over: deferred calls made here draw under "
-                          "its layers, through the matrix installed before. Its first frame runs "
-                          "it to its second yield; it is dropped (reads nil) once it finishes.")
-    ZPROPERTY(post_render, "A coroutine resumed once per frame after this camera has handed its "
-                           "layers over: deferred calls made here draw on top, through this "
-                           "camera's matrix and viewport. Otherwise like `pre_render`.")
+    ZPROPERTY(pre_render,
+              "A coroutine resumed once per frame with (game object, camera) after "
+              "the components have drawn into this camera, before it installs its "
+              "matrix and hands its layers over: deferred calls made here draw under "
+              "its layers, through the matrix installed before. Its first frame runs "
+              "it to its second yield; it is dropped (reads nil) once it finishes.")
+    ZPROPERTY(post_render,
+              "A coroutine resumed once per frame after this camera has handed its "
+              "layers over: deferred calls made here draw on top, through this "
+              "camera's matrix and viewport. Otherwise like `pre_render`.")
     ZGETSET(world2camera, get_world2camera, set_world2camera,
             "The matrix from world pixels to the view; at first `orthographic_proj(0, width, 0, "
             "height, -1, 1)` of the window, so world pixels are window pixels from the bottom "

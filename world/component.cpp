@@ -17,9 +17,7 @@ Component::Component(GO*) : go(nullptr), priority(PRIORITY_EARLY) {
     fail_exit("default component constructor not valid");
 }
 
-Object* Component::CreateInstance(Object*) {
-    fail_exit("default component constructor not valid");
-}
+Object* Component::CreateInstance(Object*) { fail_exit("default component constructor not valid"); }
 
 Component::~Component() {
     if (initialized_) {
@@ -45,9 +43,7 @@ void ComponentTable::add(Component* c) {
     bands_[b].slots.append(c);
 }
 
-void ComponentTable::remove(Component* c) {
-    bands_[band_after(c->priority) - 1].slots.remove(c);
-}
+void ComponentTable::remove(Component* c) { bands_[band_after(c->priority) - 1].slots.remove(c); }
 
 size_t ComponentTable::count() const {
     size_t n = 0;
@@ -67,17 +63,22 @@ ZCLASS_OWN_FACTORY(Component, Object,
                    "override replaces the class's own operation. Asking `add_component` for "
                    "\"Component\" itself stops the program.")
     ZUNCOLLECTED
-    ZPROPERTY(delete_me, "Set to 1 to have the world delete the component at its next update "
-                         "step (one not yet initialised is initialised first); 0 at first.")
-    ZMETHOD(init, "Runs once, at the game object's next update after the component was added, "
-                  "before its first `update`. Does nothing here.")
-    ZMETHOD(update, "(dt) Runs every update step with the step's scaled seconds. Sensors, timers "
-                    "and other physics-facing components go first, behaviour (CScripted) next, "
-                    "drawing components and cameras last; within each, in the order they were "
-                    "initialised. Does nothing here.")
-    ZMETHOD(messages_received, "Runs at the end of an update step when messages have arrived for "
-                               "the game object; read them with `go:has_message(kind)`. Does "
-                               "nothing here.")
-    ZMETHOD(render, "(camera) Runs once per frame for every camera of the world, newest camera "
-                    "first, to add what the component draws to `camera`. Does nothing here.")
+    ZPROPERTY(delete_me,
+              "Set to 1 to have the world delete the component at its next update "
+              "step (one not yet initialised is initialised first); 0 at first.")
+    ZMETHOD(init,
+            "Runs once, at the game object's next update after the component was added, "
+            "before its first `update`. Does nothing here.")
+    ZMETHOD(update,
+            "(dt) Runs every update step with the step's scaled seconds. Sensors, timers "
+            "and other physics-facing components go first, behaviour (CScripted) next, "
+            "drawing components and cameras last; within each, in the order they were "
+            "initialised. Does nothing here.")
+    ZMETHOD(messages_received,
+            "Runs at the end of an update step when messages have arrived for "
+            "the game object; read them with `go:has_message(kind)`. Does "
+            "nothing here.")
+    ZMETHOD(render,
+            "(camera) Runs once per frame for every camera of the world, newest camera "
+            "first, to add what the component draws to `camera`. Does nothing here.")
 ZCLASS_END

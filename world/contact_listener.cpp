@@ -37,9 +37,7 @@ void GlobalContactListener::BeginContact(b2Contact* contact) {
     report<&CSensor::beginContact>(sensors, contact);
 }
 
-void GlobalContactListener::EndContact(b2Contact* contact) {
-    report<&CSensor::endContact>(sensors, contact);
-}
+void GlobalContactListener::EndContact(b2Contact* contact) { report<&CSensor::endContact>(sensors, contact); }
 
 void GlobalContactListener::SayGoodbye(b2Joint* joint) {
     if (RevJoint* j = b2compat::joint_owner<RevJoint>(joint)) j->joint_gone();

@@ -57,8 +57,8 @@ struct Unregistration_ {
     int function_ref;
     Game* game;
 };
-constexpr unsigned kBindingRecordSize = static_cast<unsigned>(
-    std::max({sizeof(KeyActivation_), sizeof(SIActivation_), sizeof(Unregistration_)}));
+constexpr unsigned kBindingRecordSize =
+    static_cast<unsigned>(std::max({sizeof(KeyActivation_), sizeof(SIActivation_), sizeof(Unregistration_)}));
 
 void* binding_record(Game* g) { return g->commands.alloc_record(&g->lk_alloc); }
 void free_binding_record(Game* g, void* record) { g->commands.free_record(&g->lk_alloc, record); }
@@ -130,8 +130,7 @@ void LuaKeyBinding::activate(float value) {
     game->enqueue_command(handle_lua_key, r);
 }
 
-LuaSIBinding::LuaSIBinding(Game* g, SpatialInputNumber n, int ref)
-    : game(g), number(n), function_ref(ref) {
+LuaSIBinding::LuaSIBinding(Game* g, SpatialInputNumber n, int ref) : game(g), number(n), function_ref(ref) {
     node.owner = this;
     game->si_bindings.add_head_node(&node.node);
 }
@@ -161,8 +160,7 @@ int Game::set_keybinding(lua_State* L, int self) {
     }
     lua_pushvalue(L, self + 2);
     int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    set_key_binding(static_cast<KeyNumber>(key),
-                    new LuaKeyBinding(this, static_cast<KeyNumber>(key), ref));
+    set_key_binding(static_cast<KeyNumber>(key), new LuaKeyBinding(this, static_cast<KeyNumber>(key), ref));
     lua_pushboolean(L, 1);
     return 1;
 }
@@ -199,8 +197,7 @@ Game::Game(const char* path)
 // What a game's scripts find set when resources/init.lua runs, and what the
 // engine calls in them.
 static const zs::DocTable script_globals(
-    "globals", "Game and worlds", "Globals",
-    "Set before `resources/init.lua` runs.",
+    "globals", "Game and worlds", "Globals", "Set before `resources/init.lua` runs.",
     {{"game", "Game", "The one game: worlds, loading pictures and sounds, key bindings."},
      {"world", "World", "The world the engine made first; more come from `game:create_world()`."},
      {"stage", "GO", "A game object of `world` that holds the default camera."},
@@ -435,20 +432,22 @@ ZCLASS_OWN_FACTORY(Game, Object,
                    "pictures, animations and sounds, and binds keys and the pointer to script "
                    "functions.")
     ZMADE_BY("by the engine: the global `game`")
-    ZPROPERTY(stash, "A string slot for scripts to keep anything in; nil at first and never read "
-                     "by the engine. A number is stored as a string; nil cannot be written back.")
-    ZPROPERTY(lua_path, "The `package.path` the engine set at start-up; writing it changes only "
-                        "this property, not `package.path`.")
-    ZMETHOD(create_world, "A new world with its own stage game object and a camera over the "
-                          "whole window; every frame the game updates and draws it after the "
-                          "worlds made before it.")
+    ZPROPERTY(stash,
+              "A string slot for scripts to keep anything in; nil at first and never read "
+              "by the engine. A number is stored as a string; nil cannot be written back.")
+    ZPROPERTY(lua_path,
+              "The `package.path` the engine set at start-up; writing it changes only "
+              "this property, not `package.path`.")
+    ZMETHOD(create_world,
+            "A new world with its own stage game object and a camera over the "
+            "whole window; every frame the game updates and draws it after the "
+            "worlds made before it.")
     ZMETHOD_NAMED("create_object", script_create_object, Raw,
                   "(class: classname) -> Object A new object of a class built from the game or "
                   "from any object (such as \"Matrix44\"), owned by the script value that "
                   "receives it. Errors for unknown names and for classes built from something "
                   "else (components need `go:add_component`, game objects `world:create_go`).")
-    ZMETHOD(show_mouse_cursor,
-            "(visible: boolean) Shows or hides the mouse pointer over the window.")
+    ZMETHOD(show_mouse_cursor, "(visible: boolean) Shows or hides the mouse pointer over the window.")
     ZRAW(set_keybinding,
          "(key: string, fn: function) -> boolean? Binds `fn` to a key: a one-character name is "
          "that character (\"x\", \" \"), longer ones are engine key names (\"K_TAB\", "
@@ -462,9 +461,10 @@ ZCLASS_OWN_FACTORY(Game, Object,
          "present. At the start of the next frame update `fn(x, y, dx, dy)` runs for every "
          "pointer move: position and motion in window pixels, y up. Replaces the source's "
          "earlier binding. True, or nil for an unknown name.")
-    ZMETHOD(atlas, "(name) Loads the sprite atlas \"<name>.png\" with its table \"<name>.dat\" "
-                   "on the first request and keeps it for the game's life; later requests return "
-                   "the same atlas. Errors when the files cannot be loaded.")
+    ZMETHOD(atlas,
+            "(name) Loads the sprite atlas \"<name>.png\" with its table \"<name>.dat\" "
+            "on the first request and keeps it for the game's life; later requests return "
+            "the same atlas. Errors when the files cannot be loaded.")
     ZMETHOD_NAMED("atlas_entry", script_atlas_entry, Raw,
                   "(atlas: atlas, name: string) -> atlas_entry The first picture called `name` "
                   "in `atlas`, which may also be an atlas name (loaded as by `game:atlas`). "
@@ -473,29 +473,35 @@ ZCLASS_OWN_FACTORY(Game, Object,
                   "(name?: string) -> string What the script reference says of a class (\"GO\"), a "
                   "member (\"GO.pos\", \"GO:apply_force\") or a name such as a key or a callback; "
                   "without a name, the classes by group. Print it from a console or a key binding.")
-    ZMETHOD(animation, "(file, atlas_name, name) The skeletal animation `name` of the SCML file "
-                       "`file`, drawn with pictures of the atlas `atlas_name`. Files are loaded "
-                       "once and kept: the atlas of the first request for a file stays its "
-                       "atlas. Errors when the file or the animation cannot be found.")
-    ZMETHOD(get_sound, "(file, gain) -> sound? Loads an Ogg Vorbis sound effect into memory, its "
-                       "samples multiplied by `gain` (1 as recorded; louder samples clip). "
-                       "Sounds are kept by file name: a later request for the same file returns "
-                       "the first sound and its gain is ignored. Errors when the file is missing "
-                       "or not Ogg Vorbis; nil when the engine runs without its audio system.")
-    ZMETHOD(play_sound, "(sound, flag) -> AudioHandle? Starts `sound` now; its handle, or nil "
-                        "for a nil sound or without the audio system. The second argument is "
-                        "ignored.")
-    ZMETHOD(stream_sound, "(file, position) -> AudioHandle? Plays an Ogg Vorbis file (music) "
-                          "decoded from disk while it plays, at volume 0.8, its first sample at "
-                          "stream position `position` (see `current_sample`; rounded up to "
-                          "even): the current sample starts it now, a later one later, an "
-                          "earlier one that far into the file. Errors when the file is missing "
-                          "or not Ogg Vorbis.")
-    ZMETHOD(sound_handle, "(id) -> AudioHandle? The handle of the sound with that id (an "
-                          "AudioHandle's `handle`) until the frame after it ends; nil after "
-                          "that.")
-    ZMETHOD(current_sample, "The sound output's stream position: 16-bit samples played since the "
-                            "device opened, two per stereo frame, 88,200 a second.")
+    ZMETHOD(animation,
+            "(file, atlas_name, name) The skeletal animation `name` of the SCML file "
+            "`file`, drawn with pictures of the atlas `atlas_name`. Files are loaded "
+            "once and kept: the atlas of the first request for a file stays its "
+            "atlas. Errors when the file or the animation cannot be found.")
+    ZMETHOD(get_sound,
+            "(file, gain) -> sound? Loads an Ogg Vorbis sound effect into memory, its "
+            "samples multiplied by `gain` (1 as recorded; louder samples clip). "
+            "Sounds are kept by file name: a later request for the same file returns "
+            "the first sound and its gain is ignored. Errors when the file is missing "
+            "or not Ogg Vorbis; nil when the engine runs without its audio system.")
+    ZMETHOD(play_sound,
+            "(sound, flag) -> AudioHandle? Starts `sound` now; its handle, or nil "
+            "for a nil sound or without the audio system. The second argument is "
+            "ignored.")
+    ZMETHOD(stream_sound,
+            "(file, position) -> AudioHandle? Plays an Ogg Vorbis file (music) "
+            "decoded from disk while it plays, at volume 0.8, its first sample at "
+            "stream position `position` (see `current_sample`; rounded up to "
+            "even): the current sample starts it now, a later one later, an "
+            "earlier one that far into the file. Errors when the file is missing "
+            "or not Ogg Vorbis.")
+    ZMETHOD(sound_handle,
+            "(id) -> AudioHandle? The handle of the sound with that id (an "
+            "AudioHandle's `handle`) until the frame after it ends; nil after "
+            "that.")
+    ZMETHOD(current_sample,
+            "The sound output's stream position: 16-bit samples played since the "
+            "device opened, two per stereo frame, 88,200 a second.")
 ZCLASS_END
 
 // ---- the game logic's hooks ------------------------------------------------------

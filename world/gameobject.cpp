@@ -18,9 +18,7 @@
 
 namespace {
 
-b2Vec2 to_metres(const Vector_* v) {
-    return b2Vec2(v->x * METRES_PER_PIXEL, v->y * METRES_PER_PIXEL);
-}
+b2Vec2 to_metres(const Vector_* v) { return b2Vec2(v->x * METRES_PER_PIXEL, v->y * METRES_PER_PIXEL); }
 
 Vector_ to_pixels(const b2Vec2& v) { return Vector_{v.x * PIXELS_PER_METRE, v.y * PIXELS_PER_METRE}; }
 
@@ -56,8 +54,7 @@ void forget_sender(World* home, GOHandle* handle) {
 
 // A message in the current frame's arena. A script caller (L set) gets a
 // script error when no frame is open; engine code stops the program.
-Message* frame_message(lua_State* L, GOHandle* source, int kind, const char* content,
-                       uint32_t length) {
+Message* frame_message(lua_State* L, GOHandle* source, int kind, const char* content, uint32_t length) {
     void* memory = zs::frame_memory(L, Message::block_size(length));
     return message_init(memory, source, kind, content, length);
 }
@@ -248,8 +245,7 @@ void GO::send_message(Message* m) {
 }
 
 void GO::messages_received() {
-    for (DLLNode_* n = components.head; n; n = n->next)
-        Link_<Component>::of(n)->messages_received();
+    for (DLLNode_* n = components.head; n; n = n->next) Link_<Component>::of(n)->messages_received();
     for (DLLNode_* n = messages.head; n; n = n->next) reinterpret_cast<Message*>(n)->holder = nullptr;
     messages.zero();
 }
@@ -260,8 +256,9 @@ int GO::script_add_component(lua_State* L, int self) {
     if (type != &Component::Type && !type->is_instance_of(&Component::Type))
         script_error("`%s' is not a component class", type->name());
     if (type == &Component::Type)
-        script_error("`Component' is the base of every component: add one of its classes, such as "
-                     "`CScripted'");
+        script_error(
+            "`Component' is the base of every component: add one of its classes, such as "
+            "`CScripted'");
     bool configure = lua_gettop(L) == self + 2;
     if (configure && !lua_istable(L, self + 2)) {
         char expected[128];
@@ -361,8 +358,7 @@ ZCLASS(GO, Object,
     ZGETSET(pos, get_pos_value, set_pos_value,
             "Position of the body's origin in pixels; writing moves the body there at once, "
             "keeping its angle and velocity. {0, 0} at first.")
-    ZGETSET(vel, get_vel_value, set_vel_value,
-            "Velocity in pixels per second; static bodies ignore writes.")
+    ZGETSET(vel, get_vel_value, set_vel_value, "Velocity in pixels per second; static bodies ignore writes.")
     ZGETSET(angle, angle, set_angle,
             "Rotation in radians, counter-clockwise; writing turns the body about its origin at "
             "once.")
@@ -409,9 +405,10 @@ ZCLASS(GO, Object,
             "(force) Pushes the body at its centre of mass during the next physics step only: "
             "its velocity changes by `force` divided by its mass pixels per second, each second; "
             "apply it every update for a steady push. Wakes it; only dynamic bodies respond.")
-    ZMETHOD(mass, "The body's mass in kilograms, from its fixtures' densities (per square metre, "
-                  "64 by 64 pixels); 0 for static and kinematic bodies, 1 for a dynamic body "
-                  "whose fixtures give none.")
+    ZMETHOD(mass,
+            "The body's mass in kilograms, from its fixtures' densities (per square metre, "
+            "64 by 64 pixels); 0 for static and kinematic bodies, 1 for a dynamic body "
+            "whose fixtures give none.")
     ZMETHOD(inertia, "The body's rotational inertia about its origin, in kilogram square metres.")
     ZMETHOD(find_component,
             "(class, previous: Component?) -> Component? The first component of that class (or "

@@ -46,8 +46,8 @@ struct OwnWorld {
 
 class GO : public Object {
     ZREFLECTED
-    Link_<GO> message_node;  // in the world's messaging list while the inbox is not empty
-    int world_slot = -1;     // index in the world's gos
+    Link_<GO> message_node;    // in the world's messaging list while the inbox is not empty
+    int world_slot = -1;       // index in the world's gos
     SimpleDLL components;      // initialised components, ascending priority
     SimpleDLL new_components;  // attached, not yet initialised, newest first
     SimpleDLL messages;        // messages being delivered now

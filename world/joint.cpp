@@ -37,8 +37,7 @@ b2RevoluteJoint* RevJoint::live() const {
 namespace {
 // The library asserts lower <= upper; NaN would slip past that test.
 void check_limits(float lower, float upper) {
-    if (!std::isfinite(lower) || !std::isfinite(upper))
-        script_error("joint limits must be finite numbers");
+    if (!std::isfinite(lower) || !std::isfinite(upper)) script_error("joint limits must be finite numbers");
     if (lower > upper)
         script_error("the lower joint limit (%g) must not exceed the upper one (%g)",
                      static_cast<double>(lower), static_cast<double>(upper));
@@ -109,12 +108,12 @@ ZCLASS_OWN_FACTORY(RevJoint, Object,
     ZGETSET(upper_limit, upper_limit, set_upper_limit,
             "The largest joint angle allowed, in radians; 0 at first. Must be finite and not "
             "below `lower_limit`.")
-    ZMETHOD(limit, "(lower, upper) Sets both limits at once, in radians; errors when either is "
-                   "not finite or lower is above upper.")
-    ZMETHOD_NAMED("destroy", destroy_joint, Immediate, "Removes the joint from the physics world; the RevJoint stays and any "
-                     "further use of it is an error.")
+    ZMETHOD(limit,
+            "(lower, upper) Sets both limits at once, in radians; errors when either is "
+            "not finite or lower is above upper.")
+    ZMETHOD_NAMED("destroy", destroy_joint, Immediate,
+                  "Removes the joint from the physics world; the RevJoint stays and any "
+                  "further use of it is an error.")
 ZCLASS_END
 
-Object* RevJoint::CreateInstance(Object*) {
-    script_error("a RevJoint is made by World.create_joint");
-}
+Object* RevJoint::CreateInstance(Object*) { script_error("a RevJoint is made by World.create_joint"); }

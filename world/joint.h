@@ -21,7 +21,7 @@ class World;
 
 class RevJoint : public Object {
     ZREFLECTED
-    Link_<RevJoint> node;  // in the world's joints while the physics joint lives
+    Link_<RevJoint> node;    // in the world's joints while the physics joint lives
     b2RevoluteJoint* joint;  // null once the physics joint is gone
     World* world;            // null once the world has let go
 

@@ -13,8 +13,7 @@
 
 void Message::operator delete(void*) { fail_exit("no need to delete messages"); }
 
-Message* message_init(void* memory, GOHandle* source, int kind, const char* content,
-                      uint32_t length) {
+Message* message_init(void* memory, GOHandle* source, int kind, const char* content, uint32_t length) {
     Message* m = new (memory) Message;
     m->source = source;
     m->kind = kind;
@@ -140,13 +139,13 @@ void LuaValue<Message*>::check(lua_State* L, Message** out, int index) {
     lua_pushliteral(L, "message");
     lua_rawget(L, index);
     if (lua_type(L, -1) != LUA_TLIGHTUSERDATA)
-        zs::arg_error(L, index,
-                      "`message' field of message-table was not set; make one with create_message");
+        zs::arg_error(L, index, "`message' field of message-table was not set; make one with create_message");
     Message* m = static_cast<Message*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     if (!g_live_messages.contains(m))
-        zs::arg_error(L, index, "this message is not one of this frame's: messages last one frame, so make a "
-                     "new one with create_message");
+        zs::arg_error(L, index,
+                      "this message is not one of this frame's: messages last one frame, so make a "
+                      "new one with create_message");
     *out = m;
 }
 

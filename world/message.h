@@ -37,15 +37,13 @@ struct Message {
     DLLNode_ node;     // in a game object's inbox or messages list
     GOHandle* source;  // sender's handle; null once the sender was deleted
     int kind;
-    uint32_t length;   // content bytes
-    GO* holder;        // the game object whose inbox or messages holds it; null when in none
+    uint32_t length;  // content bytes
+    GO* holder;       // the game object whose inbox or messages holds it; null when in none
 
     char* content() { return reinterpret_cast<char*>(this + 1); }
     const char* content() const { return reinterpret_cast<const char*>(this + 1); }
     // Bytes of the block that holds a message with `length` content bytes.
-    static unsigned block_size(uint32_t length) {
-        return static_cast<unsigned>(sizeof(Message)) + length;
-    }
+    static unsigned block_size(uint32_t length) { return static_cast<unsigned>(sizeof(Message)) + length; }
 
     // Messages go with their frame; deleting one stops the program with
     // "no need to delete messages".
@@ -53,8 +51,7 @@ struct Message {
 };
 
 // A message in `memory` (at least Message::block_size(length) bytes).
-Message* message_init(void* memory, GOHandle* source, int kind, const char* content,
-                      uint32_t length);
+Message* message_init(void* memory, GOHandle* source, int kind, const char* content, uint32_t length);
 
 template <>
 struct zs::ScriptType<Message*> {

@@ -43,18 +43,18 @@ bool circle_acceptable(const b2Vec2& center, float radius) {
 }
 
 bool edge_acceptable(const b2Vec2& a, const b2Vec2& b) {
-    if (!coordinate_acceptable(a.x) || !coordinate_acceptable(a.y) ||
-        !coordinate_acceptable(b.x) || !coordinate_acceptable(b.y))
+    if (!coordinate_acceptable(a.x) || !coordinate_acceptable(a.y) || !coordinate_acceptable(b.x) ||
+        !coordinate_acceptable(b.y))
         return false;
     return b2Distance(a, b) >= b2_linearSlop;
 }
 
 bool box_acceptable(float hx, float hy, const b2Vec2& center) {
-    if (!coordinate_acceptable(hx) || !coordinate_acceptable(hy) || !(hx > 0.0f) ||
-        !(hy > 0.0f) || !coordinate_acceptable(center.x) || !coordinate_acceptable(center.y))
+    if (!coordinate_acceptable(hx) || !coordinate_acceptable(hy) || !(hx > 0.0f) || !(hy > 0.0f) ||
+        !coordinate_acceptable(center.x) || !coordinate_acceptable(center.y))
         return false;
-    const b2Vec2 corners[4] = {center + b2Vec2(-hx, -hy), center + b2Vec2(hx, -hy),
-                               center + b2Vec2(hx, hy), center + b2Vec2(-hx, hy)};
+    const b2Vec2 corners[4] = {center + b2Vec2(-hx, -hy), center + b2Vec2(hx, -hy), center + b2Vec2(hx, hy),
+                               center + b2Vec2(-hx, hy)};
     return polygon_acceptable(corners, 4);
 }
 
@@ -67,8 +67,7 @@ bool polygon_acceptable(const b2Vec2* points, int count) {
     int n = 0;
     const float weld = (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop);
     for (int i = 0; i < count; ++i) {
-        if (!finite(points[i]) || !coordinate_acceptable(points[i].x) ||
-            !coordinate_acceptable(points[i].y))
+        if (!finite(points[i]) || !coordinate_acceptable(points[i].x) || !coordinate_acceptable(points[i].y))
             return false;
         bool unique = true;
         for (int j = 0; j < n && unique; ++j)

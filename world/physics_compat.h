@@ -51,9 +51,7 @@ inline void set_joint_owner(b2Joint* joint, void* owner) {
 }
 
 // A two-sided segment (2.2's b2EdgeShape::Set).
-inline void set_edge(b2EdgeShape* shape, const b2Vec2& a, const b2Vec2& b) {
-    shape->SetTwoSided(a, b);
-}
+inline void set_edge(b2EdgeShape* shape, const b2Vec2& a, const b2Vec2& b) { shape->SetTwoSided(a, b); }
 
 // Shape checks, in metres. Every coordinate and length must be finite and
 // within max_extent of the origin (beyond it areas and inertias overflow a
@@ -85,12 +83,8 @@ inline void set_active(b2Body* body, bool flag) { body->SetEnabled(flag); }
 inline void apply_linear_impulse(b2Body* body, const b2Vec2& impulse) {
     body->ApplyLinearImpulseToCenter(impulse, true);
 }
-inline void apply_angular_impulse(b2Body* body, float impulse) {
-    body->ApplyAngularImpulse(impulse, true);
-}
-inline void apply_force(b2Body* body, const b2Vec2& force) {
-    body->ApplyForceToCenter(force, true);
-}
+inline void apply_angular_impulse(b2Body* body, float impulse) { body->ApplyAngularImpulse(impulse, true); }
+inline void apply_force(b2Body* body, const b2Vec2& force) { body->ApplyForceToCenter(force, true); }
 inline void apply_torque(b2Body* body, float torque) { body->ApplyTorque(torque, true); }
 
 // True when b2PolygonShape::Set accepts these points without tripping an

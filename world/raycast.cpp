@@ -10,8 +10,7 @@
 
 namespace {
 
-void push_hit(lua_State* L, b2Fixture* f, const b2Vec2& point, const b2Vec2& normal,
-              float fraction) {
+void push_hit(lua_State* L, b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) {
     lua_createtable(L, 4, 0);
     LuaValue<GO*>::push(L, static_cast<GO*>(b2compat::user_data(f->GetBody())));
     lua_rawseti(L, -2, 1);
@@ -82,8 +81,7 @@ int World::raycast(lua_State* L, int self) {
     physics.RayCast(&listener, a, b);
     if (mode != 0) return 1;
     if (listener.hit_fixture && listener.hit_fraction > 0)
-        push_hit(L, listener.hit_fixture, listener.hit_point, listener.hit_normal,
-                 listener.hit_fraction);
+        push_hit(L, listener.hit_fixture, listener.hit_point, listener.hit_normal, listener.hit_fraction);
     else
         lua_pushnil(L);
     return 1;

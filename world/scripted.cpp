@@ -47,15 +47,18 @@ ZCLASS(CScripted, Component,
        "arrive. When the component is initialised, each is resumed with (game object, component) "
        "and runs to its second yield. The component deletes itself once both have finished; one "
        "added with neither prints a notice and is deleted in that same update step.")
-    ZPROPERTY(update_thread, "The coroutine resumed on every `frame_skip`-th update step (5 ms "
-                             "steps, not drawn frames), with no values from its second resume "
-                             "on; reads nil once it finished.")
-    ZPROPERTY(message_thread, "The coroutine resumed, with no values, each time messages arrive "
-                              "for its game object; read them with `go:has_message(kind)`. Reads "
-                              "nil once it finished.")
+    ZPROPERTY(update_thread,
+              "The coroutine resumed on every `frame_skip`-th update step (5 ms "
+              "steps, not drawn frames), with no values from its second resume "
+              "on; reads nil once it finished.")
+    ZPROPERTY(message_thread,
+              "The coroutine resumed, with no values, each time messages arrive "
+              "for its game object; read them with `go:has_message(kind)`. Reads "
+              "nil once it finished.")
     ZGETSET(frame_skip, get_frame_skip, set_frame_skip,
             "Resume `update_thread` on every this-many-th update step; 1 (every step) at first, "
             "values below 1 are stored as 1.")
-    ZPROPERTY(current_frame, "Update steps the component has seen; `update_thread` runs when it "
-                             "is a multiple of `frame_skip` (counted before the step).")
+    ZPROPERTY(current_frame,
+              "Update steps the component has seen; `update_thread` runs when it "
+              "is a multiple of `frame_skip` (counted before the step).")
 ZCLASS_END

@@ -184,9 +184,10 @@ void read_fixture_table(lua_State* L, int t, ShapeBuild* out) {
         check_point(center);
         float hx = w * 0.5f * METRES_PER_PIXEL, hy = h * 0.5f * METRES_PER_PIXEL;
         if (!b2compat::box_acceptable(hx, hy, center))
-            script_error("rect fixture of %g x %g pixels is too small or too large for the "
-                         "physics engine",
-                         static_cast<double>(w), static_cast<double>(h));
+            script_error(
+                "rect fixture of %g x %g pixels is too small or too large for the "
+                "physics engine",
+                static_cast<double>(w), static_cast<double>(h));
         out->poly.SetAsBox(hx, hy, center, 0.0f);
         def.shape = &out->poly;
     } else if (kind == "poly") {
@@ -213,8 +214,9 @@ void read_fixture_table(lua_State* L, int t, ShapeBuild* out) {
         lua_pop(L, 1);
         if (n < 3) script_error("poly fixture needs at least 3 points, got %d", n);
         if (!b2compat::polygon_acceptable(vs, n))
-            script_error("poly fixture points enclose no area (collinear, repeated or closer "
-                         "together than the physics engine allows)");
+            script_error(
+                "poly fixture points enclose no area (collinear, repeated or closer "
+                "together than the physics engine allows)");
         out->poly.Set(vs, n);
         def.shape = &out->poly;
     } else if (kind == "circle") {
@@ -278,9 +280,7 @@ void LuaValue<Fixture>::check(lua_State* L, Fixture* out, int index) {
     world->register_fixture(out->fixture, sensor);
 }
 
-void LuaValue<Fixture>::push(lua_State*, const Fixture&) {
-    script_error("don't know how to push Fixture");
-}
+void LuaValue<Fixture>::push(lua_State*, const Fixture&) { script_error("don't know how to push Fixture"); }
 
 CSensor::CSensor(GO* owner) : Component(owner, PRIORITY_EARLY) { fixture.owner = this; }
 
@@ -297,9 +297,7 @@ void CSensor::post(GO* other, const char* content, unsigned length) {
 void CSensor::beginContact(GO* other) { post(other, "BEGIN", 5); }
 void CSensor::endContact(GO* other) { post(other, "END", 3); }
 
-void World::register_fixture(b2Fixture* f, CSensor* sensor) {
-    contact_listener->sensors.emplace(f, sensor);
-}
+void World::register_fixture(b2Fixture* f, CSensor* sensor) { contact_listener->sensors.emplace(f, sensor); }
 
 void World::unregister_fixture(b2Fixture* f) { contact_listener->sensors.erase(f); }
 
@@ -308,8 +306,9 @@ ZCLASS(CSensor, Component,
        "posts the game object a message whenever the shape starts or stops touching another: "
        "content \"BEGIN\" or \"END\", source the other game object. For several shapes, add "
        "several sensors.")
-    ZPROPERTY(fixture, "Write a fixture table (see Fixture table keys) to make or replace the "
-                       "shape; a wrong table is a script error and keeps the shape it had. "
-                       "Write-only: reading it is a script error.")
+    ZPROPERTY(fixture,
+              "Write a fixture table (see Fixture table keys) to make or replace the "
+              "shape; a wrong table is a script error and keeps the shape it had. "
+              "Write-only: reading it is a script error.")
     ZPROPERTY(kind, "The kind of its contact messages; 0 at first.")
 ZCLASS_END

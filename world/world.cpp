@@ -29,8 +29,8 @@ World::World(Game* owner)
     stage = new GO(this);
     Camera* camera = static_cast<Camera*>(Camera::Type.make_instance(stage));
     Renderer* r = ZINDER->renderer;
-    camera->viewport = Rect_{0.0f, 0.0f, static_cast<float>(r ? r->width : 1280),
-                             static_cast<float>(r ? r->height : 720)};
+    camera->viewport =
+        Rect_{0.0f, 0.0f, static_cast<float>(r ? r->width : 1280), static_cast<float>(r ? r->height : 720)};
     random_init(&random, 1234);
 }
 
@@ -187,7 +187,6 @@ void World::set_gravity(Vector_ g) {
 
 float World::random_gaussian() { return random_next_gaussian(&random); }
 
-
 ZCLASS(World, Object,
        "A simulated scene: a physics world, its game objects with their components, and the "
        "cameras that draw it, on a clock of its own. Every frame the game runs it in update "
@@ -195,32 +194,40 @@ ZCLASS(World, Object,
        "`game:create_world()`.")
     ZMADE_BY("`game:create_world()` (the first is the global `world`)")
     ZUNCOLLECTED
-    ZPROPERTY(dt, "Scaled seconds of the current or last update step (at most 0.005 times "
-                  "`time_scale`); each step sets it again.")
+    ZPROPERTY(dt,
+              "Scaled seconds of the current or last update step (at most 0.005 times "
+              "`time_scale`); each step sets it again.")
     ZGETSET(time_scale, get_time_scale, set_time_scale,
             "Multiplies the time every update step simulates, physics included; 1 at first, 0 "
             "stops the world while it is still drawn.")
     ZGETSET(gravity, get_gravity, set_gravity,
             "Gravity in pixels per second squared; {0, -3200} at first (50 metres per second "
             "squared, at 64 pixels a metre).")
-    ZPROPERTY(pre_render, "A coroutine resumed once per frame when the world starts drawing, "
-                          "before its components draw into the cameras: deferred calls made here "
-                          "run before any camera draws. Its first frame passes (nil, nil) and "
-                          "runs it to its second yield; it is dropped (reads nil) once it "
-                          "finishes.")
-    ZPROPERTY(post_render, "A coroutine resumed once per frame after every camera of the world "
-                           "has handed its drawing over, like `pre_render`.")
-    ZPROPERTY(delete_me, "Set to 1 to have the game delete the world, with everything in it, at "
-                         "its next frame update instead of updating it; 0 at first.")
-    ZPROPERTY(stage, "The world's first game object, which carries its default camera; nil once "
-                     "it was deleted. Writing changes only what this property reads.")
-    ZPROPERTY(render_disabled, "Set to 1 to skip drawing the world (no `pre_render`, component "
-                               "`render` or camera output); it is still updated. 0 at first.")
-    ZMETHOD(create_go, "A new game object in this world: a static body at {0, 0}, angle 0, with "
-                       "no components.")
-    ZMETHOD(random_gaussian, "A random number from the normal distribution (mean 0, standard "
-                             "deviation 1), from the world's own generator, seeded alike in "
-                             "every run.")
+    ZPROPERTY(pre_render,
+              "A coroutine resumed once per frame when the world starts drawing, "
+              "before its components draw into the cameras: deferred calls made here "
+              "run before any camera draws. Its first frame passes (nil, nil) and "
+              "runs it to its second yield; it is dropped (reads nil) once it "
+              "finishes.")
+    ZPROPERTY(post_render,
+              "A coroutine resumed once per frame after every camera of the world "
+              "has handed its drawing over, like `pre_render`.")
+    ZPROPERTY(delete_me,
+              "Set to 1 to have the game delete the world, with everything in it, at "
+              "its next frame update instead of updating it; 0 at first.")
+    ZPROPERTY(stage,
+              "The world's first game object, which carries its default camera; nil once "
+              "it was deleted. Writing changes only what this property reads.")
+    ZPROPERTY(render_disabled,
+              "Set to 1 to skip drawing the world (no `pre_render`, component "
+              "`render` or camera output); it is still updated. 0 at first.")
+    ZMETHOD(create_go,
+            "A new game object in this world: a static body at {0, 0}, angle 0, with "
+            "no components.")
+    ZMETHOD(random_gaussian,
+            "A random number from the normal distribution (mean 0, standard "
+            "deviation 1), from the world's own generator, seeded alike in "
+            "every run.")
     ZMETHOD(create_joint,
             "(a, anchor_a, b, anchor_b) A hinge between two game objects of this world, pinned "
             "at `anchor_a` in a's frame and `anchor_b` in b's (pixels). Its limits are on at 0 "

@@ -52,16 +52,16 @@ class World : public Object {
     GO* stage;              // first game object; carries the default camera
     Game* game;
     GlobalContactListener* contact_listener;
-    float dt = 0;           // scaled seconds of the last update step
-    long accumulator = 0;   // milliseconds received, not yet stepped
-    long max_step = 5;      // longest update step, ms
+    float dt = 0;          // scaled seconds of the last update step
+    long accumulator = 0;  // milliseconds received, not yet stepped
+    long max_step = 5;     // longest update step, ms
     int delete_me = 0;
     int render_disabled = 0;
     SlotArray<GO, &GO::world_slot> gos;  // every game object, oldest first
     SimpleDLL messaging;                 // game objects with undelivered messages
     ComponentTable components;           // initialised components, in update order
-    SimpleDLL cameras;      // newest first
-    SimpleDLL joints;       // RevJoints made by create_joint, oldest first
+    SimpleDLL cameras;                   // newest first
+    SimpleDLL joints;                    // RevJoints made by create_joint, oldest first
 
 private:
     // Game objects queued for the game-object pass, and during that pass
@@ -71,8 +71,8 @@ private:
     std::vector<GO*> waiting_;
     std::vector<GO*> next_pass_;
     std::vector<int> visit_;
-public:
 
+public:
     // A world of `game` (appended to its worlds when given), with a stage
     // game object carrying a camera whose viewport is the renderer's size.
     using Owner = Game;
@@ -115,4 +115,3 @@ public:
     // The render pass (after the steps of World::update).
     void render_pass();
 };
-

@@ -45,13 +45,12 @@ protected:
 TEST_F(BrainTest, EachStockBrainAppliesItsSteeringForce) {
     struct Case {
         const char* setup;
-        Vector_ velocity;  // after one brain update and physics step
+        Vector_ velocity;     // after one brain update and physics step
         bool settle = false;  // run a frame after the setup (deletions)
     };
     const Case cases[] = {
         {"", {0, 0}},  // no brain: nothing happens
-        {"b = game:create_object('SeekBrain') b:params(fast) b:tgt({100, 0}) cb:brain(b)",
-         {2.5f, 0}},
+        {"b = game:create_object('SeekBrain') b:params(fast) b:tgt({100, 0}) cb:brain(b)", {2.5f, 0}},
         {"b = game:create_object('SeekBrain') b:params(fast) b:tgt({100, 0}) cb:brain(b) "
          "cb:brain(nil)",
          {0, 0}},
@@ -70,7 +69,8 @@ TEST_F(BrainTest, EachStockBrainAppliesItsSteeringForce) {
         {"t = world:create_go() t:pos({100, 0}) "
          "b = game:create_object('PursuitBrain') b:params(fast) b:tgt(t) cb:brain(b) "
          "t:delete_me(1)",
-         {0, 0}, true},
+         {0, 0},
+         true},
         {"b = game:create_object('PursuitBrain') b:params(fast) cb:brain(b)", {0, 0}},
         // An infinite speed makes the clamped force NaN: it never reaches
         // the physics.

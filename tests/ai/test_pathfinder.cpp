@@ -57,14 +57,11 @@ TEST(Pathfinder, FindsTheExpectedRouteOnSmallMaps) {
         {"open 3 x 3", {"...", "...", "..."}, centre(0, 0), centre(2, 2), {8, 7, 6, 3, 0}},
         {"winding", {".#...", "...#."}, centre(0, 0), centre(4, 1), {9, 4, 3, 2, 7, 6, 5, 0}},
         // Tiles 1 and 2 touch only through the row's end: no route either way.
-        {"no move off the last column into the next row", {"#.", ".#"}, centre(1, 0),
-         centre(0, 1), {-1}},
-        {"no move off column 0 into the row below", {"#.", ".#"}, centre(0, 1), centre(1, 0),
-         {-1}},
+        {"no move off the last column into the next row", {"#.", ".#"}, centre(1, 0), centre(0, 1), {-1}},
+        {"no move off column 0 into the row below", {"#.", ".#"}, centre(0, 1), centre(1, 0), {-1}},
         // Stepping right off tile 2 would reach tile 3 in one move; the
         // route goes round instead.
-        {"no wrap shortcut", {"#..", ".#.", "..."}, centre(2, 0), centre(0, 1),
-         {3, 6, 7, 8, 5, 2}},
+        {"no wrap shortcut", {"#..", ".#.", "..."}, centre(2, 0), centre(0, 1), {3, 6, 7, 8, 5, 2}},
         // Points outside the map, including one left of row 1 whose index
         // would fold into row 0.
         {"start left of the map", {"..."}, {-1, 8}, centre(2, 0), {-1}},
@@ -103,7 +100,7 @@ TEST(Pathfinder, FollowPathAdvancesOnlyStrictlyInsideTheRadius) {
         float force;  // x; speed 50, radius 8 doubling as the slowing distance
     };
     const Case cases[] = {
-        {0, {8 + 7.9f, 8}, 1, 50},  // 7.9 from (8, 8): on toward (24, 8)
+        {0, {8 + 7.9f, 8}, 1, 50},   // 7.9 from (8, 8): on toward (24, 8)
         {0, {8 + 8.0f, 8}, 0, -50},  // exactly 8: stays, back toward (8, 8)
         {2, {40 - 4.0f, 8}, 2, 25},  // the last step is never passed
     };
@@ -163,13 +160,14 @@ TEST_F(PathScript, ScriptsFindPathsAndReadTheirSteps) {
 }
 
 TEST_F(PathScript, FollowPathBrainWalksItsPathAndReportsTheEnd) {
-    start("function game_init()\n"
-          "  world:gravity({0, 0})\n"
-          "  a = world:create_go()\n"
-          "  a:add_component('CSensor', {fixture = {type = 'circle', radius = 4, density = 1}})\n"
-          "  a:body_type(2)\n"
-          "  cb = a:add_component('CBrain')\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  world:gravity({0, 0})\n"
+        "  a = world:create_go()\n"
+        "  a:add_component('CSensor', {fixture = {type = 'circle', radius = 4, density = 1}})\n"
+        "  a:body_type(2)\n"
+        "  cb = a:add_component('CBrain')\n"
+        "end\n");
     put_map("map", make_map({"...."}));
     ok("finder = game:create_object('TileMapPathfinder')\n"
        "b = game:create_object('FollowPathBrain')\n"

@@ -20,61 +20,173 @@ const SteeringParams kFast{1000.0f, 50.0f, 0.0f};
 
 TEST(Steering, EachBehaviourGivesItsHandComputedForce) {
     const ForceCase cases[] = {
-        {"seek", kFast, [](Steering& s) { s.seek({100, 0}, {0, 0}, {0, 0}); }, false, {50, 0}, 1},
-        {"seek clamped by complete", {20, 50, 0},
-         [](Steering& s) { s.seek({100, 0}, {0, 0}, {0, 0}); }, true, {20, 0}, 1},
-        {"complete leaves a short force alone", kFast,
-         [](Steering& s) { s.seek({100, 0}, {0, 0}, {0, 0}); }, true, {50, 0}, 1},
-        {"flee while moving toward the threat", kFast,
-         [](Steering& s) { s.flee({100, 0}, {0, 0}, {10, 0}); }, false, {-60, 0}, 1},
-        {"apply_desired_velocity", kFast,
-         [](Steering& s) { s.apply_desired_velocity({3, 4}, {1, 1}); }, false, {2, 3}, 1},
-        {"arrival inside the slowing distance", kFast,
-         [](Steering& s) { s.arrival({10, 0}, {0, 0}, {0, 0}, 100); }, false, {5, 0}, 1},
-        {"arrival outside it is capped", kFast,
-         [](Steering& s) { s.arrival({0, 200}, {0, 0}, {0, 0}, 100); }, false, {0, 50}, 1},
-        {"arrival with no slowing distance runs at full speed", kFast,
-         [](Steering& s) { s.arrival({10, 0}, {0, 0}, {0, 0}, 0); }, false, {50, 0}, 1},
-        {"arrival at the target leaves the step as begin made it", kFast,
-         [](Steering& s) { s.arrival({7, 7}, {7, 7}, {3, 3}, 100); }, false, {0, 0}, 0},
+        {"seek",
+         kFast,
+         [](Steering& s) {
+             s.seek({100, 0}, {0, 0}, {0, 0});
+         },
+         false,
+         {50, 0},
+         1},
+        {"seek clamped by complete",
+         {20, 50, 0},
+         [](Steering& s) {
+             s.seek({100, 0}, {0, 0}, {0, 0});
+         },
+         true,
+         {20, 0},
+         1},
+        {"complete leaves a short force alone",
+         kFast,
+         [](Steering& s) {
+             s.seek({100, 0}, {0, 0}, {0, 0});
+         },
+         true,
+         {50, 0},
+         1},
+        {"flee while moving toward the threat",
+         kFast,
+         [](Steering& s) {
+             s.flee({100, 0}, {0, 0}, {10, 0});
+         },
+         false,
+         {-60, 0},
+         1},
+        {"apply_desired_velocity",
+         kFast,
+         [](Steering& s) {
+             s.apply_desired_velocity({3, 4}, {1, 1});
+         },
+         false,
+         {2, 3},
+         1},
+        {"arrival inside the slowing distance",
+         kFast,
+         [](Steering& s) {
+             s.arrival({10, 0}, {0, 0}, {0, 0}, 100);
+         },
+         false,
+         {5, 0},
+         1},
+        {"arrival outside it is capped",
+         kFast,
+         [](Steering& s) {
+             s.arrival({0, 200}, {0, 0}, {0, 0}, 100);
+         },
+         false,
+         {0, 50},
+         1},
+        {"arrival with no slowing distance runs at full speed",
+         kFast,
+         [](Steering& s) {
+             s.arrival({10, 0}, {0, 0}, {0, 0}, 0);
+         },
+         false,
+         {50, 0},
+         1},
+        {"arrival at the target leaves the step as begin made it",
+         kFast,
+         [](Steering& s) {
+             s.arrival({7, 7}, {7, 7}, {3, 3}, 100);
+         },
+         false,
+         {0, 0},
+         0},
         // T = 100 / 50 = 2 s, so the aim is (100, 20); 50 / |(100, 20)| = 0.4902903.
-        {"pursuit leads a moving target", kFast,
-         [](Steering& s) { s.pursuit({100, 0}, {0, 10}, {0, 0}, {0, 0}); }, false,
-         {49.029034f, 9.805807f}, 1},
-        {"evasion flees the predicted point", kFast,
-         [](Steering& s) { s.evasion({100, 0}, {0, 10}, {0, 0}, {0, 0}); }, false,
-         {-49.029034f, -9.805807f}, 1},
+        {"pursuit leads a moving target",
+         kFast,
+         [](Steering& s) {
+             s.pursuit({100, 0}, {0, 10}, {0, 0}, {0, 0});
+         },
+         false,
+         {49.029034f, 9.805807f},
+         1},
+        {"evasion flees the predicted point",
+         kFast,
+         [](Steering& s) {
+             s.evasion({100, 0}, {0, 10}, {0, 0}, {0, 0});
+         },
+         false,
+         {-49.029034f, -9.805807f},
+         1},
         // The aim lies 30 px on the pursuer's side of the target, which is
         // only 20 px away: behind the pursuer.
-        {"offsetpursuit aims short of the target", kFast,
-         [](Steering& s) { s.offsetpursuit({20, 0}, {0, 0}, {0, 0}, {0, 0}, 30); }, false,
-         {-50, 0}, 1},
+        {"offsetpursuit aims short of the target",
+         kFast,
+         [](Steering& s) {
+             s.offsetpursuit({20, 0}, {0, 0}, {0, 0}, {0, 0}, 30);
+         },
+         false,
+         {-50, 0},
+         1},
         // Aim (70, 0), 30 px short of the point on the near side: 70 px
         // away, slowing over 100 px, so speed 35.
-        {"offsetarrival stops short of the point", kFast,
-         [](Steering& s) { s.offsetarrival({100, 0}, {0, 0}, {0, 0}, 30, 100); }, false,
-         {35, 0}, 1},
-        {"offsetarrival on the point aims one pixel up whatever the offset", kFast,
-         [](Steering& s) { s.offsetarrival({5, 5}, {5, 5}, {0, 0}, 30, 100); }, false,
-         {0, 0.5f}, 1},
-        {"a second behaviour replaces the first", kFast,
+        {"offsetarrival stops short of the point",
+         kFast,
+         [](Steering& s) {
+             s.offsetarrival({100, 0}, {0, 0}, {0, 0}, 30, 100);
+         },
+         false,
+         {35, 0},
+         1},
+        {"offsetarrival on the point aims one pixel up whatever the offset",
+         kFast,
+         [](Steering& s) {
+             s.offsetarrival({5, 5}, {5, 5}, {0, 0}, 30, 100);
+         },
+         false,
+         {0, 0.5f},
+         1},
+        {"a second behaviour replaces the first",
+         kFast,
          [](Steering& s) {
              s.seek({100, 0}, {0, 0}, {0, 0});
              s.flee({100, 0}, {0, 0}, {10, 0});
          },
-         false, {-60, 0}, 1},
+         false,
+         {-60, 0},
+         1},
         // Degenerate input: never NaN.
-        {"seek at the target wants to stand still", kFast,
-         [](Steering& s) { s.seek({1, 1}, {1.005f, 1}, {4, -2}); }, false, {-4, 2}, 1},
-        {"flee at the threat wants to stand still", kFast,
-         [](Steering& s) { s.flee({1, 1}, {1, 1}, {4, -2}); }, false, {-4, 2}, 1},
-        {"pursuit without speed gives no force", {1000, 0, 0},
-         [](Steering& s) { s.pursuit({100, 0}, {0, 10}, {0, 0}, {3, 3}); }, false, {0, 0}, 1},
-        {"evasion with negative speed gives no force", {1000, -5, 0},
-         [](Steering& s) { s.evasion({100, 0}, {0, 10}, {0, 0}, {3, 3}); }, false, {0, 0}, 1},
-        {"offsetpursuit on the predicted point seeks the point above it", kFast,
-         [](Steering& s) { s.offsetpursuit({0, 0}, {0, 0}, {0, 0}, {0, 0}, 30); }, false,
-         {0, 50}, 1},
+        {"seek at the target wants to stand still",
+         kFast,
+         [](Steering& s) {
+             s.seek({1, 1}, {1.005f, 1}, {4, -2});
+         },
+         false,
+         {-4, 2},
+         1},
+        {"flee at the threat wants to stand still",
+         kFast,
+         [](Steering& s) {
+             s.flee({1, 1}, {1, 1}, {4, -2});
+         },
+         false,
+         {-4, 2},
+         1},
+        {"pursuit without speed gives no force",
+         {1000, 0, 0},
+         [](Steering& s) {
+             s.pursuit({100, 0}, {0, 10}, {0, 0}, {3, 3});
+         },
+         false,
+         {0, 0},
+         1},
+        {"evasion with negative speed gives no force",
+         {1000, -5, 0},
+         [](Steering& s) {
+             s.evasion({100, 0}, {0, 10}, {0, 0}, {3, 3});
+         },
+         false,
+         {0, 0},
+         1},
+        {"offsetpursuit on the predicted point seeks the point above it",
+         kFast,
+         [](Steering& s) {
+             s.offsetpursuit({0, 0}, {0, 0}, {0, 0}, {0, 0}, 30);
+         },
+         false,
+         {0, 50},
+         1},
     };
     for (const ForceCase& c : cases) {
         SCOPED_TRACE(c.name);

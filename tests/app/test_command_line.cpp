@@ -69,11 +69,14 @@ TEST(CommandLine, MistakesStopWithAClearMessage) {
         {{"-x", "game"}, "zinder: unknown option '-x'\nTry 'zinder --help'.\n"},
         {{"/no/such/game"}, "zinder: cannot run the game in '/no/such/game': No such file or directory\n"},
         {{"one", "two"}, "zinder: one game folder at most, not 'one' and 'two'\nTry 'zinder --help'.\n"},
-        {{"--frames"}, "zinder: --frames needs a number of frames (0 or more), not ''\nTry 'zinder --help'.\n"},
+        {{"--frames"},
+         "zinder: --frames needs a number of frames (0 or more), not ''\nTry 'zinder --help'.\n"},
         {{"--frames", "ten", "game"},
          "zinder: --frames needs a number of frames (0 or more), not 'ten'\nTry 'zinder --help'.\n"},
-        {{"--frames", "-1"}, "zinder: --frames needs a number of frames (0 or more), not '-1'\nTry 'zinder --help'.\n"},
-        {{"--frames", "60x"}, "zinder: --frames needs a number of frames (0 or more), not '60x'\nTry 'zinder --help'.\n"},
+        {{"--frames", "-1"},
+         "zinder: --frames needs a number of frames (0 or more), not '-1'\nTry 'zinder --help'.\n"},
+        {{"--frames", "60x"},
+         "zinder: --frames needs a number of frames (0 or more), not '60x'\nTry 'zinder --help'.\n"},
     };
     for (const Case& c : cases) {
         Result r = run(exe(), c.args, fs::temp_directory_path());
@@ -97,7 +100,8 @@ TEST(CommandLine, AFileIsNotAGameFolder) {
 TEST(CommandLine, BuildTreeExecutableUsesTheSourceTreesResources) {
     REQUIRE_EXE();
     Result r = run(exe(), {"--help"}, "/");
-    EXPECT_NE(r.out.find("Engine resource folder: " + (source_root() / "zinder" / "engine_resources").string() + "\n"),
+    EXPECT_NE(r.out.find("Engine resource folder: " +
+                         (source_root() / "zinder" / "engine_resources").string() + "\n"),
               std::string::npos)
         << r.out;
 }

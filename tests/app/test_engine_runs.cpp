@@ -40,10 +40,12 @@ TEST(EngineRuns, StartUp) {
         EXPECT_EQ(run.exit_code(), 0) << run.err();
         EXPECT_EQ(run.out(),
                   "load\tGame\tWorld\tGO\tCamera\n"
-                  "path\tresources/?.lua;zinder/engine_resources/?.lua;" + engine_dir + "/?.lua\n"
-                  "init\thelper\ttrue\ttrue\n"
-                  "viewport\t0\t0\t1280\t720\n"
-                  "gravity\t0\t-3200\n")
+                  "path\tresources/?.lua;zinder/engine_resources/?.lua;" +
+                      engine_dir +
+                      "/?.lua\n"
+                      "init\thelper\ttrue\ttrue\n"
+                      "viewport\t0\t0\t1280\t720\n"
+                      "gravity\t0\t-3200\n")
             << "run from " << (elsewhere.empty() ? "the game folder" : elsewhere.string());
     }
 }
@@ -94,8 +96,7 @@ TEST(EngineRuns, ComponentsInitNewestFirstAndUpdateInPriorityOrder) {
     FixtureRun run("components");
     run_to_end(run);
     EXPECT_EQ(run.exit_code(), 0) << run.err();
-    EXPECT_EQ(run.out(),
-              "init C; init B; init A; update C; update B; update A; update camera\n");
+    EXPECT_EQ(run.out(), "init C; init B; init A; update C; update B; update A; update camera\n");
 }
 
 TEST(EngineRuns, MessagesAreDeliveredInRoundsAndAcrossFrames) {

@@ -98,8 +98,6 @@ void run_until_closed(CloseBy how) {
 
 }  // namespace
 
-TEST(Entry, ClosingTheWindowEndsTheProcessWithStatusZero) {
-    run_until_closed(CloseBy::DeleteWindowMessage);
-}
+TEST(Entry, ClosingTheWindowEndsTheProcessWithStatusZero) { run_until_closed(CloseBy::DeleteWindowMessage); }
 
 TEST(Entry, SigtermEndsTheProcessWithStatusZero) { run_until_closed(CloseBy::Sigterm); }

@@ -56,7 +56,8 @@ std::vector<Example> examples() {
             e.prints.push_back((*m)[1]);
         for (std::sregex_iterator m(readme.begin(), readme.end(), pixel), end; m != end; ++m) {
             const long colour = std::stol((*m)[3], nullptr, 16);
-            e.pixels.push_back({std::stoi((*m)[1]), std::stoi((*m)[2]),
+            e.pixels.push_back({std::stoi((*m)[1]),
+                                std::stoi((*m)[2]),
                                 {int(colour >> 16 & 255), int(colour >> 8 & 255), int(colour & 255)}});
         }
         found.push_back(e);
@@ -91,7 +92,8 @@ TEST(Examples, EachRunsSixtyFramesCleanlyAndPrintsWhatItsReadmeSays) {
         run_to_end(run, fs::temp_directory_path());
         EXPECT_EQ(run.exit_code(), 0) << run.err();
         EXPECT_EQ(complaints(run.err()), "");
-        for (const std::string& line : e.prints) EXPECT_TRUE(has_line(run.out(), line)) << line << "\n" << run.out();
+        for (const std::string& line : e.prints)
+            EXPECT_TRUE(has_line(run.out(), line)) << line << "\n" << run.out();
     }
 }
 
@@ -128,8 +130,9 @@ TEST(Examples, ShowThePixelsTheirReadmesName) {
             const PixelCheck& p = e.pixels[i];
             int got[3];
             picture.at(p.x, p.y, got);
-            EXPECT_TRUE(seen[i]) << "pixel (" << p.x << ", " << p.y << ") wanted " << p.rgb[0] << "," << p.rgb[1]
-                                 << "," << p.rgb[2] << ", last seen " << got[0] << "," << got[1] << "," << got[2];
+            EXPECT_TRUE(seen[i]) << "pixel (" << p.x << ", " << p.y << ") wanted " << p.rgb[0] << ","
+                                 << p.rgb[1] << "," << p.rgb[2] << ", last seen " << got[0] << "," << got[1]
+                                 << "," << got[2];
         }
         kill(run.pid, SIGTERM);
         ASSERT_TRUE(run.wait_exit(std::chrono::seconds(30)));
@@ -233,7 +236,8 @@ TEST(Examples, SurviveEveryKeyAndClick) {
 TEST(Examples, AreAllListedInTheGallery) {
     const std::string gallery = slurp(source_root() / "examples" / "README.md");
     for (const Example& e : examples())
-        EXPECT_NE(gallery.find("(" + e.name + "/"), std::string::npos) << e.name << " is missing from examples/README.md";
+        EXPECT_NE(gallery.find("(" + e.name + "/"), std::string::npos)
+            << e.name << " is missing from examples/README.md";
 }
 
 // Every ```lua block of the guide appears, exactly, in an example's scripts.
@@ -248,8 +252,9 @@ TEST(Examples, GuideQuotesTheExamplesWordForWord) {
     for (std::sregex_iterator m(guide.begin(), guide.end(), block), end; m != end; ++m) {
         ++blocks;
         const std::string code = (*m)[1];
-        const bool quoted = std::any_of(scripts.begin(), scripts.end(),
-                                        [&](const std::string& s) { return s.find(code) != std::string::npos; });
+        const bool quoted = std::any_of(scripts.begin(), scripts.end(), [&](const std::string& s) {
+            return s.find(code) != std::string::npos;
+        });
         EXPECT_TRUE(quoted) << "the guide's block\n" << code << "is in no example's scripts";
     }
     EXPECT_GT(blocks, 0) << "docs/guide.md has no Lua code";

@@ -68,7 +68,8 @@ TEST(AudioDevice, TheDiskDriverReceivesEffectsAndStreamsAtTheirPositions) {
     char tmpl[] = "/tmp/zinder-audio-XXXXXX";
     ASSERT_TRUE(mkdtemp(tmpl));
     const std::string out = std::string(tmpl) + "/stream.raw";
-    ScopedEnv env{{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", out.c_str()}, {"SDL_DISKAUDIODELAY", "5"}};
+    ScopedEnv env{
+        {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", out.c_str()}, {"SDL_DISKAUDIODELAY", "5"}};
     auto* audio = new SDLStreamingAudioSystem(nullptr);
     testing::internal::CaptureStderr();
     audio->initialize();
@@ -144,10 +145,10 @@ TEST(AudioDevice, WithoutADeviceTheSystemWarnsOnceAndRunsSilentWithGameTime) {
 
         Sound* effect = audio->get_sound(sound_path("sine441_mono_22k.ogg").c_str(), 1);
         // The device's thread waits while the sounds start, so that none of
-    // them starts in a block that is already mixed (a slow machine could
-    // otherwise mix several blocks between the two calls).
-    SDL_LockAudioDevice(audio->device);
-    AudioHandle* h = audio->play_sound(effect, 0);
+        // them starts in a block that is already mixed (a slow machine could
+        // otherwise mix several blocks between the two calls).
+        SDL_LockAudioDevice(audio->device);
+        AudioHandle* h = audio->play_sound(effect, 0);
         AudioHandle* s = audio->stream_sound(sound_path("sine441_mono_44k.ogg").c_str(), 0);
         EXPECT_EQ(h->handle, 0);
         EXPECT_EQ(s->handle, 1);

@@ -35,11 +35,11 @@ struct Mixer {
 TEST(PlayList, MixesEachSoundFromItsExactPositionAndRemovesItAfterItsEnd) {
     struct Case {
         const char* what;
-        long current;   // the play list's position before the block
+        long current;  // the play list's position before the block
         long start, length;
-        int count;      // values asked for
+        int count;         // values asked for
         long first, last;  // indexes of the block that get the sound's values (-1: none)
-        bool kept;      // still on the list after the block
+        bool kept;         // still on the list after the block
     };
     const Case cases[] = {
         {"starts inside the block", 4096, 5100, 1000, 8192, 1004, 2003, false},
@@ -100,7 +100,8 @@ TEST(PlayList, KeepsEntriesInStartOrderAndEqualStartsInInsertionOrder) {
     PlayListSample* same1 = m.add(new RampSampler(200, 10, 0));
     PlayListSample* same2 = m.add(new RampSampler(200, 10, 0));
     std::vector<PlayListSample*> order;
-    for (DLLNode_* n = m.list.entries.head; n; n = n->next) order.push_back(reinterpret_cast<PlayListSample*>(n));
+    for (DLLNode_* n = m.list.entries.head; n; n = n->next)
+        order.push_back(reinterpret_cast<PlayListSample*>(n));
     EXPECT_EQ(order, (std::vector<PlayListSample*>{first, same1, same2, late}));
     EXPECT_TRUE(m.list.terminate(same1->id));
     EXPECT_FALSE(m.list.terminate(999));

@@ -63,11 +63,9 @@ TEST(OggDecoder, ConvertsRateAndChannelsKeepingEveryFrame) {
         long frames;  // output frames at 44,100 Hz
     };
     const Case cases[] = {
-        {"sine441_mono_22k.ogg", 1, 4410},   // 2,205 frames at 22,050 Hz
-        {"sine441_mono_22k.ogg", 2, 4410},
-        {"sine441_mono_44k.ogg", 1, 11025},
-        {"sine441_mono_44k.ogg", 2, 11025},
-        {"stereo_44k.ogg", 1, 22050},
+        {"sine441_mono_22k.ogg", 1, 4410},  // 2,205 frames at 22,050 Hz
+        {"sine441_mono_22k.ogg", 2, 4410},  {"sine441_mono_44k.ogg", 1, 11025},
+        {"sine441_mono_44k.ogg", 2, 11025}, {"stereo_44k.ogg", 1, 22050},
         {"stereo_44k.ogg", 2, 22050},
     };
     for (const Case& c : cases) {

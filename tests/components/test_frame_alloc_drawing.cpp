@@ -13,32 +13,33 @@ using DrawingAllocTest = GLGameTest;
 
 TEST_F(DrawingAllocTest, ASettledDrawingFrameAllocatesNothing) {
     write_png("dot", 8, 8, {200, 100, 50});
-    start("function game_init()\n"
-          "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
-          "  local gos = {}\n"
-          "  for i = 1, 100 do\n"
-          "    local go = world:create_go()\n"
-          "    go:add_component('CStaticSprite', {entry = dot, layer = i % 7})\n"
-          "    go:add_component('CColoredSprite', {entry = dot, w = 12, h = 6, color = {1, 0, 0, 1}})\n"
-          "    go:add_component('CTestDisplay', {layer = 6})\n"
-          "    gos[i] = go\n"
-          "  end\n"
-          "  local second = world:create_go():add_component('Camera')\n"
-          "  second:viewport({0, 0, 640, 360})\n"
-          "  local p = {0, 0}\n"
-          "  world:pre_render(coroutine.create(function()\n"
-          "    local t = 0\n"
-          "    while true do\n"
-          "      t = t + 1\n"
-          "      for i, go in ipairs(gos) do\n"
-          "        p[1] = (i * 13 + t) % 1280\n"
-          "        p[2] = (i * 7) % 720\n"
-          "        go:pos(p)\n"
-          "      end\n"
-          "      coroutine.yield()\n"
-          "    end\n"
-          "  end))\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
+        "  local gos = {}\n"
+        "  for i = 1, 100 do\n"
+        "    local go = world:create_go()\n"
+        "    go:add_component('CStaticSprite', {entry = dot, layer = i % 7})\n"
+        "    go:add_component('CColoredSprite', {entry = dot, w = 12, h = 6, color = {1, 0, 0, 1}})\n"
+        "    go:add_component('CTestDisplay', {layer = 6})\n"
+        "    gos[i] = go\n"
+        "  end\n"
+        "  local second = world:create_go():add_component('Camera')\n"
+        "  second:viewport({0, 0, 640, 360})\n"
+        "  local p = {0, 0}\n"
+        "  world:pre_render(coroutine.create(function()\n"
+        "    local t = 0\n"
+        "    while true do\n"
+        "      t = t + 1\n"
+        "      for i, go in ipairs(gos) do\n"
+        "        p[1] = (i * 13 + t) % 1280\n"
+        "        p[2] = (i * 7) % 720\n"
+        "        go:pos(p)\n"
+        "      end\n"
+        "      coroutine.yield()\n"
+        "    end\n"
+        "  end))\n"
+        "end\n");
     CountingLuaAlloc lua_counter(L);
     // Settle: components initialised, programs built, member caches filled;
     // a full collection, then settle again.
@@ -64,7 +65,8 @@ TEST_F(DrawingAllocTest, ASettledDrawingFrameAllocatesNothing) {
 // frames every frame arena is on the free list).
 size_t frame_arena_capacity(Renderer* r) {
     size_t total = 0;
-    for (DLLNode_* n = r->free_arenas.head; n; n = n->next) total += stack_allocator_capacity(stack_allocator_from_node(n));
+    for (DLLNode_* n = r->free_arenas.head; n; n = n->next)
+        total += stack_allocator_capacity(stack_allocator_from_node(n));
     return total;
 }
 
@@ -73,14 +75,15 @@ size_t frame_arena_capacity(Renderer* r) {
 // takes nothing more from the heap, the arena included.
 TEST_F(DrawingAllocTest, AFrameBeyondTheArenasFirstBlockSettlesToo) {
     write_png("dot", 8, 8, {200, 100, 50});
-    start("function game_init()\n"
-          "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
-          "  for i = 1, 160 do\n"
-          "    local go = world:create_go()\n"
-          "    go:pos({(i * 37) % 1280, (i * 11) % 720})\n"
-          "    for k = 1, 100 do go:add_component('CStaticSprite', {entry = dot}) end\n"
-          "  end\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
+        "  for i = 1, 160 do\n"
+        "    local go = world:create_go()\n"
+        "    go:pos({(i * 37) % 1280, (i * 11) % 720})\n"
+        "    for k = 1, 100 do go:add_component('CStaticSprite', {entry = dot}) end\n"
+        "  end\n"
+        "end\n");
     CountingLuaAlloc lua_counter(L);
     for (int i = 0; i < 5; ++i) frame(16);
     lua_gc(L, LUA_GCCOLLECT, 0);
@@ -122,35 +125,37 @@ TEST_F(DrawingAllocTest, ALitTileRoomRecomputedEveryFrameAllocatesNothing) {
         field("");
         field("");
         put16(1);
-        for (int i = 0; i < 96; ++i) put16((i % 12 >= 5 && i % 12 <= 6 && i / 12 >= 3 && i / 12 <= 4) ? 1 : 0);
+        for (int i = 0; i < 96; ++i)
+            put16((i % 12 >= 5 && i % 12 <= 6 && i / 12 >= 3 && i / 12 <= 4) ? 1 : 0);
         std::ofstream(dir / "resources" / "room.map", std::ios::binary)
             .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     }
-    start("function game_init()\n"
-          "  local go = world:create_go()\n"
-          "  go:pos({100, 100})\n"
-          "  local draw = go:add_component('CDrawTilemap', {map_filename = 'resources/room.map'})\n"
-          "  local walls = game:create_object('Walls')\n"
-          "  draw:map():get_walls(walls)\n"
-          "  local light = game:create_object('LightCaster')\n"
-          "  light:max_angle_step(0.2)\n"
-          "  local lit = game:create_object('Mesh')\n"
-          "  go:add_component('CMesh', {mesh = lit})\n"
-          "  go:add_component('CGradientScreenRect', {entry = game:atlas_entry('resources/floor', 'floor'),\n"
-          "    bl_p = {400, 100}, br_p = {500, 100}, tr_p = {500, 200}, tl_p = {400, 200}})\n"
-          "  local at = {0, 0}\n"
-          "  world:pre_render(coroutine.create(function()\n"
-          "    local t = 0\n"
-          "    while true do\n"
-          "      t = t + 1\n"
-          "      at[1] = 20 + (t * 7) % 50\n"
-          "      at[2] = 20 + (t * 3) % 20\n"
-          "      lit:clear()\n"
-          "      light:compute_light_mesh(lit, walls, at)\n"
-          "      coroutine.yield()\n"
-          "    end\n"
-          "  end))\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local go = world:create_go()\n"
+        "  go:pos({100, 100})\n"
+        "  local draw = go:add_component('CDrawTilemap', {map_filename = 'resources/room.map'})\n"
+        "  local walls = game:create_object('Walls')\n"
+        "  draw:map():get_walls(walls)\n"
+        "  local light = game:create_object('LightCaster')\n"
+        "  light:max_angle_step(0.2)\n"
+        "  local lit = game:create_object('Mesh')\n"
+        "  go:add_component('CMesh', {mesh = lit})\n"
+        "  go:add_component('CGradientScreenRect', {entry = game:atlas_entry('resources/floor', 'floor'),\n"
+        "    bl_p = {400, 100}, br_p = {500, 100}, tr_p = {500, 200}, tl_p = {400, 200}})\n"
+        "  local at = {0, 0}\n"
+        "  world:pre_render(coroutine.create(function()\n"
+        "    local t = 0\n"
+        "    while true do\n"
+        "      t = t + 1\n"
+        "      at[1] = 20 + (t * 7) % 50\n"
+        "      at[2] = 20 + (t * 3) % 20\n"
+        "      lit:clear()\n"
+        "      light:compute_light_mesh(lit, walls, at)\n"
+        "      coroutine.yield()\n"
+        "    end\n"
+        "  end))\n"
+        "end\n");
     CountingLuaAlloc lua_counter(L);
     for (int i = 0; i < 100; ++i) frame(16);  // every light position once: the mesh has grown
     lua_gc(L, LUA_GCCOLLECT, 0);

@@ -22,10 +22,10 @@ const char kTire[] =
 
 TEST_F(TireTest, GripIsLimitedDragOpposesRollingAndOnlyDynamicBodiesMove) {
     struct Case {
-        const char* setup;     // script run before one tyre update
-        b2Vec2 velocity;       // m/s, before the update
+        const char* setup;  // script run before one tyre update
+        b2Vec2 velocity;    // m/s, before the update
         float angle;
-        b2Vec2 expected;       // m/s after the update and a 0.1 s physics step
+        b2Vec2 expected;  // m/s after the update and a 0.1 s physics step
     };
     const Case cases[] = {
         // Sideways at 1 m/s: the impulse is clipped to 0.1, not 2.
@@ -68,10 +68,11 @@ TEST_F(TireTest, GripIsLimitedDragOpposesRollingAndOnlyDynamicBodiesMove) {
 using PlatformerTest = GLGameTest;
 
 TEST_F(PlatformerTest, TheShapeIsABoxWithItsLowerCornersChamfered) {
-    start("function game_init()\n"
-          "  hero = world:create_go()\n"
-          "  p = hero:add_component('CPlatformer', {w = 64, h = 32, density = 2, friction = 0.5})\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  hero = world:create_go()\n"
+        "  p = hero:add_component('CPlatformer', {w = 64, h = 32, density = 2, friction = 0.5})\n"
+        "end\n");
     frame(5);
     auto* p = global_object<CPlatformer>("p");
     ASSERT_NE(p->fixture, nullptr);

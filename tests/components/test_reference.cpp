@@ -57,9 +57,11 @@ TEST(ScriptReference, EditorDefinitionsAreLuaAndNameEveryMember) {
         EXPECT_NE(api.find("---@class " + std::string(t->name())), std::string::npos) << t->name();
         const std::string table = std::string("zinder_class_") + t->name() + ":";
         for (auto& p : t->properties)
-            EXPECT_NE(api.find("function " + table + p.first + "("), std::string::npos) << t->name() << "." << p.first;
+            EXPECT_NE(api.find("function " + table + p.first + "("), std::string::npos)
+                << t->name() << "." << p.first;
         for (auto& m : t->methods)
-            EXPECT_NE(api.find("function " + table + m.first + "("), std::string::npos) << t->name() << ":" << m.first;
+            EXPECT_NE(api.find("function " + table + m.first + "("), std::string::npos)
+                << t->name() << ":" << m.first;
     }
     for (const char* global : {"game", "world", "stage", "camera", "game_init"})
         EXPECT_NE(api.find("\n" + std::string(global) + " = nil"), std::string::npos) << global;
@@ -82,5 +84,6 @@ TEST(ScriptReference, HelpAnswersForClassesMembersAndNames) {
         {"", "Game and worlds: Game World"},
     };
     for (const auto& c : cases)
-        EXPECT_NE(zs::help_text(c.asked).find(c.says), std::string::npos) << c.asked << ":\n" << zs::help_text(c.asked);
+        EXPECT_NE(zs::help_text(c.asked).find(c.says), std::string::npos) << c.asked << ":\n"
+                                                                          << zs::help_text(c.asked);
 }

@@ -26,17 +26,18 @@ using SpriteRecords = GLGameTest;
 // the camera hands them over.
 TEST_F(SpriteRecords, SpritesTakeTheirPlaceSizeAndListFromTheirProperties) {
     write_png("dot", 6, 4, kRed);
-    start("function game_init()\n"
-          "  local go = world:create_go()\n"
-          "  go:pos({10.9, -3.7})\n"
-          "  go:angle(0.25)\n"
-          "  plain = go:add_component('CStaticSprite', {entry = game:atlas_entry('resources/dot', 'dot'),\n"
-          "                                             angle_offset = 0.5, layer = 2})\n"
-          "  tinted = go:add_component('CColoredSprite', {\n"
-          "    entry = game:atlas_entry(game:atlas('resources/dot'), 'dot'),\n"
-          "    offset = {100, 20}, w = 31.99, h = 8.5, color = {0.5, 0.25, 1, 0.75}, layer = 5})\n"
-          "  unset = go:add_component('CStaticSprite')\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local go = world:create_go()\n"
+        "  go:pos({10.9, -3.7})\n"
+        "  go:angle(0.25)\n"
+        "  plain = go:add_component('CStaticSprite', {entry = game:atlas_entry('resources/dot', 'dot'),\n"
+        "                                             angle_offset = 0.5, layer = 2})\n"
+        "  tinted = go:add_component('CColoredSprite', {\n"
+        "    entry = game:atlas_entry(game:atlas('resources/dot'), 'dot'),\n"
+        "    offset = {100, 20}, w = 31.99, h = 8.5, color = {0.5, 0.25, 1, 0.75}, layer = 5})\n"
+        "  unset = go:add_component('CStaticSprite')\n"
+        "end\n");
     Camera* cam = stage_camera();
     auto* plain = global_object<CStaticSprite>("plain");
     auto* tinted = global_object<CColoredSprite>("tinted");
@@ -92,13 +93,14 @@ TEST_F(SpriteRecords, SpritesTakeTheirPlaceSizeAndListFromTheirProperties) {
 }
 
 TEST_F(SpriteRecords, TestDisplayIsARectangleAroundItsGameObject) {
-    start("function game_init()\n"
-          "  local go = world:create_go()\n"
-          "  go:pos({100, 50})\n"
-          "  plain = go:add_component('CTestDisplay')\n"
-          "  moved = go:add_component('CTestDisplay', {offset = {10, -10}, w = 4, h = 30, layer = 0,\n"
-          "                                           color = {0, 1, 0, 0.5}})\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local go = world:create_go()\n"
+        "  go:pos({100, 50})\n"
+        "  plain = go:add_component('CTestDisplay')\n"
+        "  moved = go:add_component('CTestDisplay', {offset = {10, -10}, w = 4, h = 30, layer = 0,\n"
+        "                                           color = {0, 1, 0, 0.5}})\n"
+        "end\n");
     Camera* cam = stage_camera();
     r->begin_frame();
     global_object<CTestDisplay>("plain")->render(cam);
@@ -130,13 +132,14 @@ TEST_F(SpriteRecords, TestDisplayIsARectangleAroundItsGameObject) {
 // (a stray layer index would land in the camera's neighbouring lists).
 TEST_F(SpriteRecords, NoCameraOrALayerOutsideTheSevenDrawsNothing) {
     write_png("dot", 6, 4, kRed);
-    start("function game_init()\n"
-          "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
-          "  local go = world:create_go()\n"
-          "  parts = {go:add_component('CStaticSprite', {entry = dot}),\n"
-          "           go:add_component('CColoredSprite', {entry = dot, w = 4, h = 4}),\n"
-          "           go:add_component('CTestDisplay')}\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
+        "  local go = world:create_go()\n"
+        "  parts = {go:add_component('CStaticSprite', {entry = dot}),\n"
+        "           go:add_component('CColoredSprite', {entry = dot, w = 4, h = 4}),\n"
+        "           go:add_component('CTestDisplay')}\n"
+        "end\n");
     ok("for _, p in ipairs(parts) do p:render(nil) end");
     Camera* cam = stage_camera();
     for (int layer : {-1, 7}) {
@@ -172,22 +175,23 @@ using Pictures = GLGameTest;
 TEST_F(Pictures, LayersStackFromZeroUpAndRectanglesCoverSpritesOfTheirLayer) {
     write_png("red", 40, 40, kRed);
     write_png("blue", 40, 40, kBlue);
-    start("local function at(x, y) local go = world:create_go() go:pos({x, y}) return go end\n"
-          "function game_init()\n"
-          "  at(240, 200):add_component('CStaticSprite', {entry = game:atlas_entry('resources/blue', 'blue'), layer = 4})\n"
-          "  at(220, 200):add_component('CTestDisplay', {w = 40, h = 40, color = {0, 1, 0, 1}, layer = 3})\n"
-          "  at(200, 200):add_component('CStaticSprite', {entry = game:atlas_entry('resources/red', 'red'), layer = 2})\n"
-          "  local both = at(400, 200)\n"
-          "  both:add_component('CTestDisplay', {w = 10, h = 10, color = {0, 1, 0, 1}, layer = 5})\n"
-          "  both:add_component('CStaticSprite', {entry = game:atlas_entry('resources/red', 'red'), layer = 5})\n"
-          "end\n");
+    start(
+        "local function at(x, y) local go = world:create_go() go:pos({x, y}) return go end\n"
+        "function game_init()\n"
+        "  at(240, 200):add_component('CStaticSprite', {entry = game:atlas_entry('resources/blue', 'blue'), layer = 4})\n"
+        "  at(220, 200):add_component('CTestDisplay', {w = 40, h = 40, color = {0, 1, 0, 1}, layer = 3})\n"
+        "  at(200, 200):add_component('CStaticSprite', {entry = game:atlas_entry('resources/red', 'red'), layer = 2})\n"
+        "  local both = at(400, 200)\n"
+        "  both:add_component('CTestDisplay', {w = 10, h = 10, color = {0, 1, 0, 1}, layer = 5})\n"
+        "  both:add_component('CStaticSprite', {entry = game:atlas_entry('resources/red', 'red'), layer = 5})\n"
+        "end\n");
     frame();
     EXPECT_PIXEL(185, 200, kRed);
-    EXPECT_PIXEL(210, 200, kGreen);   // layer 3 over layer 2
-    EXPECT_PIXEL(230, 200, kBlue);    // layer 4 over layer 3
+    EXPECT_PIXEL(210, 200, kGreen);  // layer 3 over layer 2
+    EXPECT_PIXEL(230, 200, kBlue);   // layer 4 over layer 3
     EXPECT_PIXEL(255, 200, kBlue);
     EXPECT_PIXEL(265, 200, kBackground);
-    EXPECT_PIXEL(400, 200, kGreen);   // the rectangle over the sprite of its layer
+    EXPECT_PIXEL(400, 200, kGreen);  // the rectangle over the sprite of its layer
     EXPECT_PIXEL(390, 200, kRed);
     EXPECT_PIXEL(400, 190, kRed);
 }
@@ -196,16 +200,17 @@ TEST_F(Pictures, LayersStackFromZeroUpAndRectanglesCoverSpritesOfTheirLayer) {
 // its colour; an angle of a quarter turn swaps the size on screen.
 TEST_F(Pictures, ColoredSpriteTintsItsPictureAndDrawsAtItsOwnSize) {
     write_png("white", 8, 8, kWhite);
-    start("function game_init()\n"
-          "  local white = game:atlas_entry('resources/white', 'white')\n"
-          "  local go = world:create_go()\n"
-          "  go:pos({600, 200})\n"
-          "  go:add_component('CColoredSprite', {entry = white, w = 40, h = 20, color = {1, 0.5, 0.25, 1}})\n"
-          "  local turned = world:create_go()\n"
-          "  turned:pos({800, 200})\n"
-          "  turned:add_component('CColoredSprite', {entry = white, w = 40, h = 20, angle_offset = math.pi / 2,\n"
-          "                                          color = {0, 0.5, 1, 1}})\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local white = game:atlas_entry('resources/white', 'white')\n"
+        "  local go = world:create_go()\n"
+        "  go:pos({600, 200})\n"
+        "  go:add_component('CColoredSprite', {entry = white, w = 40, h = 20, color = {1, 0.5, 0.25, 1}})\n"
+        "  local turned = world:create_go()\n"
+        "  turned:pos({800, 200})\n"
+        "  turned:add_component('CColoredSprite', {entry = white, w = 40, h = 20, angle_offset = math.pi / 2,\n"
+        "                                          color = {0, 0.5, 1, 1}})\n"
+        "end\n");
     frame();
     const Rgb tint = {255, 128, 64};
     EXPECT_PIXEL(600, 200, tint);
@@ -215,7 +220,7 @@ TEST_F(Pictures, ColoredSpriteTintsItsPictureAndDrawsAtItsOwnSize) {
     EXPECT_PIXEL(576, 200, kBackground);  // 40 wide, not the picture's 8
     EXPECT_PIXEL(600, 214, kBackground);  // 20 high
     const Rgb cyan = {0, 128, 255};
-    EXPECT_PIXEL(800, 217, cyan);         // turned: 20 wide, 40 high
+    EXPECT_PIXEL(800, 217, cyan);  // turned: 20 wide, 40 high
     EXPECT_PIXEL(815, 200, kBackground);
 }
 
@@ -226,20 +231,21 @@ TEST_F(Pictures, ColoredSpriteTintsItsPictureAndDrawsAtItsOwnSize) {
 // window viewport and matrix.
 TEST_F(Pictures, ASecondCameraDrawsTheWorldThroughItsOwnViewportAndMatrix) {
     write_png("red", 40, 40, kRed);
-    start("function game_init()\n"
-          "  local red = game:atlas_entry('resources/red', 'red')\n"
-          "  for _, x in ipairs({200, 1000}) do\n"
-          "    local go = world:create_go()\n"
-          "    go:pos({x, 200})\n"
-          "    go:add_component('CStaticSprite', {entry = red})\n"
-          "  end\n"
-          "  local holder = world:create_go()\n"
-          "  local second = holder:add_component('Camera')\n"
-          "  second:viewport({640, 0, 320, 360})\n"
-          "  local m = game:create_object('Matrix44')\n"
-          "  m:orthographic_proj(0, 640, 0, 720, -1, 1)\n"
-          "  second:world2camera(m)\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local red = game:atlas_entry('resources/red', 'red')\n"
+        "  for _, x in ipairs({200, 1000}) do\n"
+        "    local go = world:create_go()\n"
+        "    go:pos({x, 200})\n"
+        "    go:add_component('CStaticSprite', {entry = red})\n"
+        "  end\n"
+        "  local holder = world:create_go()\n"
+        "  local second = holder:add_component('Camera')\n"
+        "  second:viewport({640, 0, 320, 360})\n"
+        "  local m = game:create_object('Matrix44')\n"
+        "  m:orthographic_proj(0, 640, 0, 720, -1, 1)\n"
+        "  second:world2camera(m)\n"
+        "end\n");
     frame();
     // The stage camera: both sprites where they are.
     EXPECT_PIXEL(200, 200, kRed);

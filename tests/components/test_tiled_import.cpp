@@ -26,8 +26,8 @@ protected:
             return -1;
         }
         const std::string packer = (std::filesystem::path(exe).parent_path() / "atlas_packer").string();
-        const std::string command = "python3 '" + (source_dir / "tools" / "tiled_import.py").string() + "' --packer '" +
-                                    packer + "' --atlas-name resources/imported '" + map +
+        const std::string command = "python3 '" + (source_dir / "tools" / "tiled_import.py").string() +
+                                    "' --packer '" + packer + "' --atlas-name resources/imported '" + map +
                                     "' resources/imported.map resources/imported > import.log 2>&1";
         const int status = system(command.c_str());
         std::ifstream in(dir / "import.log");
@@ -40,12 +40,14 @@ protected:
 
 TEST_F(TiledImport, AMapConvertsLoadsAndDraws) {
     std::string output;
-    ASSERT_EQ(import((source_dir / "tests" / "fixtures" / "tiled" / "room.json").string(), &output), 0) << output;
-    start("function game_init()\n"
-          "  local go = world:create_go()\n"
-          "  go:pos({100, 100})\n"
-          "  draw = go:add_component('CDrawTilemap', {map_filename = 'resources/imported.map'})\n"
-          "end\n");
+    ASSERT_EQ(import((source_dir / "tests" / "fixtures" / "tiled" / "room.json").string(), &output), 0)
+        << output;
+    start(
+        "function game_init()\n"
+        "  local go = world:create_go()\n"
+        "  go:pos({100, 100})\n"
+        "  draw = go:add_component('CDrawTilemap', {map_filename = 'resources/imported.map'})\n"
+        "end\n");
     // Tiled's rows run top down: its last row (red red green green) is row 0.
     ok("local m = draw:map()\n"
        "assert(m:width_IT() == 4 and m:height_IT() == 3 and m:tile_width_IP() == 8)\n"
@@ -58,10 +60,11 @@ TEST_F(TiledImport, AMapConvertsLoadsAndDraws) {
         int x, y;
         Rgb want;
     } tiles[] = {
-        {0, 0, kRed}, {1, 0, kRed}, {2, 0, kGreen}, {3, 0, kGreen},  // no grey from the frame or spacing
-        {0, 1, kGreen}, {1, 1, kRed},
-        {0, 2, kRed}, {1, 2, kGreen}, {2, 2, kBackground},  // blue is not drawn
-        {3, 2, kBackground},                                // an empty cell
+        {0, 0, kRed},        {1, 0, kRed},        {2, 0, kGreen},
+        {3, 0, kGreen},  // no grey from the frame or spacing
+        {0, 1, kGreen},      {1, 1, kRed},        {0, 2, kRed},
+        {1, 2, kGreen},      {2, 2, kBackground},  // blue is not drawn
+        {3, 2, kBackground},                       // an empty cell
     };
     for (const auto& t : tiles) {
         auto [px, py] = centre(t.x, t.y);

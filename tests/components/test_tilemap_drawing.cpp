@@ -32,7 +32,8 @@ void write_room_map(const std::filesystem::path& path) {
     name("");
     put16(b, TILE_WALL);
     for (int i = 0; i < 80; ++i) put16(b, i == 79 ? 1 : 0);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
 class TileDrawing : public GLGameTest {
@@ -40,17 +41,19 @@ protected:
     void start_with_map(const std::string& body) {
         write_png("green", 16, 16, kGreen);
         write_room_map(dir / "resources" / "room.map");
-        start("function game_init()\n"
-              "  go = world:create_go()\n" +
-              body + "end\n");
+        start(
+            "function game_init()\n"
+            "  go = world:create_go()\n" +
+            body + "end\n");
     }
 };
 
 TEST_F(TileDrawing, AMapIsDrawnWholeAtTheOriginAndAwayFromIt) {
-    start_with_map("  draw = go:add_component('CDrawTilemap', {map_filename = 'resources/room.map'})\n"
-                   "  local away = world:create_go()\n"
-                   "  away:pos({400.7, 300.2})\n"
-                   "  away:add_component('CDrawTilemap', {map = draw:map(), offset = {32, 0}})\n");
+    start_with_map(
+        "  draw = go:add_component('CDrawTilemap', {map_filename = 'resources/room.map'})\n"
+        "  local away = world:create_go()\n"
+        "  away:pos({400.7, 300.2})\n"
+        "  away:add_component('CDrawTilemap', {map = draw:map(), offset = {32, 0}})\n");
     EXPECT_EQ(global_object<CDrawTilemap>("draw")->map->width, 10);
     ok("assert(draw:map_filename() == '<not preserved>')");
     frame();
@@ -105,13 +108,14 @@ TEST_F(TileDrawing, TheMapStaysWhereItWasBuiltUntilItIsGivenAgainOrEdited) {
 
 TEST_F(TileDrawing, AGradientShowsEachCornersColour) {
     write_png("white", 4, 4, kWhite);
-    start("function game_init()\n"
-          "  world:create_go():add_component('CGradientScreenRect', {\n"
-          "    entry = game:atlas_entry('resources/white', 'white'),\n"
-          "    bl_p = {100, 100}, br_p = {300, 100}, tr_p = {300, 300}, tl_p = {100, 300},\n"
-          "    bl_c = {1, 0, 0, 1}, br_c = {0, 1, 0, 1}, tr_c = {0, 0, 1, 1}, tl_c = {1, 1, 1, 1}})\n"
-          "  world:create_go():add_component('CGradientScreenRect', {bl_p = {500, 100}, tr_p = {600, 200}})\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  world:create_go():add_component('CGradientScreenRect', {\n"
+        "    entry = game:atlas_entry('resources/white', 'white'),\n"
+        "    bl_p = {100, 100}, br_p = {300, 100}, tr_p = {300, 300}, tl_p = {100, 300},\n"
+        "    bl_c = {1, 0, 0, 1}, br_c = {0, 1, 0, 1}, tr_c = {0, 0, 1, 1}, tl_c = {1, 1, 1, 1}})\n"
+        "  world:create_go():add_component('CGradientScreenRect', {bl_p = {500, 100}, tr_p = {600, 200}})\n"
+        "end\n");
     frame();
     // One pixel in from each corner the interpolation has moved about one
     // percent towards the neighbours: 4 levels allowed.
@@ -120,7 +124,8 @@ TEST_F(TileDrawing, AGradientShowsEachCornersColour) {
         Rgb want;
     } corners[] = {{101, 100, kRed}, {298, 100, kGreen}, {299, 298, kBlue}, {100, 299, kWhite}};
     for (const auto& c : corners)
-        EXPECT_TRUE(near(rgb_at(c.x, c.y), c.want, 4)) << c.x << ", " << c.y << ": " << to_string(rgb_at(c.x, c.y));
+        EXPECT_TRUE(near(rgb_at(c.x, c.y), c.want, 4))
+            << c.x << ", " << c.y << ": " << to_string(rgb_at(c.x, c.y));
     EXPECT_PIXEL(200, 99, kBackground);
     EXPECT_PIXEL(550, 150, kBackground) << "no entry: nothing drawn";
 }

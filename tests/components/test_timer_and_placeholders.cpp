@@ -24,7 +24,7 @@ TEST_F(TimerTest, FiresOnceWhenTheCountdownReachesZeroAndAsksToBeDeleted) {
     };
     const Case cases[] = {
         {"{time_remaining = 0.5, kind = 3}", {0.2f, 0.2f, 0.2f}, 2, 3},
-        {"{}", {0.005f}, 0, 1},  // the defaults: 0 seconds, kind 1
+        {"{}", {0.005f}, 0, 1},                               // the defaults: 0 seconds, kind 1
         {"{time_remaining = 0.25}", {0.125f, 0.125f}, 1, 1},  // exactly 0 counts
     };
     start("function game_init() holder = world:create_go() end\n");
@@ -57,24 +57,25 @@ TEST_F(TimerTest, FiresOnceWhenTheCountdownReachesZeroAndAsksToBeDeleted) {
 // In a running world: the message reaches the game object's components and
 // the timer is gone; a timer whose time a script keeps raising never fires.
 TEST_F(TimerTest, InAWorldTheMessageArrivesAndTheTimerGoes) {
-    start("received = 0\n"
-          "local function listener(go)\n"
-          "  go:add_component('CScripted', {message_thread = coroutine.create(function()\n"
-          "    while true do\n"
-          "      coroutine.yield()\n"
-          "      received = received + #(go:has_message(7) or {})\n"
-          "    end end)})\n"
-          "end\n"
-          "function game_init()\n"
-          "  fired = world:create_go()\n"
-          "  listener(fired)\n"
-          "  fired:add_component('CTimer', {time_remaining = 0.02, kind = 7})\n"
-          "  held = world:create_go()\n"
-          "  listener(held)\n"
-          "  local timer = held:add_component('CTimer', {time_remaining = 0.02, kind = 7})\n"
-          "  held:add_component('CScripted', {update_thread = coroutine.create(function()\n"
-          "    while true do timer:time_remaining(0.02) coroutine.yield() end end)})\n"
-          "end\n");
+    start(
+        "received = 0\n"
+        "local function listener(go)\n"
+        "  go:add_component('CScripted', {message_thread = coroutine.create(function()\n"
+        "    while true do\n"
+        "      coroutine.yield()\n"
+        "      received = received + #(go:has_message(7) or {})\n"
+        "    end end)})\n"
+        "end\n"
+        "function game_init()\n"
+        "  fired = world:create_go()\n"
+        "  listener(fired)\n"
+        "  fired:add_component('CTimer', {time_remaining = 0.02, kind = 7})\n"
+        "  held = world:create_go()\n"
+        "  listener(held)\n"
+        "  local timer = held:add_component('CTimer', {time_remaining = 0.02, kind = 7})\n"
+        "  held:add_component('CScripted', {update_thread = coroutine.create(function()\n"
+        "    while true do timer:time_remaining(0.02) coroutine.yield() end end)})\n"
+        "end\n");
     for (int i = 0; i < 10; ++i) frame(16);
     ok("assert(received == 1, 'received ' .. received)\n"
        "assert(fired:find_component('CTimer', nil) == nil, 'the fired timer was deleted')\n"
@@ -83,17 +84,18 @@ TEST_F(TimerTest, InAWorldTheMessageArrivesAndTheTimerGoes) {
 
 // CLeftAndRight holds its bounds and leaves the motion alone.
 TEST_F(TimerTest, LeftAndRightChangesNothing) {
-    start("function game_init()\n"
-          "  local function mover()\n"
-          "    local go = world:create_go()\n"
-          "    go:body_type(2)\n"
-          "    go:gravity_scale(0)\n"
-          "    go:vel({30, -20})\n"
-          "    return go\n"
-          "  end\n"
-          "  with, without = mover(), mover()\n"
-          "  with:add_component('CLeftAndRight', {minx = 100, maxx = 50})\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local function mover()\n"
+        "    local go = world:create_go()\n"
+        "    go:body_type(2)\n"
+        "    go:gravity_scale(0)\n"
+        "    go:vel({30, -20})\n"
+        "    return go\n"
+        "  end\n"
+        "  with, without = mover(), mover()\n"
+        "  with:add_component('CLeftAndRight', {minx = 100, maxx = 50})\n"
+        "end\n");
     for (int i = 0; i < 5; ++i) frame(16);
     ok("local a, b = with:pos(), without:pos()\n"
        "local va, vb = with:vel(), without:vel()\n"

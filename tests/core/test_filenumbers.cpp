@@ -30,13 +30,13 @@ std::string B(std::initializer_list<int> bytes) {
 }  // namespace
 
 TEST(FileNumbers, ValuesAreBigEndian) {
-    Stream s(B({0x01, 0x02,                      // ushort 258
-                0xFF, 0xFE,                      // short -2
-                0x80, 0x00,                      // short -32768
-                0x12, 0x34, 0x56, 0x78,          // int 0x12345678
-                0xFF, 0xFF, 0xFF, 0xFF,          // int -1
-                0x80, 0x00, 0x00, 0x00,          // int INT32_MIN
-                0xFF, 0xFF}));                   // ushort 65535
+    Stream s(B({0x01, 0x02,              // ushort 258
+                0xFF, 0xFE,              // short -2
+                0x80, 0x00,              // short -32768
+                0x12, 0x34, 0x56, 0x78,  // int 0x12345678
+                0xFF, 0xFF, 0xFF, 0xFF,  // int -1
+                0x80, 0x00, 0x00, 0x00,  // int INT32_MIN
+                0xFF, 0xFF}));           // ushort 65535
     uint16_t u;
     int16_t h;
     int32_t i;

@@ -36,31 +36,102 @@ struct ScalarCase {
 
 TEST(Vector, OutPointerFunctions) {
     const VecCase cases[] = {
-        {"zero", [](Vector_ a, Vector_) { vector_zero(&a); return a; }, {5, -7}, {}, {0, 0}},
-        {"add, out = a", [](Vector_ a, Vector_ b) { vector_add(&a, &a, &b); return a; },
-         {1, 2}, {3, -5}, {4, -3}},
-        {"sub, out = b", [](Vector_ a, Vector_ b) { vector_sub(&b, &a, &b); return b; },
-         {1, 2}, {3, -5}, {-2, 7}},
-        {"scale", [](Vector_ a, Vector_) { vector_scale(&a, &a, 3); return a; },
-         {1, -2}, {}, {3, -6}},
-        {"norm", [](Vector_ a, Vector_) { vector_norm(&a, &a); return a; },
-         {3, 4}, {}, {0.6f, 0.8f}},
-        {"for_angle pi/2", [](Vector_ a, Vector_) { vector_for_angle(&a, kPi / 2); return a; },
-         {9, 9}, {}, {0, 1}},
-        {"clamp longer than max", [](Vector_ a, Vector_) { vector_clamp(&a, &a, 2.5f); return a; },
-         {3, 4}, {}, {1.5f, 2}},
-        {"clamp equal to max", [](Vector_ a, Vector_) { vector_clamp(&a, &a, 5); return a; },
-         {3, 4}, {}, {3, 4}},
-        {"clamp to zero", [](Vector_ a, Vector_) { vector_clamp(&a, &a, 0); return a; },
-         {3, 4}, {}, {0, 0}},
+        {"zero",
+         [](Vector_ a, Vector_) {
+             vector_zero(&a);
+             return a;
+         },
+         {5, -7},
+         {},
+         {0, 0}},
+        {"add, out = a",
+         [](Vector_ a, Vector_ b) {
+             vector_add(&a, &a, &b);
+             return a;
+         },
+         {1, 2},
+         {3, -5},
+         {4, -3}},
+        {"sub, out = b",
+         [](Vector_ a, Vector_ b) {
+             vector_sub(&b, &a, &b);
+             return b;
+         },
+         {1, 2},
+         {3, -5},
+         {-2, 7}},
+        {"scale",
+         [](Vector_ a, Vector_) {
+             vector_scale(&a, &a, 3);
+             return a;
+         },
+         {1, -2},
+         {},
+         {3, -6}},
+        {"norm",
+         [](Vector_ a, Vector_) {
+             vector_norm(&a, &a);
+             return a;
+         },
+         {3, 4},
+         {},
+         {0.6f, 0.8f}},
+        {"for_angle pi/2",
+         [](Vector_ a, Vector_) {
+             vector_for_angle(&a, kPi / 2);
+             return a;
+         },
+         {9, 9},
+         {},
+         {0, 1}},
+        {"clamp longer than max",
+         [](Vector_ a, Vector_) {
+             vector_clamp(&a, &a, 2.5f);
+             return a;
+         },
+         {3, 4},
+         {},
+         {1.5f, 2}},
+        {"clamp equal to max",
+         [](Vector_ a, Vector_) {
+             vector_clamp(&a, &a, 5);
+             return a;
+         },
+         {3, 4},
+         {},
+         {3, 4}},
+        {"clamp to zero",
+         [](Vector_ a, Vector_) {
+             vector_clamp(&a, &a, 0);
+             return a;
+         },
+         {3, 4},
+         {},
+         {0, 0}},
         {"integrate, out = v",
-         [](Vector_ p, Vector_ v) { vector_integrate(&v, &p, &v, 0.5f); return v; },
-         {1, 1}, {2, -4}, {2, -1}},
-        {"project2 unit axis", [](Vector_ a, Vector_ axis) { vector_project2(&a, &a, &axis); return a; },
-         {3, 4}, {1, 0}, {3, 0}},
+         [](Vector_ p, Vector_ v) {
+             vector_integrate(&v, &p, &v, 0.5f);
+             return v;
+         },
+         {1, 1},
+         {2, -4},
+         {2, -1}},
+        {"project2 unit axis",
+         [](Vector_ a, Vector_ axis) {
+             vector_project2(&a, &a, &axis);
+             return a;
+         },
+         {3, 4},
+         {1, 0},
+         {3, 0}},
         {"project2 axis not normalised",
-         [](Vector_ a, Vector_ axis) { vector_project2(&a, &a, &axis); return a; },
-         {3, 4}, {2, 0}, {12, 0}},
+         [](Vector_ a, Vector_ axis) {
+             vector_project2(&a, &a, &axis);
+             return a;
+         },
+         {3, 4},
+         {2, 0},
+         {12, 0}},
     };
     for (const VecCase& c : cases) {
         Vector_ got = c.f(c.a, c.b);
@@ -79,13 +150,23 @@ TEST(Vector, ScalarFunctions) {
         {"angle -x is +pi", [](Vector_ a, Vector_) { return vector_angle(&a); }, {-2, 0}, {}, kPi},
         {"angle -y", [](Vector_ a, Vector_) { return vector_angle(&a); }, {0, -1}, {}, -kPi / 2},
         {"project2 returns a.axis",
-         [](Vector_ a, Vector_ axis) { Vector_ o; return vector_project2(&o, &a, &axis); },
-         {3, 4}, {2, 0}, 6},
-        {"scalarproject", [](Vector_ a, Vector_ axis) { return vector_scalarproject(&a, &axis); },
-         {3, 4}, {0, 2}, 4},
+         [](Vector_ a, Vector_ axis) {
+             Vector_ o;
+             return vector_project2(&o, &a, &axis);
+         },
+         {3, 4},
+         {2, 0},
+         6},
+        {"scalarproject",
+         [](Vector_ a, Vector_ axis) { return vector_scalarproject(&a, &axis); },
+         {3, 4},
+         {0, 2},
+         4},
         {"scalarproject opposite axis",
          [](Vector_ a, Vector_ axis) { return vector_scalarproject(&a, &axis); },
-         {3, 4}, {-5, 0}, -3},
+         {3, 4},
+         {-5, 0},
+         -3},
     };
     for (const ScalarCase& c : cases) EXPECT_NEAR(c.f(c.a, c.b), c.expect, 1e-6f) << c.what;
 }
@@ -145,16 +226,36 @@ TEST(Rect, Transforms) {
     };
     const Case cases[] = {
         {"offset, out = r",
-         [](Rect_ r) { Vector_ v{2, -3}; rect_offset(&r, &r, &v); return r; },
-         {0, 0, 1, 1}, {2, -3, 3, -2}},
+         [](Rect_ r) {
+             Vector_ v{2, -3};
+             rect_offset(&r, &r, &v);
+             return r;
+         },
+         {0, 0, 1, 1},
+         {2, -3, 3, -2}},
         {"scaled about centre, out = r",
-         [](Rect_ r) { rect_scaled(&r, &r, 0.5f, 2); return r; },
-         {0, 0, 10, 20}, {2.5f, -10, 7.5f, 30}},
-        {"scaled by 1 is unchanged", [](Rect_ r) { rect_scaled(&r, &r, 1, 1); return r; },
-         {-3, 4, 5, 6}, {-3, 4, 5, 6}},
+         [](Rect_ r) {
+             rect_scaled(&r, &r, 0.5f, 2);
+             return r;
+         },
+         {0, 0, 10, 20},
+         {2.5f, -10, 7.5f, 30}},
+        {"scaled by 1 is unchanged",
+         [](Rect_ r) {
+             rect_scaled(&r, &r, 1, 1);
+             return r;
+         },
+         {-3, 4, 5, 6},
+         {-3, 4, 5, 6}},
         {"centered",
-         [](Rect_) { Rect_ o; Vector_ c{10, 20}; rect_centered(&o, &c, 4, 6); return o; },
-         {}, {8, 17, 12, 23}},
+         [](Rect_) {
+             Rect_ o;
+             Vector_ c{10, 20};
+             rect_centered(&o, &c, 4, 6);
+             return o;
+         },
+         {},
+         {8, 17, 12, 23}},
     };
     for (const Case& c : cases) {
         Rect_ got = c.f(c.in);
@@ -172,13 +273,13 @@ TEST(Rect, Intersect) {
     };
     const Rect_ unit{0, 0, 1, 1};
     const Case cases[] = {
-        {unit, {1, 1, 2, 2}, true},          // touching corners count
-        {unit, {1.01f, 0, 2, 1}, false},     // gap on the right
-        {unit, {-2, 0, -0.5f, 1}, false},    // gap on the left
-        {unit, {0, 1.5f, 1, 2}, false},      // above
-        {unit, {0, -2, 1, -0.1f}, false},    // below
+        {unit, {1, 1, 2, 2}, true},                // touching corners count
+        {unit, {1.01f, 0, 2, 1}, false},           // gap on the right
+        {unit, {-2, 0, -0.5f, 1}, false},          // gap on the left
+        {unit, {0, 1.5f, 1, 2}, false},            // above
+        {unit, {0, -2, 1, -0.1f}, false},          // below
         {unit, {0.25f, 0.25f, 0.5f, 0.5f}, true},  // contained
-        {unit, {-1, -1, 3, 3}, true},        // containing
+        {unit, {-1, -1, 3, 3}, true},              // containing
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rect_intersect(&c.a, &c.b), c.expect)
@@ -227,8 +328,7 @@ TEST(Matrix44, OrthographicMapsScreenCornersToClipCorners) {
     struct Case {
         float x, y, cx, cy;
     };
-    for (Case c : {Case{0, 0, -1, -1}, Case{1280, 720, 1, 1}, Case{640, 360, 0, 0},
-                   Case{1280, 0, 1, -1}}) {
+    for (Case c : {Case{0, 0, -1, -1}, Case{1280, 720, 1, 1}, Case{640, 360, 0, 0}, Case{1280, 0, 1, -1}}) {
         Vector_ clip = transform(m, c.x, c.y);
         EXPECT_NEAR(clip.x, c.cx, 1e-6f) << c.x << "," << c.y;
         EXPECT_NEAR(clip.y, c.cy, 1e-6f) << c.x << "," << c.y;

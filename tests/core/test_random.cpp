@@ -20,9 +20,7 @@ const double kTwoPi = 6.283185307179586;
 
 // The repository's test data; without CTest's environment, the working
 // directory is the source tree the tests run in.
-std::string data_dir() {
-    return (source_root() / "tests" / "data").string();
-}
+std::string data_dir() { return (source_root() / "tests" / "data").string(); }
 
 // The first 1000 outputs for seed 1234, after the file's comment line.
 std::vector<uint32_t> reference_outputs() {
@@ -57,8 +55,7 @@ TEST(Random, MatchesReferenceStreamForSeed1234) {
     std::vector<uint32_t> expect = reference_outputs();
     ASSERT_EQ(expect.size(), 1000u) << "reference file not found under " << data_dir();
     Random_ r = seeded();
-    for (size_t i = 0; i < expect.size(); ++i)
-        ASSERT_EQ(random_next_uint32(&r), expect[i]) << "output " << i;
+    for (size_t i = 0; i < expect.size(); ++i) ASSERT_EQ(random_next_uint32(&r), expect[i]) << "output " << i;
 }
 
 TEST(Random, BlockRegeneratesOnFirstAndTwentyFirstDraw) {
@@ -94,8 +91,7 @@ TEST(Random, IntegerRange) {
     struct Case {
         int lo, hi;
     };
-    for (Case c : {Case{0, 1}, Case{10, 17}, Case{-5, 5}, Case{-100, -90},
-                   Case{INT32_MIN, INT32_MAX}}) {
+    for (Case c : {Case{0, 1}, Case{10, 17}, Case{-5, 5}, Case{-100, -90}, Case{INT32_MIN, INT32_MAX}}) {
         uint32_t span = uint32_t(c.hi) - uint32_t(c.lo);
         for (int i = 0; i < 200; ++i) {
             int64_t got = rand_in_range(&r, c.lo, c.hi);
@@ -120,9 +116,8 @@ TEST(Random, FloatRange) {
         uint32_t draw;
         float lo, hi, expect;
     };
-    for (Case c : {Case{0, -3, 7.5f, -3}, Case{uint32_max, -3, 7.5f, 7.5f},
-                   Case{0, 10, 4, 10}, Case{uint32_max, 10, 4, 4},
-                   Case{0x80000000u, 0, 2, 1}}) {
+    for (Case c : {Case{0, -3, 7.5f, -3}, Case{uint32_max, -3, 7.5f, 7.5f}, Case{0, 10, 4, 10},
+                   Case{uint32_max, 10, 4, 4}, Case{0x80000000u, 0, 2, 1}}) {
         force_next_draw(&r, c.draw);
         EXPECT_EQ(rand_in_rangef(&r, c.lo, c.hi), c.expect) << c.draw;
     }
@@ -193,8 +188,7 @@ TEST(Random, ShuffleIsASingleCycle) {
         uint8_t three[3] = {0, 1, 2};
         random_shuffle_bytes(&r, three, 3);
         std::vector<uint8_t> got(three, three + 3);
-        EXPECT_TRUE(got == (std::vector<uint8_t>{1, 2, 0}) ||
-                    got == (std::vector<uint8_t>{2, 0, 1}))
+        EXPECT_TRUE(got == (std::vector<uint8_t>{1, 2, 0}) || got == (std::vector<uint8_t>{2, 0, 1}))
             << int(got[0]) << int(got[1]) << int(got[2]);
 
         // 256 values: a permutation whose cycle from 0 visits every position.

@@ -64,9 +64,7 @@ TEST_F(RefTest, AdoptTakesOverTheCountAndDetachHandsItBack) {
     EXPECT_EQ(back, n);
     EXPECT_FALSE(a);
     EXPECT_EQ(n->refcount, 1);
-    {
-        Ref<Node> again = Ref<Node>::adopt(back);
-    }
+    { Ref<Node> again = Ref<Node>::adopt(back); }
     EXPECT_EQ(Node::deleted.size(), 1u);
 }
 

@@ -67,9 +67,7 @@ class LoggingRenderable : public Renderable {
 public:
     LoggingRenderable(Log* log, std::string name) : log_(log), name_(std::move(name)) {}
     ~LoggingRenderable() override { log_->push_back(name_ + " deleted"); }
-    void render(void* data) override {
-        log_->push_back(name_ + ":" + static_cast<const char*>(data));
-    }
+    void render(void* data) override { log_->push_back(name_ + ":" + static_cast<const char*>(data)); }
 
 private:
     Log* log_;
@@ -135,9 +133,8 @@ TEST(RendererPipeline, CommandsRunInQueueOrderAcrossEnqueueForms) {
     r.end_frame();
     render_thread.join();
 
-    const Log expected = {"begin",    "command 1", "single:s",       "first:1",   "second:2",
-                          "third:3",  "command 2", "doomed:d", "doomed deleted", "command 3",
-                          "end"};
+    const Log expected = {"begin",     "command 1", "single:s",       "first:1",   "second:2", "third:3",
+                          "command 2", "doomed:d",  "doomed deleted", "command 3", "end"};
     EXPECT_EQ(log, expected);
     delete single;
     delete first;
@@ -175,8 +172,7 @@ TEST(RendererPipeline, OneStepRendersOneFrameAndRecyclesItsArena) {
 
     EXPECT_TRUE(r.step());
     EXPECT_TRUE(r.step());
-    EXPECT_EQ(r.log, (Log{"begin", "frame 1", "end", "begin", "frame 2", "end", "begin",
-                          "frame 3", "end"}));
+    EXPECT_EQ(r.log, (Log{"begin", "frame 1", "end", "begin", "frame 2", "end", "begin", "frame 3", "end"}));
     EXPECT_EQ(r.free_arenas.count(), 2);
 
     // With both arenas free, the next frame takes the one freed longest ago.

@@ -207,9 +207,10 @@ TEST(DefaultGameLogic, StartUpBuildsTheGameWithTheScriptSearchPath) {
     }
     set_engine_resource_dir(nullptr);
     seam_install<GameHooks>(nullptr);
-    EXPECT_EQ(hooks.paths, (std::vector<std::string>{
-                               "resources/?.lua;zinder/engine_resources/?.lua",
-                               "resources/?.lua;zinder/engine_resources/?.lua;/opt/zinder/engine_resources/?.lua"}));
+    EXPECT_EQ(hooks.paths,
+              (std::vector<std::string>{
+                  "resources/?.lua;zinder/engine_resources/?.lua",
+                  "resources/?.lua;zinder/engine_resources/?.lua;/opt/zinder/engine_resources/?.lua"}));
 }
 
 // Until something is installed a seam is its interface's own default, and

@@ -39,7 +39,8 @@ inline std::vector<unsigned char> encode_animations(const std::vector<AnimDef>& 
         for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(k >> shift));
     };
     auto name = [&](const std::string& s) {
-        for (int i = 0; i < 32; ++i) out.push_back(i < int(s.size()) && i < 31 ? static_cast<unsigned char>(s[i]) : 0);
+        for (int i = 0; i < 32; ++i)
+            out.push_back(i < int(s.size()) && i < 31 ? static_cast<unsigned char>(s[i]) : 0);
     };
     u16(int(anims.size()));
     for (const auto& a : anims) {
@@ -72,6 +73,6 @@ inline std::vector<unsigned char> encode_animations(const std::vector<AnimDef>& 
 }
 
 inline void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }

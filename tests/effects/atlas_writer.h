@@ -15,7 +15,7 @@
 
 struct AtlasPicture {
     std::string name;
-    int x, y, w, h;            // pixels in the image, y down from the top row
+    int x, y, w, h;  // pixels in the image, y down from the top row
     unsigned char r, g, b;
 };
 
@@ -44,10 +44,10 @@ inline bool write_test_atlas(const std::string& path, int width, int height,
     for (const auto& p : pictures) {
         u16(unsigned(p.w));
         u16(unsigned(p.h));
-        u16(unsigned(p.x * 32768 / width));              // u0, left
-        u16(unsigned((p.y + p.h) * 32768 / height));     // v0, bottom row
-        u16(unsigned((p.x + p.w) * 32768 / width));      // u1, right
-        u16(unsigned(p.y * 32768 / height));             // v1, top row
+        u16(unsigned(p.x * 32768 / width));           // u0, left
+        u16(unsigned((p.y + p.h) * 32768 / height));  // v0, bottom row
+        u16(unsigned((p.x + p.w) * 32768 / width));   // u1, right
+        u16(unsigned(p.y * 32768 / height));          // v1, top row
         char name[32] = {0};
         snprintf(name, sizeof name, "%s", p.name.c_str());
         fwrite(name, 1, 32, f);

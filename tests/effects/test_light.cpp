@@ -115,9 +115,9 @@ TEST_F(LightTest, RangeCutsPointsAndColoursFollowTheDistance) {
 
 TEST_F(LightTest, DegenerateInputNeverGivesNonFiniteVertices) {
     add_box(walls, -100, -100, 100, 100);
-    walls.add_wall(Vector_{10, 0}, Vector_{50, 0});  // seen edge-on: rays run along it
+    walls.add_wall(Vector_{10, 0}, Vector_{50, 0});      // seen edge-on: rays run along it
     walls.add_wall(Vector_{-30, 30}, Vector_{-30, 30});  // a point
-    walls.add_wall(Vector_{NAN, 0}, Vector_{20, 20});  // no direction: ignored
+    walls.add_wall(Vector_{NAN, 0}, Vector_{20, 20});    // no direction: ignored
     light.max_angle_step = 0.3f;
     light.compute_light_mesh(&mesh, &walls, Vector_{0, 0});
     ASSERT_GT(mesh.nverts(), 0);

@@ -77,41 +77,42 @@ TEST_F(MeshScripts, TheDrawRecordTurnsPointsByTheTransformAndMovesThemByThePosit
 
 TEST_F(MeshPictures, TrianglesLinesAndTexturesDrawWhereTheyBelong) {
     write_png("blue", 4, 4, kBlue);
-    start("function game_init()\n"
-          "  local function mesh_on(x, y, m)\n"
-          "    local go = world:create_go()\n"
-          "    go:pos({x, y})\n"
-          "    return go:add_component('CMesh', {mesh = m})\n"
-          "  end\n"
-          "  local red, green, white = {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 1, 1}\n"
-          "  local tri = game:create_object('Mesh')\n"
-          "  tri:add_point({0, 0}, red) tri:add_point({200, 0}, red) tri:add_point({0, 200}, red)\n"
-          "  mesh_on(100, 100, tri)\n"
-          "  local line = game:create_object('Mesh')\n"
-          "  line:type(0)\n"
-          "  line:add_point({0, 0.5}, green) line:add_point({200, 0.5}, green)\n"
-          "  mesh_on(400, 100, line)\n"
-          "  local loop = game:create_object('Mesh')\n"
-          "  loop:type(7)\n"
-          "  for _, p in ipairs({{0.5, 0.5}, {100.5, 0.5}, {100.5, 100.5}}) do loop:add_point(p, green) end\n"
-          "  mesh_on(700, 100, loop)\n"
-          "  local tex = game:create_object('Mesh')\n"
-          "  tex:entry(game:atlas_entry('resources/blue', 'blue'))\n"
-          "  for _, p in ipairs({{0, 0}, {100, 0}, {100, 100}, {100, 100}, {0, 100}, {0, 0}}) do\n"
-          "    tex:add_point_and_tcoord(p, white, {p[1] / 100, p[2] / 100})\n"
-          "  end\n"
-          "  mesh_on(100, 400, tex)\n"
-          "  local short = game:create_object('Mesh')\n"  // more points than tcoords: untextured
-          "  short:entry(game:atlas_entry('resources/blue', 'blue'))\n"
-          "  short:add_point_and_tcoord({0, 0}, red, {0, 0})\n"
-          "  short:add_point({100, 0}, red) short:add_point({0, 100}, red)\n"
-          "  mesh_on(400, 400, short)\n"
-          "  local bare = game:create_object('Mesh')\n"  // tcoords but no entry: untextured
-          "  for _, p in ipairs({{0, 0}, {100, 0}, {0, 100}}) do bare:add_point_and_tcoord(p, green, {0, 0}) end\n"
-          "  mesh_on(700, 400, bare)\n"
-          "  mesh_on(1000, 400, nil)\n"
-          "  mesh_on(1000, 100, game:create_object('Mesh'))\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local function mesh_on(x, y, m)\n"
+        "    local go = world:create_go()\n"
+        "    go:pos({x, y})\n"
+        "    return go:add_component('CMesh', {mesh = m})\n"
+        "  end\n"
+        "  local red, green, white = {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 1, 1}\n"
+        "  local tri = game:create_object('Mesh')\n"
+        "  tri:add_point({0, 0}, red) tri:add_point({200, 0}, red) tri:add_point({0, 200}, red)\n"
+        "  mesh_on(100, 100, tri)\n"
+        "  local line = game:create_object('Mesh')\n"
+        "  line:type(0)\n"
+        "  line:add_point({0, 0.5}, green) line:add_point({200, 0.5}, green)\n"
+        "  mesh_on(400, 100, line)\n"
+        "  local loop = game:create_object('Mesh')\n"
+        "  loop:type(7)\n"
+        "  for _, p in ipairs({{0.5, 0.5}, {100.5, 0.5}, {100.5, 100.5}}) do loop:add_point(p, green) end\n"
+        "  mesh_on(700, 100, loop)\n"
+        "  local tex = game:create_object('Mesh')\n"
+        "  tex:entry(game:atlas_entry('resources/blue', 'blue'))\n"
+        "  for _, p in ipairs({{0, 0}, {100, 0}, {100, 100}, {100, 100}, {0, 100}, {0, 0}}) do\n"
+        "    tex:add_point_and_tcoord(p, white, {p[1] / 100, p[2] / 100})\n"
+        "  end\n"
+        "  mesh_on(100, 400, tex)\n"
+        "  local short = game:create_object('Mesh')\n"  // more points than tcoords: untextured
+        "  short:entry(game:atlas_entry('resources/blue', 'blue'))\n"
+        "  short:add_point_and_tcoord({0, 0}, red, {0, 0})\n"
+        "  short:add_point({100, 0}, red) short:add_point({0, 100}, red)\n"
+        "  mesh_on(400, 400, short)\n"
+        "  local bare = game:create_object('Mesh')\n"  // tcoords but no entry: untextured
+        "  for _, p in ipairs({{0, 0}, {100, 0}, {0, 100}}) do bare:add_point_and_tcoord(p, green, {0, 0}) end\n"
+        "  mesh_on(700, 400, bare)\n"
+        "  mesh_on(1000, 400, nil)\n"
+        "  mesh_on(1000, 100, game:create_object('Mesh'))\n"
+        "end\n");
     frame();
     EXPECT_PIXEL(130, 130, kRed);
     EXPECT_PIXEL(290, 290, kBackground);  // beyond the hypotenuse
@@ -126,21 +127,22 @@ TEST_F(MeshPictures, TrianglesLinesAndTexturesDrawWhereTheyBelong) {
 }
 
 TEST_F(MeshPictures, ALightIsBlockedByTheWallsItIsGiven) {
-    start("function game_init()\n"
-          "  walls = game:create_object('Walls')\n"
-          "  local function box(x0, y0, x1, y1)\n"
-          "    walls:add_wall({x0, y1}, {x1, y1}) walls:add_wall({x0, y0}, {x1, y0})\n"
-          "    walls:add_wall({x0, y0}, {x0, y1}) walls:add_wall({x1, y0}, {x1, y1})\n"
-          "  end\n"
-          "  box(700, 300, 1100, 700)\n"
-          "  walls:add_wall({1000, 450}, {1000, 550})\n"
-          "  walls:add_wall({850, 400}, {950, 400})\n"
-          "  local light = game:create_object('LightCaster')\n"
-          "  light:min_color({1, 1, 0, 1}) light:max_color({1, 1, 0, 1})\n"
-          "  lit = game:create_object('Mesh')\n"
-          "  light:compute_light_mesh(lit, walls, {900, 500})\n"
-          "  world:create_go():add_component('CMesh', {mesh = lit, layer = 3})\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  walls = game:create_object('Walls')\n"
+        "  local function box(x0, y0, x1, y1)\n"
+        "    walls:add_wall({x0, y1}, {x1, y1}) walls:add_wall({x0, y0}, {x1, y0})\n"
+        "    walls:add_wall({x0, y0}, {x0, y1}) walls:add_wall({x1, y0}, {x1, y1})\n"
+        "  end\n"
+        "  box(700, 300, 1100, 700)\n"
+        "  walls:add_wall({1000, 450}, {1000, 550})\n"
+        "  walls:add_wall({850, 400}, {950, 400})\n"
+        "  local light = game:create_object('LightCaster')\n"
+        "  light:min_color({1, 1, 0, 1}) light:max_color({1, 1, 0, 1})\n"
+        "  lit = game:create_object('Mesh')\n"
+        "  light:compute_light_mesh(lit, walls, {900, 500})\n"
+        "  world:create_go():add_component('CMesh', {mesh = lit, layer = 3})\n"
+        "end\n");
     frame();
     EXPECT_PIXEL(950, 500, kYellow);
     EXPECT_PIXEL(900, 450, kYellow);

@@ -19,12 +19,13 @@ protected:
     void SetUp() override {
         GLGameTest::SetUp();
         if (HasFatalFailure()) return;
-        start("function game_init()\n"
-              "  comp = game:create_object('Compositor')\n"
-              "  screen = comp:transform_create()\n"
-              "  screen:orthographic_proj(0, 1280, 0, 720, -1, 1)\n"
-              "  unit = comp:transform_create()\n"
-              "end\n");
+        start(
+            "function game_init()\n"
+            "  comp = game:create_object('Compositor')\n"
+            "  screen = comp:transform_create()\n"
+            "  screen:orthographic_proj(0, 1280, 0, 720, -1, 1)\n"
+            "  unit = comp:transform_create()\n"
+            "end\n");
     }
     std::array<int, 4> viewport() {
         std::array<int, 4> v{};
@@ -50,7 +51,7 @@ TEST_F(CompositorTest, AFramebufferIsDrawnIntoAndThenOntoTheWindow) {
        "comp:transform_set(screen)\n"
        "comp:textured_quad({100, 100, 164, 132}, {1, 1, 1, 1}, tex)\n"
        "comp:textured_quad({300, 100, 364, 132}, {0, 1, 1, 1}, tex)\n");
-    EXPECT_PIXEL(110, 105, kRed);   // texture (0, 0) at the quad's bottom-left
+    EXPECT_PIXEL(110, 105, kRed);  // texture (0, 0) at the quad's bottom-left
     EXPECT_PIXEL(110, 127, kBlue);
     EXPECT_PIXEL(150, 105, kBlue);
     EXPECT_PIXEL(160, 128, kBlue);  // texture (1, 1) at (max x, max y)

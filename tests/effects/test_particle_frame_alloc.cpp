@@ -17,28 +17,29 @@ using ParticleFrameAlloc = ParticleGameTest;
 
 TEST_F(ParticleFrameAlloc, ASettledParticleFrameAllocatesNothing) {
     write_png("dot", 4, 4, {255, 255, 255});
-    start("function game_init()\n"
-          "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
-          "  local function system(x, renderer)\n"
-          "    local go = world:create_go() go:gravity_scale(0) go:pos({x, 360})\n"
-          "    go:add_component('CParticleSystem', {def = {n = 500,\n"
-          "      renderer = {name = renderer, params = {entry = dot}},\n"
-          "      activator = {name = 'PSConstantRateActivator', params = {rate = 400}},\n"
-          "      components = {\n"
-          "        {name = 'PSBoxInitializer', params = {initial = {-5, -5, 5, 5}, refresh = {-5, -5, 5, 5},\n"
-          "                                              minv = {-40, 20}, maxv = {40, 90}}},\n"
-          "        {name = 'PSTimeInitializer', params = {min_life = 0.5, max_life = 1.2}},\n"
-          "        {name = 'PSRandColorInitializer'},\n"
-          "        {name = 'PSConstantAccelerationUpdater', params = {acc = {0, -30}}},\n"
-          "        {name = 'PSTimeAlphaUpdater', params = {time_constant = 0.4, max_scale = 3}},\n"
-          "        {name = 'PSFireColorUpdater', params = {max_life = 1.2}},\n"
-          "        {name = 'PSBoxTerminator', params = {rect = {-200, -200, 200, 200}}},\n"
-          "        {name = 'PSTimeTerminator'}}}})\n"
-          "  end\n"
-          "  system(300, 'P_ESSystemRenderer')\n"
-          "  system(640, 'P_ES2SystemRenderer')\n"
-          "  system(980, 'PSC_E2SystemRenderer')\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
+        "  local function system(x, renderer)\n"
+        "    local go = world:create_go() go:gravity_scale(0) go:pos({x, 360})\n"
+        "    go:add_component('CParticleSystem', {def = {n = 500,\n"
+        "      renderer = {name = renderer, params = {entry = dot}},\n"
+        "      activator = {name = 'PSConstantRateActivator', params = {rate = 400}},\n"
+        "      components = {\n"
+        "        {name = 'PSBoxInitializer', params = {initial = {-5, -5, 5, 5}, refresh = {-5, -5, 5, 5},\n"
+        "                                              minv = {-40, 20}, maxv = {40, 90}}},\n"
+        "        {name = 'PSTimeInitializer', params = {min_life = 0.5, max_life = 1.2}},\n"
+        "        {name = 'PSRandColorInitializer'},\n"
+        "        {name = 'PSConstantAccelerationUpdater', params = {acc = {0, -30}}},\n"
+        "        {name = 'PSTimeAlphaUpdater', params = {time_constant = 0.4, max_scale = 3}},\n"
+        "        {name = 'PSFireColorUpdater', params = {max_life = 1.2}},\n"
+        "        {name = 'PSBoxTerminator', params = {rect = {-200, -200, 200, 200}}},\n"
+        "        {name = 'PSTimeTerminator'}}}})\n"
+        "  end\n"
+        "  system(300, 'P_ESSystemRenderer')\n"
+        "  system(640, 'P_ES2SystemRenderer')\n"
+        "  system(980, 'PSC_E2SystemRenderer')\n"
+        "end\n");
     CountingLuaAlloc lua_counter(L);
     for (int i = 0; i < 40; ++i) frame(16);
     lua_gc(L, LUA_GCCOLLECT, 0);
@@ -69,21 +70,24 @@ TEST_F(ParticleFrameAlloc, SettledFramesOfFiguresAndTextAllocateNothing) {
     KeyDef bone0{"", 0, 0, 0, 1, 1, 20, 0, 1}, bone1{"", 1.5f, 0, 0, 1, 1, 20, 0, 1};
     KeyDef arm{"g1", 0.3f, 0, 1, 1, 1, 10, 0, 0};
     write_bytes((dir / "resources" / "arm.anim").string(),
-                encode_animations({AnimDef{"swing", 1000, 1,
+                encode_animations({AnimDef{"swing",
+                                           1000,
+                                           1,
                                            {{0, {{1, 0, 0}}, {{0, 0, -1}}}, {500, {{1, 1, 0}}, {{0, 1, -1}}}},
                                            {{bone0, bone1}, {arm, arm}}}}));
-    start("function game_init()\n"
-          "  local swing = game:animation('resources/arm.anim', 'resources/parts', 'swing')\n"
-          "  local font = game:create_object('Font')\n"
-          "  font:load(game:atlas('resources/parts'), 'g', 'AB')\n"
-          "  for i = 1, 20 do\n"
-          "    local go = world:create_go()\n"
-          "    go:gravity_scale(0)\n"
-          "    go:pos({40 * i, 200})\n"
-          "    go:add_component('CSpriterSprite', {animation = swing, current_time = i / 7})\n"
-          "    go:add_component('CDrawText', {font = font, message = 'AB A#~0.5B\\nBA', offset = {0, 60}})\n"
-          "  end\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local swing = game:animation('resources/arm.anim', 'resources/parts', 'swing')\n"
+        "  local font = game:create_object('Font')\n"
+        "  font:load(game:atlas('resources/parts'), 'g', 'AB')\n"
+        "  for i = 1, 20 do\n"
+        "    local go = world:create_go()\n"
+        "    go:gravity_scale(0)\n"
+        "    go:pos({40 * i, 200})\n"
+        "    go:add_component('CSpriterSprite', {animation = swing, current_time = i / 7})\n"
+        "    go:add_component('CDrawText', {font = font, message = 'AB A#~0.5B\\nBA', offset = {0, 60}})\n"
+        "  end\n"
+        "end\n");
     CountingLuaAlloc lua_counter(L);
     for (int i = 0; i < 10; ++i) frame(16);
     lua_gc(L, LUA_GCCOLLECT, 0);

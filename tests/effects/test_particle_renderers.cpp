@@ -25,8 +25,8 @@ protected:
             code += "  do\n    local go = world:create_go()\n    go:gravity_scale(0)\n";
             code += "    go:pos({" + std::to_string(x) + ", " + std::to_string(y) + "})\n";
             code += "    go:add_component('CParticleSystem', {def = {n = 3, renderer = " + renderer +
-                    ", activator = " + activator +
-                    ", components = {{name = 'PSBoxInitializer'}" + extra_components + "}}})\n";
+                    ", activator = " + activator + ", components = {{name = 'PSBoxInitializer'}" +
+                    extra_components + "}}})\n";
             code += "  end\n";
         }
         code += "end\n";
@@ -98,15 +98,16 @@ TEST_F(ParticleDrawing, LiveParticlesAreDrawnInSlotOrder) {
     // Two systems' worth of the same spot would not tell; one system with
     // colours by slot does: the highest slot is drawn last, on top.
     write_png("dot", 8, 8, kWhite);
-    start("function game_init()\n"
-          "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
-          "  local go = world:create_go() go:gravity_scale(0) go:pos({640, 360})\n"
-          "  ps = go:add_component('CParticleSystem', {def = {n = 4,\n"
-          "    renderer = {name = 'PSC_E2SystemRenderer', params = {entry = dot}},\n"
-          "    components = {{name = 'PSBoxInitializer'},\n"
-          "      {name = 'PSRandColorInitializer', params = {min_color = {0, 0, 0, 1}, max_color = {1, 1, 1, 1}}},\n"
-          "      {name = 'PSRandScaleInitializer', params = {min_scale = 2, max_scale = 2}}}}})\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local dot = game:atlas_entry('resources/dot', 'dot')\n"
+        "  local go = world:create_go() go:gravity_scale(0) go:pos({640, 360})\n"
+        "  ps = go:add_component('CParticleSystem', {def = {n = 4,\n"
+        "    renderer = {name = 'PSC_E2SystemRenderer', params = {entry = dot}},\n"
+        "    components = {{name = 'PSBoxInitializer'},\n"
+        "      {name = 'PSRandColorInitializer', params = {min_color = {0, 0, 0, 1}, max_color = {1, 1, 1, 1}}},\n"
+        "      {name = 'PSRandScaleInitializer', params = {min_scale = 2, max_scale = 2}}}}})\n"
+        "end\n");
     frame();
     auto* ps = global_object<CParticleSystem>("ps");
     const Color last = ps->def->system_featurec(PF_COLOR)[3];

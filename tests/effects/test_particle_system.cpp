@@ -44,11 +44,11 @@ TEST(ParticleStorage, ComponentsDeclareTheFeaturesTheyUse) {
         TypeInfo* type;
         uint32_t features;
     } cases[] = {
-        {&PSBoxInitializer::Type, 14},        {&PSTimeInitializer::Type, 1026},
-        {&PSRandColorInitializer::Type, 34},  {&PSConstColorInitializer::Type, 34},
-        {&PSRandScaleInitializer::Type, 66},  {&PSConstantAccelerationUpdater::Type, 12},
-        {&PSTimeAlphaUpdater::Type, 1120},    {&PSFireColorUpdater::Type, 1056},
-        {&PSBoxTerminator::Type, 6},          {&PSTimeTerminator::Type, 1026},
+        {&PSBoxInitializer::Type, 14},       {&PSTimeInitializer::Type, 1026},
+        {&PSRandColorInitializer::Type, 34}, {&PSConstColorInitializer::Type, 34},
+        {&PSRandScaleInitializer::Type, 66}, {&PSConstantAccelerationUpdater::Type, 12},
+        {&PSTimeAlphaUpdater::Type, 1120},   {&PSFireColorUpdater::Type, 1056},
+        {&PSBoxTerminator::Type, 6},         {&PSTimeTerminator::Type, 1026},
     };
     for (const Case& c : cases) {
         BuiltDefinition d(4);

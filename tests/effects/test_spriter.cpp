@@ -66,10 +66,10 @@ TEST_F(SpriterPosing, BonesCarryTheirImagesThroughInterpolatedKeys) {
         const char* animation;
         int time;
         float scale_x;
-        int x, y;        // the first image, on the bone
+        int x, y;  // the first image, on the bone
         float angle;
         int w, h;
-        int free_x;      // the second image, without a parent, at y 320
+        int free_x;  // the second image, without a parent, at y 320
     } cases[] = {
         {"walk", 0, 1, 610, 300, 0.3f, 10, 10, 450},
         {"walk", 250, 1, 607, 307, kPi / 4 + 0.3f, 10, 10, 450},       // halfway: an eighth turn
@@ -81,7 +81,8 @@ TEST_F(SpriterPosing, BonesCarryTheirImagesThroughInterpolatedKeys) {
     for (const auto& c : cases) {
         r->begin_frame();
         Vector_ pos{500, 300};
-        BaseSprite_* head = spriter_append(nullptr, spriter_find(entity, c.animation), &pos, c.scale_x, 1, uint16_t(c.time));
+        BaseSprite_* head =
+            spriter_append(nullptr, spriter_find(entity, c.animation), &pos, c.scale_x, 1, uint16_t(c.time));
         ASSERT_NE(head, nullptr);
         ASSERT_EQ(head->count, 2) << c.animation << " " << c.time;
         const BaseSprite_* arm = head;
@@ -146,12 +147,15 @@ TEST_F(SpriterLoading, DamagedFilesAreRefusedNamingTheFileAndTheFault) {
         void (*mend)(AnimDef&);
         const char* error;
     } cases[] = {
-        {"timeline index", [](AnimDef& a) { a.mainline[0].objects[0].timeline = 7; }, "names timeline 7 of 3"},
+        {"timeline index", [](AnimDef& a) { a.mainline[0].objects[0].timeline = 7; },
+         "names timeline 7 of 3"},
         {"key index", [](AnimDef& a) { a.mainline[1].objects[1].key = 5; }, "names key 5 of timeline 2"},
         {"parent index", [](AnimDef& a) { a.mainline[0].objects[0].parent = 3; }, "has parent bone 3 of 1"},
         {"parent loop", [](AnimDef& a) { a.mainline[1].bones[0].parent = 0; }, "loop"},
-        {"short timeline", [](AnimDef& a) { a.timelines[2].pop_back(); }, "timeline 2 has 1 keys for 2 mainline keys"},
-        {"missing image", [](AnimDef& a) { a.timelines[1][1].image = "nope"; }, "couldn't find nope in atlas"},
+        {"short timeline", [](AnimDef& a) { a.timelines[2].pop_back(); },
+         "timeline 2 has 1 keys for 2 mainline keys"},
+        {"missing image", [](AnimDef& a) { a.timelines[1][1].image = "nope"; },
+         "couldn't find nope in atlas"},
         {"keys out of order", [](AnimDef& a) { a.mainline[1].time = 0, a.mainline[0].time = 500; },
          "mainline key 1 comes before"},
     };
@@ -163,7 +167,8 @@ TEST_F(SpriterLoading, DamagedFilesAreRefusedNamingTheFileAndTheFault) {
         EXPECT_NE(error.find(c.error), std::string::npos) << c.damage << ": " << error;
     }
     // A count larger than the rest of the file could hold.
-    EXPECT_NE(refusal({0xff, 0xff, 0, 0}).find("animation count (65535) overruns the file"), std::string::npos);
+    EXPECT_NE(refusal({0xff, 0xff, 0, 0}).find("animation count (65535) overruns the file"),
+              std::string::npos);
     char error[256] = "";
     EXPECT_EQ(spriter_try_load("no/such.anim", &atlas.atlas, error, sizeof error), nullptr);
     EXPECT_STREQ(error, "failed to load no/such.anim");
@@ -175,7 +180,8 @@ TEST_F(SpriterLoading, EveryTruncationIsRefused) {
     for (size_t n = 0; n < whole.size(); ++n) {
         std::string error = refusal(std::vector<unsigned char>(whole.begin(), whole.begin() + long(n)));
         ASSERT_FALSE(error.empty()) << "loaded the first " << n << " of " << whole.size() << " bytes";
-        EXPECT_TRUE(error.find("ends early") != std::string::npos || error.find("overruns") != std::string::npos)
+        EXPECT_TRUE(error.find("ends early") != std::string::npos ||
+                    error.find("overruns") != std::string::npos)
             << n << ": " << error;
     }
 }
@@ -191,13 +197,14 @@ protected:
         ASSERT_TRUE(write_test_atlas((dir / "resources" / "parts").string(), 32, 32,
                                      {{"img1", 0, 0, 10, 20, 255, 0, 0}}));
         write_bytes((dir / "resources" / "walker.anim").string(), encode_animations(walker_file()));
-        start("function game_init()\n"
-              "  walk = game:animation('resources/walker.anim', 'resources/parts', 'walk')\n"
-              "  local go = world:create_go()\n"
-              "  go:gravity_scale(0)\n"
-              "  go:pos({480, 290})\n"
-              "  sprite = go:add_component('CSpriterSprite', {animation = walk, offset = {20, 10}})\n"
-              "end\n");
+        start(
+            "function game_init()\n"
+            "  walk = game:animation('resources/walker.anim', 'resources/parts', 'walk')\n"
+            "  local go = world:create_go()\n"
+            "  go:gravity_scale(0)\n"
+            "  go:pos({480, 290})\n"
+            "  sprite = go:add_component('CSpriterSprite', {animation = walk, offset = {20, 10}})\n"
+            "end\n");
     }
     void TearDown() override {
         GLGameTest::TearDown();
@@ -269,10 +276,13 @@ TEST_F(SpriterSpriteTest, BadRequestsAreScriptErrors) {
         const char* code;
         const char* error;
     } cases[] = {
-        {"sprite:animation(5)", "bad value for property 'animation' of CSpriterSprite (animation expected, got number)"},
+        {"sprite:animation(5)",
+         "bad value for property 'animation' of CSpriterSprite (animation expected, got number)"},
         {"sprite:animation({animation = sprite})", "not an animation this game loaded"},
-        {"game:animation('resources/walker.anim', 'resources/parts', 'run')", "couldn't find animation run in Entity"},
-        {"game:animation('resources/none.anim', 'resources/parts', 'walk')", "failed to load resources/none.anim"},
+        {"game:animation('resources/walker.anim', 'resources/parts', 'run')",
+         "couldn't find animation run in Entity"},
+        {"game:animation('resources/none.anim', 'resources/parts', 'walk')",
+         "failed to load resources/none.anim"},
     };
     for (const auto& c : cases) {
         std::string error = run(c.code);
@@ -308,7 +318,8 @@ TEST_F(SpriterPosing, AnSCMLFileConvertsLoadsAndPoses) {
     for (const auto& c : cases) {
         r->begin_frame();
         Vector_ pos{500, 300};
-        BaseSprite_* s = spriter_append(nullptr, spriter_find(imported, "walk"), &pos, 1, 1, uint16_t(c.time));
+        BaseSprite_* s =
+            spriter_append(nullptr, spriter_find(imported, "walk"), &pos, 1, 1, uint16_t(c.time));
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->count, 1);
         EXPECT_EQ(s->x, c.x) << c.time;

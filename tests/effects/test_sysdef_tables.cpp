@@ -13,12 +13,13 @@ protected:
     void SetUp() override {
         ParticleGameTest::SetUp();
         if (HasFatalFailure()) return;
-        start("function game_init()\n"
-              "  local go = world:create_go()\n"
-              "  ps = go:add_component('CParticleSystem')\n"
-              "  R = {name = 'P_ESSystemRenderer'}\n"
-              "  BARE = {name = 'SystemRenderer'}\n"
-              "end\n");
+        start(
+            "function game_init()\n"
+            "  local go = world:create_go()\n"
+            "  ps = go:add_component('CParticleSystem')\n"
+            "  R = {name = 'P_ESSystemRenderer'}\n"
+            "  BARE = {name = 'SystemRenderer'}\n"
+            "end\n");
         ps = global_object<CParticleSystem>("ps");
     }
 };
@@ -97,7 +98,8 @@ TEST_F(SysdefTables, EachMistakeIsAScriptErrorThatLeavesDefUnchanged) {
         {"{n = 3, renderer = R}", "sysdef table must contain a components array"},
         {"{n = 3, renderer = R, components = {1}}", "sysdef tables must contain only psc tables"},
         {"{n = 3, renderer = R, components = {{name = 'Zap'}}}", "`Zap' does not name a registered type"},
-        {"{n = 3, renderer = R, components = {{name = 'GO'}}}", "unrecognized particle system component type"},
+        {"{n = 3, renderer = R, components = {{name = 'GO'}}}",
+         "unrecognized particle system component type"},
         {"{n = 3, renderer = R, components = {{name = 'PSAlwaysActivator'}}}",
          "unrecognized particle system component type"},
         {"{n = 3, renderer = R, components = {{name = 'PSBoxInitializer', params = {speed = 1}}}}",
@@ -106,7 +108,8 @@ TEST_F(SysdefTables, EachMistakeIsAScriptErrorThatLeavesDefUnchanged) {
          "number expected"},
         {"{n = 3, renderer = R, components = {}}", "feature 2 is not in this system"},
         // The renderer reads position and state; no component declared position.
-        {"{n = 3, renderer = R, components = {{name = 'PSTimeTerminator'}}}", "feature 4 is not in this system"},
+        {"{n = 3, renderer = R, components = {{name = 'PSTimeTerminator'}}}",
+         "feature 4 is not in this system"},
         {"{n = 3, renderer = {name = 'PSC_E2SystemRenderer'}, components = {{name = 'PSBoxInitializer'}}}",
          "feature 32 is not in this system"},
     };
@@ -120,8 +123,8 @@ TEST_F(SysdefTables, EachMistakeIsAScriptErrorThatLeavesDefUnchanged) {
     // component behind.
     frame();
     const int before_components = first_world()->components.count();
-    const std::string error =
-        run("world:create_go():add_component('CParticleSystem', {def = {n = 1, renderer = R, components = {7}}})");
+    const std::string error = run(
+        "world:create_go():add_component('CParticleSystem', {def = {n = 1, renderer = R, components = {7}}})");
     EXPECT_NE(error.find("only psc tables"), std::string::npos) << error;
     frame();
     EXPECT_EQ(first_world()->components.count(), before_components);
@@ -142,14 +145,15 @@ TEST_F(SysdefTables, ScriptsFindComponentsAndKeepDefinitionsTheyHold) {
     ASSERT_EQ(run("ps:def({n = 3, renderer = R, components = {{name = 'PSBoxInitializer'},\n"
                   "  {name = 'PSConstantAccelerationUpdater', params = {acc = {0, -10}}}}})"),
               "");
-    EXPECT_EQ(run("local d = ps:def()\n"
-                  "assert(d:find_component('ParticleActivator') == d:find_component('ParticleSystemComponent'))\n"
-                  "assert(d:find_component('PSTimeTerminator') == nil)\n"
-                  "local acc = d:find_component('PSConstantAccelerationUpdater')\n"
-                  "assert(acc:acc()[2] == -10)\n"
-                  "acc:acc({0, -20})\n"
-                  "kept = d"),
-              "");
+    EXPECT_EQ(
+        run("local d = ps:def()\n"
+            "assert(d:find_component('ParticleActivator') == d:find_component('ParticleSystemComponent'))\n"
+            "assert(d:find_component('PSTimeTerminator') == nil)\n"
+            "local acc = d:find_component('PSConstantAccelerationUpdater')\n"
+            "assert(acc:acc()[2] == -10)\n"
+            "acc:acc({0, -20})\n"
+            "kept = d"),
+        "");
     EXPECT_NE(run("ps:def():find_component('Nothing')").find("`Nothing' does not name a registered type"),
               std::string::npos);
     // A new table replaces the definition; the one the script kept lives on.

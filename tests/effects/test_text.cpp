@@ -21,10 +21,10 @@ TEST(FontLoad, SeparationsComeFromMAndQOrTheWidestAndTallestWithoutThem) {
         std::vector<std::pair<int, int>> sizes;
         int word_separation, line_separation;
     } cases[] = {
-        {"mQ", {{3, 5}, {6, 12}}, 2, 12},           // half of 3 is below the minimum
-        {"mQ", {{9, 5}, {6, 12}}, 4, 12},           // floor(9 / 2)
-        {"ab", {{5, 7}, {11, 9}}, 5, 9},            // no 'm', no 'Q': widest 11, tallest 9
-        {"", {}, 2, 0},                             // nothing at all
+        {"mQ", {{3, 5}, {6, 12}}, 2, 12},  // half of 3 is below the minimum
+        {"mQ", {{9, 5}, {6, 12}}, 4, 12},  // floor(9 / 2)
+        {"ab", {{5, 7}, {11, 9}}, 5, 9},   // no 'm', no 'Q': widest 11, tallest 9
+        {"", {}, 2, 0},                    // nothing at all
     };
     for (const auto& c : cases) {
         MemoryAtlas a("g", c.sizes);
@@ -65,7 +65,7 @@ TEST(FontMetrics, ScaledMetricsTruncateTowardZero) {
     EXPECT_EQ(f->char_xadvance(' '), 6);   // no glyph: the word separation, scaled
     EXPECT_EQ(f->char_xlead('a'), -4);     // -4.5
     EXPECT_EQ(f->char_yadvance('a'), 7);
-    EXPECT_EQ(f->char_yadvance(' '), 0);   // no glyph, no vertical advance
+    EXPECT_EQ(f->char_yadvance(' '), 0);  // no glyph, no vertical advance
     f->set_kerning('a', 'm', -2);
     EXPECT_EQ(f->get_kerning('a', 'm'), -2);  // unscaled
     EXPECT_EQ(f->line_height(), 18);          // no 'Q': the tallest glyph, 12, times 1.5
@@ -78,7 +78,9 @@ std::unique_ptr<Font> measuring_font(MemoryAtlas* a) {
     f->load(&a->atlas, "g", "abcmQ ");
     return f;
 }
-MemoryAtlas measuring_atlas() { return MemoryAtlas("g", {{10, 8}, {20, 8}, {30, 8}, {20, 8}, {8, 16}, {2, 8}}); }
+MemoryAtlas measuring_atlas() {
+    return MemoryAtlas("g", {{10, 8}, {20, 8}, {30, 8}, {20, 8}, {8, 16}, {2, 8}});
+}
 
 TEST(FontMeasure, WidthIsTheWidestLineAndHeightCountsLines) {
     MemoryAtlas a = measuring_atlas();
@@ -87,10 +89,8 @@ TEST(FontMeasure, WidthIsTheWidestLineAndHeightCountsLines) {
         const char* s;
         int width, height;
     } cases[] = {
-        {"", 0, 16},
-        {"ab\nabc", 60, 32},
-        {"a\nb\n", 20, 48},
-        {"a\tb", 40, 16},  // no glyph: the word separation
+        {"", 0, 16},        {"ab\nabc", 60, 32},
+        {"a\nb\n", 20, 48}, {"a\tb", 40, 16},  // no glyph: the word separation
         {"c\n\n", 30, 48},
     };
     for (const auto& c : cases) {
@@ -110,11 +110,11 @@ TEST(FontWrap, BreaksGoBeforeWordsAndSpacesStayBehind) {
         int width;
         const char* wrapped;
     } cases[] = {
-        {"aaa\tbbb", 60, "aaa\t\nbbb"},         // 30 + 10 + 60: the tab stays on the first line
-        {"ccc", 60, "\nccc"},                    // wider than the limit: a break before it
-        {"aa\naa\taa", 50, "aa\naa\taa"},        // the newline starts a fresh line
-        {"aa \t\taa", 50, "aa \t\taa"},          // the run advances by its first member: 3 x 2
-        {"aa\t  aa", 50, "aa\t  \naa"},          // ... here 3 x 10
+        {"aaa\tbbb", 60, "aaa\t\nbbb"},    // 30 + 10 + 60: the tab stays on the first line
+        {"ccc", 60, "\nccc"},              // wider than the limit: a break before it
+        {"aa\naa\taa", 50, "aa\naa\taa"},  // the newline starts a fresh line
+        {"aa \t\taa", 50, "aa \t\taa"},    // the run advances by its first member: 3 x 2
+        {"aa\t  aa", 50, "aa\t  \naa"},    // ... here 3 x 10
         {"", 10, ""},
         {"a b c", 0, "\na \nb \nc"},
     };
@@ -157,13 +157,13 @@ TEST_F(TextLayout, GlyphsFollowThePenWithKerningLeadsAndIntensity) {
         std::string s;
         std::vector<Placed> placed;
     } cases[] = {
-        {"ab", {{100, 50, 10, 8, 1}, {107, 50, 20, 8, 1}}},        // kerning a -> b
-        {"a\tc", {{100, 50, 10, 8, 1}, {120, 50, 30, 8, 1}}},      // no glyph: word separation
-        {"c\nb", {{100, 50, 30, 8, 1}, {105, 34, 20, 8, 1}}},      // new line; kerning from '\n'
+        {"ab", {{100, 50, 10, 8, 1}, {107, 50, 20, 8, 1}}},    // kerning a -> b
+        {"a\tc", {{100, 50, 10, 8, 1}, {120, 50, 30, 8, 1}}},  // no glyph: word separation
+        {"c\nb", {{100, 50, 30, 8, 1}, {105, 34, 20, 8, 1}}},  // new line; kerning from '\n'
         {"#~0.5a#~2a", {{100, 50, 10, 8, 0.5f}, {110, 50, 10, 8, 2.0f}}},
-        {"#~a", {{100, 50, 10, 8, 0}}},                             // no number: black
-        {long_escape, {{100, 50, 10, 8, 0}}},                       // cut at 23 characters: all zeros
-        {"#a", {{110, 50, 10, 8, 1}}},                               // '#' alone is a character
+        {"#~a", {{100, 50, 10, 8, 0}}},        // no number: black
+        {long_escape, {{100, 50, 10, 8, 0}}},  // cut at 23 characters: all zeros
+        {"#a", {{110, 50, 10, 8, 1}}},         // '#' alone is a character
     };
     for (const auto& c : cases) {
         auto got = lay_out(f.get(), c.s.c_str());
@@ -217,15 +217,16 @@ protected:
 };
 
 TEST_F(TextDrawing, TextDrawsInItsColourAndAnEscapeHalvesIt) {
-    start(game_with_text("  text:font(font)\n  text:color({1, 0, 0, 1})\n"
-                         "  text:message('AB#~0.5A\\nB')\n"));
+    start(
+        game_with_text("  text:font(font)\n  text:color({1, 0, 0, 1})\n"
+                       "  text:message('AB#~0.5A\\nB')\n"));
     frame();
     frame();
     EXPECT_PIXEL(104, 105, kRed);      // A: 100..108
     EXPECT_PIXEL(111, 105, kRed);      // B: 108..114
     EXPECT_PIXEL(118, 105, kHalfRed);  // A after the escape: 114..122
     EXPECT_PIXEL(125, 105, kBackground);
-    EXPECT_PIXEL(103, 93, kHalfRed);   // B on the next line, 12 lower: the intensity holds
+    EXPECT_PIXEL(103, 93, kHalfRed);  // B on the next line, 12 lower: the intensity holds
     EXPECT_PIXEL(110, 93, kBackground);
 }
 

@@ -18,7 +18,8 @@ TileMap* map_from_rows(const std::vector<std::string>& rows, int tw, int th) {
     m->add_spec(TileSpec{nullptr, TILE_DRAW | TILE_WALK});
     m->add_spec(TileSpec{nullptr, TILE_DRAW | TILE_WALL});
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) m->tiles[size_t(y * w + x)] = rows[size_t(h - 1 - y)][size_t(x)] == '#' ? 1 : 0;
+        for (int x = 0; x < w; ++x)
+            m->tiles[size_t(y * w + x)] = rows[size_t(h - 1 - y)][size_t(x)] == '#' ? 1 : 0;
     return m;
 }
 
@@ -36,17 +37,32 @@ TEST(TileWalls, ExtractionGivesBordersThenMaximalRunsInOrder) {
         int tw, th;
         const char* expected;
     } cases[] = {
-        {"one tile: the four borders, top, bottom, left, right", {"."}, 16, 16,
+        {"one tile: the four borders, top, bottom, left, right",
+         {"."},
+         16,
+         16,
          "(0,16)-(16,16) (0,0)-(16,0) (0,0)-(0,16) (16,0)-(16,16) "},
-        {"a solid top row over a clear one: one edge across the whole width", {"####", "...."}, 16, 16,
+        {"a solid top row over a clear one: one edge across the whole width",
+         {"####", "...."},
+         16,
+         16,
          "(0,32)-(64,32) (0,0)-(64,0) (0,16)-(64,16) (0,0)-(0,32) (64,0)-(64,32) "},
-        {"one solid tile in the middle: its four sides", {"...", ".#.", "..."}, 16, 16,
+        {"one solid tile in the middle: its four sides",
+         {"...", ".#.", "..."},
+         16,
+         16,
          "(0,48)-(48,48) (0,0)-(48,0) (16,16)-(32,16) (16,32)-(32,32) (0,0)-(0,48) (48,0)-(48,48) "
          "(16,16)-(16,32) (32,16)-(32,32) "},
-        {"runs on one line stay apart; tiles wider than tall", {"#.#.#", "....."}, 16, 8,
+        {"runs on one line stay apart; tiles wider than tall",
+         {"#.#.#", "....."},
+         16,
+         8,
          "(0,16)-(80,16) (0,0)-(80,0) (0,8)-(16,8) (32,8)-(48,8) (64,8)-(80,8) (0,0)-(0,16) (80,0)-(80,16) "
          "(16,8)-(16,16) (32,8)-(32,16) (48,8)-(48,16) (64,8)-(64,16) "},
-        {"a run open at the last column and the last row ends at the border", {".#", "##"}, 10, 10,
+        {"a run open at the last column and the last row ends at the border",
+         {".#", "##"},
+         10,
+         10,
          "(0,20)-(20,20) (0,0)-(20,0) (0,10)-(10,10) (0,0)-(0,20) (20,0)-(20,20) (10,10)-(10,20) "},
     };
     for (const auto& c : cases) {
@@ -108,8 +124,8 @@ TEST(TileSprites, ViewRectangleSelectsTilesAndPlacesThemRelativeToIt) {
         {"the bottom-right tile only, relative to the view", 33, 1, 10, 10, &origin, 1, -1, -1},
         {"a map placed away from the origin, viewed where it is", 100, 50, 48, 32, &away, 4, 16, 16},
         {"the same map viewed at the origin loses what lies outside", 0, 0, 116, 60, &away, 1, 100, 50},
-        {"a view starting far to the left stops its tiles at the field's end", -1e30f, 0, 2e30f, 32, &origin, 4,
-         INT16_MAX, 16},
+        {"a view starting far to the left stops its tiles at the field's end", -1e30f, 0, 2e30f, 32, &origin,
+         4, INT16_MAX, 16},
     };
     for (const auto& c : cases) {
         BaseSprite_* list = m->spritelist(nullptr, c.x0, c.y0, c.w, c.h, c.origin);
@@ -249,7 +265,7 @@ TEST_F(TileGameTest, DamagedFilesAreRefusedWithTheirFault) {
     }
     FrameScope f;
     EXPECT_EQ(run("game:create_object('TileMapFactory'):from_file('resources/nowhere.map')")
-                  .find("couldn't open resources/nowhere.map") != std::string::npos,
+                      .find("couldn't open resources/nowhere.map") != std::string::npos,
               true);
 }
 

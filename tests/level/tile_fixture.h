@@ -32,7 +32,8 @@ inline void put16(std::vector<uint8_t>& out, unsigned v) {
 }
 
 inline void put_name(std::vector<uint8_t>& out, const std::string& name) {
-    for (int i = 0; i < TILEMAP_NAME_SIZE; ++i) out.push_back(i < int(name.size()) ? uint8_t(name[size_t(i)]) : 0);
+    for (int i = 0; i < TILEMAP_NAME_SIZE; ++i)
+        out.push_back(i < int(name.size()) ? uint8_t(name[size_t(i)]) : 0);
 }
 
 // The bytes of a tile map file; `tiles` row 0 first.
@@ -54,8 +55,8 @@ inline std::vector<uint8_t> tilemap_bytes(int w, int h, int tw, int th, const st
 }
 
 inline void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // Atlases of four 16 x 16 entries, "a" to "d", made in memory.
@@ -64,7 +65,8 @@ public:
     SpriteAtlas_* load_atlas(const char* name) override {
         if (strcmp(name, "missing") == 0) script_error("failed to load %s.png: no such file", name);
         const int n = 4;
-        auto* atlas = static_cast<SpriteAtlas_*>(calloc(1, sizeof(SpriteAtlas_) + n * sizeof(SpriteAtlasEntry_)));
+        auto* atlas =
+            static_cast<SpriteAtlas_*>(calloc(1, sizeof(SpriteAtlas_) + n * sizeof(SpriteAtlasEntry_)));
         atlas->image = &image_;
         atlas->count = n;
         atlas->entries = reinterpret_cast<SpriteAtlasEntry_*>(atlas + 1);

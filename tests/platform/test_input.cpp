@@ -105,12 +105,22 @@ TEST_F(InputTest, KeysReachTheirEngineNumbersWithSignedValues) {
         float press;  // release gives 0 with the same sign
     };
     const Case cases[] = {
-        {SDLK_RIGHT, K_LEFTRIGHT, 1},  {SDLK_LEFT, K_LEFTRIGHT, -1}, {SDLK_UP, K_UPDOWN, 1},
-        {SDLK_DOWN, K_UPDOWN, -1},     {SDLK_a, 'a', 1},             {SDLK_z, 'z', 1},
-        {SDLK_0, '0', 1},              {SDLK_9, '9', 1},             {SDLK_RETURN, K_ENTER, 1},
-        {SDLK_TAB, K_TAB, 1},          {SDLK_BACKSPACE, K_BACKSPACE, 1},
-        {SDLK_SPACE, K_SPACE, 1},      {SDLK_LALT, K_ALT, 1},        {SDLK_RALT, K_ALT, 1},
-        {SDLK_LGUI, K_ALT, 1},         {SDLK_RGUI, K_ALT, 1},
+        {SDLK_RIGHT, K_LEFTRIGHT, 1},
+        {SDLK_LEFT, K_LEFTRIGHT, -1},
+        {SDLK_UP, K_UPDOWN, 1},
+        {SDLK_DOWN, K_UPDOWN, -1},
+        {SDLK_a, 'a', 1},
+        {SDLK_z, 'z', 1},
+        {SDLK_0, '0', 1},
+        {SDLK_9, '9', 1},
+        {SDLK_RETURN, K_ENTER, 1},
+        {SDLK_TAB, K_TAB, 1},
+        {SDLK_BACKSPACE, K_BACKSPACE, 1},
+        {SDLK_SPACE, K_SPACE, 1},
+        {SDLK_LALT, K_ALT, 1},
+        {SDLK_RALT, K_ALT, 1},
+        {SDLK_LGUI, K_ALT, 1},
+        {SDLK_RGUI, K_ALT, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.sym));
@@ -229,18 +239,20 @@ TEST_F(InputTest, AFloodOfMovesBeyondThePumpsAllowanceMerges) {
     struct Case {
         const char* what;
         int moves;
-        int click_after;  // a left-button press after this many moves; -1 for none
+        int click_after;         // a left-button press after this many moves; -1 for none
         std::vector<int> calls;  // moves per call, in order; 0 stands for the click
     };
     const int n = POINTER_MOVES_PER_PUMP;
     const Case cases[] = {
         {"within the allowance", n, -1, std::vector<int>(size_t(n), 1)},
-        {"5,000 moves", 5000, -1, [&] {
+        {"5,000 moves", 5000, -1,
+         [&] {
              std::vector<int> v(size_t(n), 1);
              v.push_back(5000 - n);
              return v;
          }()},
-        {"a click among the merged moves", n + 40, n + 10, [&] {
+        {"a click among the merged moves", n + 40, n + 10,
+         [&] {
              std::vector<int> v(size_t(n), 1);
              v.insert(v.end(), {10, 0, 30});
              return v;
@@ -335,15 +347,31 @@ TEST(InputNames, FindKeynumber) {
         int key;
     };
     const Case cases[] = {
-        {"K_TAB", 9},       {"K_TA", -1},         {"k_tab", -1},        {"K_TAB ", -1},
-        {"x", 120},         {"7", 55},            {"X", 88},            {"", -1},
-        {nullptr, -1},      {"K_ESCAPE", 27},     {"K_LEFTRIGHT", 133}, {"K_UPDOWN_SECONDARY", 136},
-        {"K_MOUSE1", 187},  {"K_MOUSE8", 194},    {"K_MOUSE9", -1},     {"K_MOUSE01", -1},
-        {"K_MWHEELUP", 196}, {"K_JOY1", 197},     {"K_JOY27", 223},     {"K_JOY28", -1},
-        {"K_PRINT_SCR", 252}, {"K_LAST_KEY", 254}, {"\xff", -1},
+        {"K_TAB", 9},
+        {"K_TA", -1},
+        {"k_tab", -1},
+        {"K_TAB ", -1},
+        {"x", 120},
+        {"7", 55},
+        {"X", 88},
+        {"", -1},
+        {nullptr, -1},
+        {"K_ESCAPE", 27},
+        {"K_LEFTRIGHT", 133},
+        {"K_UPDOWN_SECONDARY", 136},
+        {"K_MOUSE1", 187},
+        {"K_MOUSE8", 194},
+        {"K_MOUSE9", -1},
+        {"K_MOUSE01", -1},
+        {"K_MWHEELUP", 196},
+        {"K_JOY1", 197},
+        {"K_JOY27", 223},
+        {"K_JOY28", -1},
+        {"K_PRINT_SCR", 252},
+        {"K_LAST_KEY", 254},
+        {"\xff", -1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(find_keynumber(c.name), c.key) << (c.name ? c.name : "(null)");
+    for (const Case& c : cases) EXPECT_EQ(find_keynumber(c.name), c.key) << (c.name ? c.name : "(null)");
 }
 
 TEST(InputNames, FindSinumber) {
@@ -351,8 +379,7 @@ TEST(InputNames, FindSinumber) {
         const char* name;
         int source;
     };
-    const Case cases[] = {{"SI_MOUSE", 1},   {"SI_TOUCH1", 2}, {"SI_TOUCH5", 6}, {"SI_TOUCH6", -1},
-                          {"si_mouse", -1},  {"SI_MOUSE1", -1}, {"", -1},        {nullptr, -1}};
-    for (const Case& c : cases)
-        EXPECT_EQ(find_sinumber(c.name), c.source) << (c.name ? c.name : "(null)");
+    const Case cases[] = {{"SI_MOUSE", 1},  {"SI_TOUCH1", 2},  {"SI_TOUCH5", 6}, {"SI_TOUCH6", -1},
+                          {"si_mouse", -1}, {"SI_MOUSE1", -1}, {"", -1},         {nullptr, -1}};
+    for (const Case& c : cases) EXPECT_EQ(find_sinumber(c.name), c.source) << (c.name ? c.name : "(null)");
 }

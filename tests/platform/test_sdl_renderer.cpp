@@ -60,8 +60,8 @@ Pixel read_window(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return Pixel{-1, -1, -1};
-    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 640, 360, 1, 1,
-                              AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(info.info.x11.display, info.info.x11.window, 640, 360, 1, 1, AllPlanes, ZPixmap);
     if (!image) return Pixel{-1, -1, -1};
     unsigned long v = XGetPixel(image, 0, 0);
     XDestroyImage(image);
@@ -131,8 +131,8 @@ TEST_F(SDLNTRendererTest, CommandsRunTheMomentTheyAreQueued) {
     *second = RenderableCommand{&b, nullptr, const_cast<char*>("chain 2")};
     *first = RenderableCommand{&a, second, const_cast<char*>("chain 1")};
     renderer->enqueue(first);
-    EXPECT_EQ(g_log, (std::vector<std::string>{"plain", "outer begins", "inner", "outer ends",
-                                                "renderable", "chain 1", "chain 2"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"plain", "outer begins", "inner", "outer ends", "renderable",
+                                               "chain 1", "chain 2"}));
     EXPECT_TRUE(renderer->commands.is_empty()) << "nothing is queued";
     renderer->end_frame();
     // The frame has been presented and its one arena is free again.

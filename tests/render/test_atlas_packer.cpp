@@ -76,8 +76,7 @@ struct Window {
 };
 
 Window window_of(const SpriteAtlasEntry_* e, int side_w, int side_h) {
-    Window w = {int(e->u0 * side_w), int(e->v1 * side_h), int(e->u1 * side_w),
-                int(e->v0 * side_h)};
+    Window w = {int(e->u0 * side_w), int(e->v1 * side_h), int(e->u1 * side_w), int(e->v0 * side_h)};
     EXPECT_EQ(float(w.left), e->u0 * side_w);
     EXPECT_EQ(float(w.top), e->v1 * side_h);
     EXPECT_EQ(float(w.right), e->u1 * side_w);
@@ -107,8 +106,7 @@ TEST_F(SpriteTest, PackedAtlasLoadsWithEveryEntryIntact) {
         std::string atlas_name = ::testing::TempDir() + "packed";
 
         std::string output;
-        ASSERT_EQ(run_packer(std::string(c.args) + " '" + dir + "' '" + atlas_name + "'", &output),
-                  0)
+        ASSERT_EQ(run_packer(std::string(c.args) + " '" + dir + "' '" + atlas_name + "'", &output), 0)
             << output;
         EXPECT_THAT(output, HasSubstr("3 images"));
 
@@ -119,8 +117,7 @@ TEST_F(SpriteTest, PackedAtlasLoadsWithEveryEntryIntact) {
         EXPECT_EQ(side_h & (side_h - 1), 0) << "power-of-two height " << side_h;
 
         int atlas_w = 0, atlas_h = 0, channels = 0;
-        unsigned char* packed =
-            stbi_load((atlas_name + ".png").c_str(), &atlas_w, &atlas_h, &channels, 4);
+        unsigned char* packed = stbi_load((atlas_name + ".png").c_str(), &atlas_w, &atlas_h, &channels, 4);
         ASSERT_NE(packed, nullptr);
 
         std::vector<Window> windows;
@@ -144,8 +141,7 @@ TEST_F(SpriteTest, PackedAtlasLoadsWithEveryEntryIntact) {
                 for (int x = 0; x < e->w; ++x) {
                     const unsigned char* p =
                         &packed[(size_t(w.top + y) * size_t(atlas_w) + size_t(w.left + x)) * 4];
-                    EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}),
-                              source_pixel(source, x, y))
+                    EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), source_pixel(source, x, y))
                         << sorted[i] << " pixel (" << x << ", " << y << ")";
                 }
             windows.push_back(w);

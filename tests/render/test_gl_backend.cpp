@@ -94,9 +94,9 @@ TEST(GLErrorName, NamesTheFourErrorsAndCallsTheRestUnknown) {
         unsigned code;
         const char* name;
     } cases[] = {
-        {0x500, "GL_INVALID_ENUM"},    {0x501, "GL_INVALID_VALUE"}, {0x502, "GL_INVALID_OPERATION"},
-        {0x503, "unknown"},            {0x504, "unknown"},          {0x505, "GL_OUT_OF_MEMORY"},
-        {0x506, "unknown"},            {0x4ff, "unknown"},
+        {0x500, "GL_INVALID_ENUM"}, {0x501, "GL_INVALID_VALUE"}, {0x502, "GL_INVALID_OPERATION"},
+        {0x503, "unknown"},         {0x504, "unknown"},          {0x505, "GL_OUT_OF_MEMORY"},
+        {0x506, "unknown"},         {0x4ff, "unknown"},
     };
     for (const auto& c : cases) EXPECT_STREQ(gl_error_name(c.code), c.name) << std::hex << c.code;
 }
@@ -187,10 +187,7 @@ TEST_F(GLTest, EveryEngineProgramLinksWithItsAttributesAndUniforms) {
          {0, 2}},
         {"p_es", p_es_program_loader, {{0, "vertex"}}, {0, 4, 2, 5, 6}},
         {"p_es2", p_es2_program_loader, {{0, "vertex"}, {7, "tex_coord0"}}, {0, 2}},
-        {"pc_es2",
-         pc_es2_program_loader,
-         {{0, "vertex"}, {7, "tex_coord0"}, {3, "color"}},
-         {0, 2}},
+        {"pc_es2", pc_es2_program_loader, {{0, "vertex"}, {7, "tex_coord0"}, {3, "color"}}, {0, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,8 +234,7 @@ TEST_F(GLTest, ProgramUseSkipsTheSwitchWhenAlreadyCurrent) {
 
 TEST_F(GLTest, LinkShaderLogsEachFileItCompiles) {
     ::testing::internal::CaptureStderr();
-    Program* p = renderer_link_shader("standard.vert", "solid.frag", ATTRIB_VERTEX, "vertex",
-                                      ATTRIB_END);
+    Program* p = renderer_link_shader("standard.vert", "solid.frag", ATTRIB_VERTEX, "vertex", ATTRIB_END);
     std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log,
               "INFO: renderer_load_shader: standard.vert\n"
@@ -267,17 +263,15 @@ TEST_F(GLDeathTest, LinkFailureIsFatalWithTheLog) {
 }
 
 TEST_F(GLDeathTest, MissingShaderFileIsFatal) {
-    EXPECT_EXIT(renderer_link_shader("no_such_shader.vert", "solid.frag", ATTRIB_END),
-                ExitedWithCode(1),
+    EXPECT_EXIT(renderer_link_shader("no_such_shader.vert", "solid.frag", ATTRIB_END), ExitedWithCode(1),
                 "file zinder/engine_resources/no_such_shader.vert does not exist");
 }
 
 TEST_F(GLDeathTest, UniformTheShaderLacksIsFatal) {
-    Program* p = renderer_link_shader("standard.vert", "solid.frag", ATTRIB_VERTEX, "vertex",
-                                      ATTRIB_END);
-    EXPECT_EXIT(program_bind_uniforms(p, UNIFORM_MVP_MATRIX, "mvpMatrix", UNIFORM_SCALE, "scale",
-                                      UNIFORM_END),
-                ExitedWithCode(1), "glGetUniformLocation: scale error -1");
+    Program* p = renderer_link_shader("standard.vert", "solid.frag", ATTRIB_VERTEX, "vertex", ATTRIB_END);
+    EXPECT_EXIT(
+        program_bind_uniforms(p, UNIFORM_MVP_MATRIX, "mvpMatrix", UNIFORM_SCALE, "scale", UNIFORM_END),
+        ExitedWithCode(1), "glGetUniformLocation: scale error -1");
 }
 
 TEST(ProgramDeathTest, ReadingAnUnboundSlotIsFatal) {

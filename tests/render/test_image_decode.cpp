@@ -97,9 +97,9 @@ TEST(ImageDecode, EveryShippedKindDecodesWithItsSizeAndChannels) {
     const std::vector<std::pair<std::string, Bytes>> all = samples::all();
     // In the order of samples::all(); palettes become RGB, or RGBA with transparency.
     const Expected expected[] = {
-        {8, 6, 1},  {8, 6, 2},  {8, 6, 3},  {8, 6, 4},   {9, 5, 1},   {7, 6, 4},  {5, 4, 4},
-        {9, 9, 3},  {10, 7, 3}, {8, 6, 3},  {8, 6, 4},   {5, 3, 3},   {8, 6, 3},  {8, 6, 4},
-        {8, 6, 1},  {4, 3, 3},  {16, 16, 3}, {16, 16, 3}, {8, 8, 1},
+        {8, 6, 1}, {8, 6, 2},  {8, 6, 3},   {8, 6, 4},   {9, 5, 1}, {7, 6, 4}, {5, 4, 4},
+        {9, 9, 3}, {10, 7, 3}, {8, 6, 3},   {8, 6, 4},   {5, 3, 3}, {8, 6, 3}, {8, 6, 4},
+        {8, 6, 1}, {4, 3, 3},  {16, 16, 3}, {16, 16, 3}, {8, 8, 1},
     };
     ASSERT_EQ(all.size(), std::size(expected));
     for (size_t i = 0; i < all.size(); ++i) {
@@ -119,8 +119,8 @@ TEST(ImageDecode, ProgressiveAndBaselineJpegsOfOnePictureAgree) {
     DecodedImage a{}, b{};
     std::string error;
     ASSERT_TRUE(decode(baseline(), &a, &error)) << error;
-    ASSERT_TRUE(decode(samples::bytes_of(samples::kJpegProgressive420, sizeof(samples::kJpegProgressive420)), &b,
-                       &error))
+    ASSERT_TRUE(decode(samples::bytes_of(samples::kJpegProgressive420, sizeof(samples::kJpegProgressive420)),
+                       &b, &error))
         << error;
     long difference = 0;
     for (int i = 0; i < 16 * 16 * 3; ++i) difference += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
@@ -135,13 +135,15 @@ TEST(ImageDecode, RefusedFilesNameTheFileAndTheReason) {
     {
         // The scan and its data 65 times over: more scans than any real file has.
         const size_t scan = segment(scan_twice_65, 0xDA);
-        const Bytes body(scan_twice_65.begin() + long(scan), scan_twice_65.end() - 2);  // without the end marker
+        const Bytes body(scan_twice_65.begin() + long(scan),
+                         scan_twice_65.end() - 2);  // without the end marker
         for (int i = 0; i < 64; ++i) scan_twice_65.insert(scan_twice_65.end() - 2, body.begin(), body.end());
     }
     Bytes second_frame = baseline();
     {
         const size_t sof = segment(second_frame, 0xC0);
-        const Bytes frame(second_frame.begin() + long(sof), second_frame.begin() + long(sof + 2 + be16(second_frame, sof + 2)));
+        const Bytes frame(second_frame.begin() + long(sof),
+                          second_frame.begin() + long(sof + 2 + be16(second_frame, sof + 2)));
         second_frame = before_scan(frame);
     }
     Bytes no_tables = baseline();
@@ -167,60 +169,77 @@ TEST(ImageDecode, RefusedFilesNameTheFileAndTheReason) {
         {"PNM", text("P6\n2 2\n255\n0123456789ab"), "unsupported image format \\(PNM\\)"},
         {"plain text", text("plain text, no picture"), "unsupported image format"},
         {"an empty file", Bytes(), "unsupported image format"},
-        {"BMP with an unknown header size", bmp_header, "unsupported image format \\(BMP with an unknown header\\)"},
+        {"BMP with an unknown header size", bmp_header,
+         "unsupported image format \\(BMP with an unknown header\\)"},
         {"PNG cut in its data", cut_png, "corrupt PNG \\(a chunk runs past the end of the file\\)"},
         // The decoder would make room for 2 GB before finding the file short.
-        {"PNG data chunk claiming 2 GB", [] {
+        {"PNG data chunk claiming 2 GB",
+         [] {
              Bytes b = samples::stb_png(8, 6, 3);
              b[33] = 0x7F;  // the first byte of the data chunk's length
              return b;
-         }(), "corrupt PNG \\(a chunk runs past the end of the file\\)"},
-        {"PNG without its end chunk", [] {
+         }(),
+         "corrupt PNG \\(a chunk runs past the end of the file\\)"},
+        {"PNG without its end chunk",
+         [] {
              Bytes b = samples::stb_png(8, 6, 3);
              b.resize(b.size() - 12);
              return b;
-         }(), "corrupt PNG \\(the file ends before its end chunk\\)"},
-        {"PNG of a colour type the decoder does not know", [] {
+         }(),
+         "corrupt PNG \\(the file ends before its end chunk\\)"},
+        {"PNG of a colour type the decoder does not know",
+         [] {
              Bytes b = samples::stb_png(8, 6, 3);
              b[25] = 5;  // colour type
              return b;
-         }(), "bad ctype"},
+         }(),
+         "bad ctype"},
         {"PNG wider than the largest texture", samples::stb_png(65, 2, 3),
          "65 x 2 pixels is larger than the largest texture, 64 x 64"},
         {"TGA taller than the largest texture", samples::stb_tga(3, 200, 3, false),
          "3 x 200 pixels is larger than the largest texture, 64 x 64"},
-        {"JPEG wider than the largest texture", frame_byte(7, 0x7F), "32528 x 16 pixels is larger than the largest texture, 64 x 64"},
+        {"JPEG wider than the largest texture", frame_byte(7, 0x7F),
+         "32528 x 16 pixels is larger than the largest texture, 64 x 64"},
         // Valid codes, but 257 of them: the decoder writes past its 256-entry tables.
         {"JPEG Huffman table of 257 codes",
-         before_scan(huffman_segment(0, 0, {0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 2}, Bytes(257, 0))),
+         before_scan(
+             huffman_segment(0, 0, {0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 2}, Bytes(257, 0))),
          "corrupt JPEG \\(bad Huffman table\\)"},
         // A difference category the decoder would use to index its bit masks.
         {"JPEG DC category above 11", before_scan(huffman_segment(0, 0, {1}, {200})),
          "corrupt JPEG \\(bad Huffman table\\)"},
         {"JPEG codes that do not fit their lengths", before_scan(huffman_segment(1, 0, {3}, {1, 2, 3})),
          "corrupt JPEG \\(bad Huffman table\\)"},
-        {"JPEG scan using undefined Huffman tables", no_tables, "corrupt JPEG \\(a Huffman table is missing\\)"},
+        {"JPEG scan using undefined Huffman tables", no_tables,
+         "corrupt JPEG \\(a Huffman table is missing\\)"},
         {"JPEG arithmetic coding", frame_byte(1, 0xC9), "unsupported JPEG \\(arithmetic coding\\)"},
-        {"JPEG lossless coding", frame_byte(1, 0xC3), "unsupported JPEG \\(lossless or hierarchical coding\\)"},
+        {"JPEG lossless coding", frame_byte(1, 0xC3),
+         "unsupported JPEG \\(lossless or hierarchical coding\\)"},
         {"JPEG of 12-bit samples", frame_byte(4, 12), "unsupported JPEG \\(samples of other than 8 bits\\)"},
         // Luma 3 x 2 against chroma 2 x 1: no whole ratio.
-        {"JPEG sampling factors 3 and 2", [] {
+        {"JPEG sampling factors 3 and 2",
+         [] {
              Bytes b = frame_byte(11, 0x32);
              b[segment(b, 0xC0) + 14] = 0x21;
              return b;
-         }(), "unsupported JPEG \\(sampling factors that are not whole ratios\\)"},
+         }(),
+         "unsupported JPEG \\(sampling factors that are not whole ratios\\)"},
         {"JPEG second frame header", second_frame, "corrupt JPEG \\(a second frame header\\)"},
         {"JPEG of 65 scans", scan_twice_65, "corrupt JPEG \\(too many scans\\)"},
-        {"JPEG cut before its image data", [] {
+        {"JPEG cut before its image data",
+         [] {
              Bytes b = baseline();
              b.resize(segment(b, 0xDA));
              return b;
-         }(), "corrupt JPEG \\(no image data\\)"},
-        {"JPEG cut inside a segment", [] {
+         }(),
+         "corrupt JPEG \\(no image data\\)"},
+        {"JPEG cut inside a segment",
+         [] {
              Bytes b = baseline();
              b.resize(segment(b, 0xC4) + 10);
              return b;
-         }(), "corrupt JPEG \\(a segment is cut short\\)"},
+         }(),
+         "corrupt JPEG \\(a segment is cut short\\)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,8 +286,10 @@ TEST_F(GLTest, PicturesUpToTheLargestTextureLoadAndLargerOnesAreRefused) {
         } else {
             EXPECT_EQ(image, nullptr);
             const std::string n = std::to_string(largest);
-            EXPECT_EQ(std::string(error), "failed to load " + path + ": " + std::to_string(w) + " x 1 pixels is larger "
-                                          "than the largest texture, " + n + " x " + n);
+            EXPECT_EQ(std::string(error), "failed to load " + path + ": " + std::to_string(w) +
+                                              " x 1 pixels is larger "
+                                              "than the largest texture, " +
+                                              n + " x " + n);
         }
     }
 }

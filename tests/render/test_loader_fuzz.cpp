@@ -86,7 +86,8 @@ private:
 // and, one time in four, a cut.
 template <class Visit>
 void damage(const Bytes& sample, long rounds, std::mt19937& rng, Visit visit) {
-    for (size_t n = 0; n < sample.size(); ++n) visit(Bytes(sample.begin(), sample.begin() + long(n)), "cut at " + std::to_string(n));
+    for (size_t n = 0; n < sample.size(); ++n)
+        visit(Bytes(sample.begin(), sample.begin() + long(n)), "cut at " + std::to_string(n));
     for (size_t at = 0; at + 1 < sample.size() && at < 64; ++at)
         for (unsigned value : {0xFFFFu, 0x8000u, 0x7FFFu, 0x0000u, 0x0100u}) {
             Bytes b = sample;
@@ -100,10 +101,18 @@ void damage(const Bytes& sample, long rounds, std::mt19937& rng, Visit visit) {
         for (int e = 0; e < edits; ++e) {
             const size_t at = rng() % b.size();
             switch (rng() % 5) {
-                case 0: b[at] ^= (unsigned char)(1u << (rng() % 8)); break;
-                case 1: b[at] = (unsigned char)rng(); break;
-                case 2: b[at] = 0xFF; break;
-                case 3: b[at] = 0x00; break;
+                case 0:
+                    b[at] ^= (unsigned char)(1u << (rng() % 8));
+                    break;
+                case 1:
+                    b[at] = (unsigned char)rng();
+                    break;
+                case 2:
+                    b[at] = 0xFF;
+                    break;
+                case 3:
+                    b[at] = 0x00;
+                    break;
                 default:  // a JPEG marker or PNG length byte where data was
                     b[at] = 0xFF;
                     if (at + 1 < b.size()) b[at + 1] = (unsigned char)(0xC0 + rng() % 64);
@@ -143,7 +152,8 @@ TEST(LoaderFuzz, DamagedPicturesLoadOrFailWithAMessage) {
                     << name << ", " << how;
                 // Every pixel byte is there to be read.
                 unsigned sum = 0;
-                for (size_t i = 0; i < size_t(d.width) * size_t(d.height) * size_t(d.channels); ++i) sum += d.pixels[i];
+                for (size_t i = 0; i < size_t(d.width) * size_t(d.height) * size_t(d.channels); ++i)
+                    sum += d.pixels[i];
                 volatile unsigned read = sum;
                 (void)read;
                 image_pixels_free(d.pixels);
@@ -184,7 +194,8 @@ TEST_F(SpriteTest, DamagedAtlasTablesLoadOrFailWithTheirMessages) {
     }
     Watchdog watchdog(std::chrono::seconds(20));
     long loaded = 0, refused = 0;
-    const std::regex message("atlas table " + name + "\\.dat ends (before its entry count|after \\d+ of its \\d+ entries)");
+    const std::regex message("atlas table " + name +
+                             "\\.dat ends (before its entry count|after \\d+ of its \\d+ entries)");
     ::testing::internal::CaptureStderr();  // every upload logs a line
     damage(table, rounds, rng, [&](const Bytes& b, const std::string& how) {
         watchdog.now("atlas table, " + how);

@@ -38,8 +38,8 @@ void write_table(const std::string& path, unsigned count, const std::vector<RawE
     std::vector<unsigned char> bytes;
     put16(bytes, count);
     for (const RawEntry& e : entries) {
-        for (unsigned v : {unsigned(e.w), unsigned(e.h), unsigned(e.u0), unsigned(e.v0),
-                           unsigned(e.u1), unsigned(e.v1)})
+        for (unsigned v :
+             {unsigned(e.w), unsigned(e.h), unsigned(e.u0), unsigned(e.v0), unsigned(e.u1), unsigned(e.v1)})
             put16(bytes, v);
         char name[32] = {};
         e.name.copy(name, sizeof(name));
@@ -169,8 +169,7 @@ TEST_F(SpriteTest, BrokenTablesAndUnknownEntriesAreFatal) {
     write_rgb_png(name + ".png", 4, 2, sheet_colour);
     const FatalCase cases[] = {
         {"one record short", 3, 2, -1, "atlas table .*broken.dat ends after 2 of its 3 entries"},
-        {"cut inside a record", 2, 2, 2 + 44 + 20,
-         "atlas table .*broken.dat ends after 1 of its 2 entries"},
+        {"cut inside a record", 2, 2, 2 + 44 + 20, "atlas table .*broken.dat ends after 1 of its 2 entries"},
         {"cut inside the count", 1, 0, 1, "atlas table .*broken.dat ends before its entry count"},
         {"empty file", 1, 0, 0, "atlas table .*broken.dat ends before its entry count"},
     };
@@ -185,8 +184,7 @@ TEST_F(SpriteTest, BrokenTablesAndUnknownEntriesAreFatal) {
     write_table(name + ".dat", 0, {});
     SpriteAtlas_* empty = load_atlas(name);
     EXPECT_EQ(empty->count, 0);
-    EXPECT_EXIT(spriteatlas_find(empty, "broken"), ExitedWithCode(1),
-                "couldn't find broken in atlas");
+    EXPECT_EXIT(spriteatlas_find(empty, "broken"), ExitedWithCode(1), "couldn't find broken in atlas");
     spriteatlas_free(empty);
 
     write_table(name + ".dat", 1, {{1, 1, 0, 0, 0, 0, "only"}});
@@ -194,8 +192,8 @@ TEST_F(SpriteTest, BrokenTablesAndUnknownEntriesAreFatal) {
     EXPECT_EXIT(spriteatlas_find(one, "other"), ExitedWithCode(1), "couldn't find other in atlas");
     spriteatlas_free(one);
 
-    EXPECT_EXIT(spriteatlas_load((::testing::TempDir() + "no_such_atlas").c_str(), "png"),
-                ExitedWithCode(1), "failed to load .*no_such_atlas.png");
+    EXPECT_EXIT(spriteatlas_load((::testing::TempDir() + "no_such_atlas").c_str(), "png"), ExitedWithCode(1),
+                "failed to load .*no_such_atlas.png");
 }
 
 // ---- script forms ------------------------------------------------------------
@@ -254,21 +252,26 @@ TEST(SpriteAtlasScriptForms, EntryTableRoundTripsAndRejectsOtherValues) {
     lua_setglobal(L, "pushed");
 
     SpriteAtlasEntry_* got = nullptr;
-    EXPECT_EQ(run_check(L, [](lua_State* S) { lua_getglobal(S, "pushed"); }, &got), "");
+    EXPECT_EQ(run_check(
+                  L, [](lua_State* S) { lua_getglobal(S, "pushed"); }, &got),
+              "");
     EXPECT_EQ(got, &entry) << "a pushed table reads back as its entry";
 
-    EXPECT_EQ(run_check(L, [](lua_State* S) { lua_pushinteger(S, 3); }, &got),
+    EXPECT_EQ(run_check(
+                  L, [](lua_State* S) { lua_pushinteger(S, 3); }, &got),
               "bad argument #1 to '?' (atlas entry expected, got number)");
-    EXPECT_EQ(run_check(L, [](lua_State* S) { lua_newtable(S); }, &got),
+    EXPECT_EQ(run_check(
+                  L, [](lua_State* S) { lua_newtable(S); }, &got),
               "bad argument #1 to '?' (atlas entry expected, got a table that does not have "
               "lightuserdata at `entry')");
-    EXPECT_EQ(run_check(L,
-                        [](lua_State* S) {
-                            lua_newtable(S);
-                            lua_pushstring(S, "walk");
-                            lua_setfield(S, -2, "entry");
-                        },
-                        &got),
+    EXPECT_EQ(run_check(
+                  L,
+                  [](lua_State* S) {
+                      lua_newtable(S);
+                      lua_pushstring(S, "walk");
+                      lua_setfield(S, -2, "entry");
+                  },
+                  &got),
               "bad argument #1 to '?' (atlas entry expected, got a table that does not have "
               "lightuserdata at `entry')");
     // Light userdata that is not an entry of a loaded atlas (an atlas passed
@@ -277,13 +280,14 @@ TEST(SpriteAtlasScriptForms, EntryTableRoundTripsAndRejectsOtherValues) {
     for (SpriteAtlas_* f : forged) {
         lua_pushlightuserdata(L, f);
         lua_setglobal(L, "forged");
-        EXPECT_EQ(run_check(L,
-                            [](lua_State* S) {
-                                lua_newtable(S);
-                                lua_getglobal(S, "forged");
-                                lua_setfield(S, -2, "entry");
-                            },
-                            &got),
+        EXPECT_EQ(run_check(
+                      L,
+                      [](lua_State* S) {
+                          lua_newtable(S);
+                          lua_getglobal(S, "forged");
+                          lua_setfield(S, -2, "entry");
+                      },
+                      &got),
                   "bad argument #1 to '?' (the table does not hold an entry of a loaded atlas)");
     }
     EXPECT_EQ(lua_gettop(L), 0);

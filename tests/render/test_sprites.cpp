@@ -38,17 +38,23 @@ enum Which { BASE, ROTATING, COLORED };
 
 Renderable* stock(Renderer* r, Which which) {
     switch (which) {
-        case BASE: return r->base_sprite_list_renderer;
-        case ROTATING: return r->sprite_list_renderer;
-        default: return r->colored_sprite_list_renderer;
+        case BASE:
+            return r->base_sprite_list_renderer;
+        case ROTATING:
+            return r->sprite_list_renderer;
+        default:
+            return r->colored_sprite_list_renderer;
     }
 }
 
 const char* which_name(Which which) {
     switch (which) {
-        case BASE: return "BaseSpriteListRenderer";
-        case ROTATING: return "SpriteListRenderer";
-        default: return "ColoredSpriteListRenderer";
+        case BASE:
+            return "BaseSpriteListRenderer";
+        case ROTATING:
+            return "SpriteListRenderer";
+        default:
+            return "ColoredSpriteListRenderer";
     }
 }
 
@@ -82,29 +88,76 @@ struct PivotCase {
 
 TEST_F(SpriteTest, SpritesSitAndTurnAboutTheirPivot) {
     Texture* quadrants =
-        load_image(write_rgb_png(::testing::TempDir() + "quadrants.png", 2, 2, quadrant_colour))
-            ->texture;
+        load_image(write_rgb_png(::testing::TempDir() + "quadrants.png", 2, 2, quadrant_colour))->texture;
     const PivotCase cases[] = {
-        {"centred pivot: covers (95, 90)-(105, 110)", ROTATING, 100, 100, 10, 20, 0.0f, 0.5f, 0.5f,
-         {{96, 91, kBlue}, {104, 91, kYellow}, {96, 109, kRed}, {104, 109, kGreen},
-          {94, 100, kClearRgb}, {105, 100, kClearRgb}, {100, 89, kClearRgb},
+        {"centred pivot: covers (95, 90)-(105, 110)",
+         ROTATING,
+         100,
+         100,
+         10,
+         20,
+         0.0f,
+         0.5f,
+         0.5f,
+         {{96, 91, kBlue},
+          {104, 91, kYellow},
+          {96, 109, kRed},
+          {104, 109, kGreen},
+          {94, 100, kClearRgb},
+          {105, 100, kClearRgb},
+          {100, 89, kClearRgb},
           {100, 110, kClearRgb}}},
-        {"axis-aligned builder: (x, y) is the bottom-left corner", BASE, 100, 100, 10, 20, 0.0f,
-         0.5f, 0.5f,
-         {{100, 100, kBlue}, {109, 100, kYellow}, {100, 119, kRed}, {109, 119, kGreen},
-          {99, 110, kClearRgb}, {110, 110, kClearRgb}, {105, 99, kClearRgb},
+        {"axis-aligned builder: (x, y) is the bottom-left corner",
+         BASE,
+         100,
+         100,
+         10,
+         20,
+         0.0f,
+         0.5f,
+         0.5f,
+         {{100, 100, kBlue},
+          {109, 100, kYellow},
+          {100, 119, kRed},
+          {109, 119, kGreen},
+          {99, 110, kClearRgb},
+          {110, 110, kClearRgb},
+          {105, 99, kClearRgb},
           {105, 120, kClearRgb}}},
         // Bottom edge from (200, 100) up to (200, 140), top-right corner at
         // (180, 140).
-        {"quarter turn about the bottom-left corner", ROTATING, 200, 100, 40, 20, kPi / 2, 0.0f,
+        {"quarter turn about the bottom-left corner",
+         ROTATING,
+         200,
+         100,
+         40,
+         20,
+         kPi / 2,
          0.0f,
-         {{199, 101, kBlue}, {199, 139, kYellow}, {181, 101, kRed}, {181, 139, kGreen},
-          {200, 120, kClearRgb}, {179, 120, kClearRgb}, {190, 99, kClearRgb},
+         0.0f,
+         {{199, 101, kBlue},
+          {199, 139, kYellow},
+          {181, 101, kRed},
+          {181, 139, kGreen},
+          {200, 120, kClearRgb},
+          {179, 120, kClearRgb},
+          {190, 99, kClearRgb},
           {190, 140, kClearRgb}}},
-        {"half turn about the centre: upside down in place", COLORED, 300, 100, 20, 10, kPi, 0.5f,
+        {"half turn about the centre: upside down in place",
+         COLORED,
+         300,
+         100,
+         20,
+         10,
+         kPi,
          0.5f,
-         {{291, 96, kGreen}, {309, 96, kRed}, {291, 104, kYellow}, {309, 104, kBlue},
-          {289, 100, kClearRgb}, {310, 100, kClearRgb}}},
+         0.5f,
+         {{291, 96, kGreen},
+          {309, 96, kRed},
+          {291, 104, kYellow},
+          {309, 104, kBlue},
+          {289, 100, kClearRgb},
+          {310, 100, kClearRgb}}},
     };
     for (const PivotCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,8 +177,7 @@ TEST_F(SpriteTest, SpritesSitAndTurnAboutTheirPivot) {
 // given another texture, yet draws with the head's.
 TEST_F(SpriteTest, ListsDrawInListOrderWithTheHeadsTexture) {
     Texture* columns =
-        load_image(write_rgb_png(::testing::TempDir() + "columns.png", 3, 1, column_colour))
-            ->texture;
+        load_image(write_rgb_png(::testing::TempDir() + "columns.png", 3, 1, column_colour))->texture;
     Texture* magenta =
         load_image(write_solid_png(::testing::TempDir() + "magenta.png", 1, 1, kMagenta))->texture;
 
@@ -150,10 +202,10 @@ TEST_F(SpriteTest, ListsDrawInListOrderWithTheHeadsTexture) {
         EXPECT_EQ(list->next->next->next, nullptr);
 
         stock(r, which)->render(list);
-        expect_probes({{305, 210, kRed},     // A alone
-                       {330, 210, kRed},     // A over B
-                       {350, 210, kGreen},   // B over C
-                       {370, 210, kBlue},    // C alone
+        expect_probes({{305, 210, kRed},    // A alone
+                       {330, 210, kRed},    // A over B
+                       {350, 210, kGreen},  // B over C
+                       {370, 210, kBlue},   // C alone
                        {299, 210, kClearRgb},
                        {380, 210, kClearRgb}});
     }
@@ -165,8 +217,7 @@ TEST_F(SpriteTest, ListsDrawInListOrderWithTheHeadsTexture) {
 // from indices in its own memory.
 TEST_F(SpriteTest, ListsLongerThanOneDrawCallDrawEverySprite) {
     Texture* columns =
-        load_image(write_rgb_png(::testing::TempDir() + "columns.png", 3, 1, column_colour))
-            ->texture;
+        load_image(write_rgb_png(::testing::TempDir() + "columns.png", 3, 1, column_colour))->texture;
     auto column_sprite = [&](int column, int x, int y) {
         BaseSprite_* s = sprite(columns, x, y, 10, 10);
         s->u0 = column / 3.0f;
@@ -185,8 +236,11 @@ TEST_F(SpriteTest, ListsLongerThanOneDrawCallDrawEverySprite) {
         ASSERT_EQ(list->count, GL_QUAD_BATCH + 2);
 
         stock(r, which)->render(list);
-        expect_probes({{505, 405, kRed}, {525, 405, kGreen}, {545, 405, kBlue},
-                       {105, 105, kGreen}, {515, 405, kClearRgb}});
+        expect_probes({{505, 405, kRed},
+                       {525, 405, kGreen},
+                       {545, 405, kBlue},
+                       {105, 105, kGreen},
+                       {515, 405, kClearRgb}});
         GLint bound = -1;
         glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &bound);
         EXPECT_EQ(bound, 0);
@@ -195,8 +249,7 @@ TEST_F(SpriteTest, ListsLongerThanOneDrawCallDrawEverySprite) {
 }
 
 TEST_F(SpriteTest, ColouredListTintsEachSpriteWithItsOwnColour) {
-    Texture* white =
-        load_image(write_solid_png(::testing::TempDir() + "white.png", 1, 1, kWhite))->texture;
+    Texture* white = load_image(write_solid_png(::testing::TempDir() + "white.png", 1, 1, kWhite))->texture;
     BaseSprite_* list = nullptr;
     BaseSprite_* orange = sprite(white, 400, 300, 20, 20);
     orange->color = Color{1.0f, 0.5f, 0.0f, 1.0f};
@@ -244,19 +297,28 @@ TEST_F(SpriteTest, RectanglesFillOrOutline) {
     ColoredRect_ outline = {{50.5f, 10.5f, 70.5f, 20.5f}, nullptr, {0, 0, 1, 1}};
     // A sprite draw first leaves its texture-coordinate array enabled; the
     // rectangle draws must not trip over it.
-    Texture* white =
-        load_image(write_solid_png(::testing::TempDir() + "white.png", 1, 1, kWhite))->texture;
+    Texture* white = load_image(write_solid_png(::testing::TempDir() + "white.png", 1, 1, kWhite))->texture;
     r->sprite_list_renderer->render(sprite(white, 600, 600, 4, 4));
 
     r->filled_rect_renderer->render(&filled);
     EXPECT_EQ(Texture::current_texture, 0u) << "the filled rectangle unbinds the texture";
     r->rect_renderer->render(&outline);
-    expect_probes({{0, 0, kRed}, {9, 4, kRed}, {5, 2, kRed},
-                   {10, 2, kClearRgb}, {5, 5, kClearRgb},
+    expect_probes({{0, 0, kRed},
+                   {9, 4, kRed},
+                   {5, 2, kRed},
+                   {10, 2, kClearRgb},
+                   {5, 5, kClearRgb},
                    // the outline's four sides, then inside and outside it
-                   {50, 15, kBlue}, {60, 20, kBlue}, {70, 15, kBlue}, {60, 10, kBlue},
-                   {60, 15, kClearRgb}, {52, 12, kClearRgb}, {68, 18, kClearRgb},
-                   {49, 15, kClearRgb}, {71, 15, kClearRgb}, {60, 21, kClearRgb},
+                   {50, 15, kBlue},
+                   {60, 20, kBlue},
+                   {70, 15, kBlue},
+                   {60, 10, kBlue},
+                   {60, 15, kClearRgb},
+                   {52, 12, kClearRgb},
+                   {68, 18, kClearRgb},
+                   {49, 15, kClearRgb},
+                   {71, 15, kClearRgb},
+                   {60, 21, kClearRgb},
                    {60, 9, kClearRgb}});
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -273,8 +335,7 @@ TEST_F(SpriteTest, MakeSpriteSetsTheDefaults) {
     EXPECT_EQ(s->origin_x, 0.0f);
     EXPECT_EQ(s->origin_y, 0.0f);
     BaseSprite_* t = make_sprite();
-    EXPECT_GE(reinterpret_cast<char*>(t) - reinterpret_cast<char*>(s),
-              std::ptrdiff_t(sizeof(BaseSprite_)))
+    EXPECT_GE(reinterpret_cast<char*>(t) - reinterpret_cast<char*>(s), std::ptrdiff_t(sizeof(BaseSprite_)))
         << "each sprite is a record of its own in the frame arena";
 }
 

@@ -55,8 +55,7 @@ void expected_rgb(int x, int y, int channels, int out[3], int* alpha) {
         rgb[c] = texel_value(x, y, source_channel, channels);
     }
     *alpha = (channels == 2 || channels == 4) ? texel_value(x, y, channels - 1, channels) : 255;
-    for (int c = 0; c < 3; ++c)
-        out[c] = (rgb[c] * *alpha + kClear[c] * (255 - *alpha) + 127) / 255;
+    for (int c = 0; c < 3; ++c) out[c] = (rgb[c] * *alpha + kClear[c] * (255 - *alpha) + 127) / 255;
 }
 
 }  // namespace
@@ -118,8 +117,7 @@ TEST_F(GLTest, ImagesOfEveryChannelCountUploadAndDrawTexelForTexel) {
         image->texture->bind();
         // t = 0 (the file's first row) at the top edge.
         TexWindow whole = {0.0f, 1.0f, 1.0f, 0.0f};
-        draw_rect(r, standard, left, bottom, left + c.width * scale, bottom + c.height * scale,
-                  &whole);
+        draw_rect(r, standard, left, bottom, left + c.width * scale, bottom + c.height * scale, &whole);
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
                 int want[3], alpha;

@@ -42,8 +42,8 @@ int TestValues::sum(lua_State* L, int self) {
 }
 
 void TestValues::record(Vector_ p, int n) {
-    journal.push_back(std::to_string(static_cast<int>(p.x)) + "," +
-                      std::to_string(static_cast<int>(p.y)) + "x" + std::to_string(n));
+    journal.push_back(std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y)) +
+                      "x" + std::to_string(n));
 }
 
 void TestValues::stamp(Matrix44* m) { journal.push_back(m ? "matrix" : "nil"); }

@@ -117,7 +117,8 @@ TEST_F(EntryTest, ErrorsReachTheScriptInTheRunTimesWordsAfterTheCallsObjectsAreG
         {"checks(nil)", "bad argument #1 to 'checks' (string expected, got nil)"},
         {"checks('plain')", ":1: plain error"},
         {"checks('bad_alloc')", "not enough memory"},
-        {"local t = {checks = checks} t:checks()", "calling 'checks' on bad self (string expected, got table)"},
+        {"local t = {checks = checks} t:checks()",
+         "calling 'checks' on bad self (string expected, got table)"},
         {"call_back(function() error('from the callback') end)", "from the callback"},
         {"call_back(function() checks('plain') end)", "plain error"},
     };
@@ -171,8 +172,9 @@ TEST_F(EntryTest, EveryErrorRoadLeavesNothingBehind) {
         {"roads:drive(roads)", "ErrorRoads is not a kind of TestActor"},
     };
     for (const Case& c : cases) {
-        for (const char* form : {"%s", "local co = coroutine.create(function() %s end)\n"
-                                        "local ok, e = coroutine.resume(co) assert(not ok) error(e, 0)"}) {
+        for (const char* form : {"%s",
+                                 "local co = coroutine.create(function() %s end)\n"
+                                 "local ok, e = coroutine.resume(co) assert(not ok) error(e, 0)"}) {
             char code[512];
             snprintf(code, sizeof code, form, c.call);
             std::string error = run(code);
@@ -198,8 +200,8 @@ TEST(EntryRule, EngineSourcesRaiseLuaErrorsOnlyThroughTheEntryTrampoline) {
     ASSERT_NE(source_dir, nullptr);
     namespace fs = std::filesystem;
     int scanned = 0;
-    for (const char* folder :
-         {"core", "script", "render", "platform", "world", "level", "components", "ai", "audio", "effects", "app"}) {
+    for (const char* folder : {"core", "script", "render", "platform", "world", "level", "components", "ai",
+                               "audio", "effects", "app"}) {
         fs::path dir = fs::path(source_dir) / folder;
         if (!fs::exists(dir)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {

@@ -57,7 +57,8 @@ TEST_F(MethodsTest, TheObjectPositionIsChecked) {
     const Case cases[] = {
         {"add(nil, 1, 2)", "method `add' needs a `TestValues' object, got nil"},
         {"add()", "method `add' needs a `TestValues' object, got no value"},
-        {"add(3, 1, 2)", "bad argument #1 to 'add' (method `add' needs a `TestValues' object, got number; call it as obj:add(...))"},
+        {"add(3, 1, 2)",
+         "bad argument #1 to 'add' (method `add' needs a `TestValues' object, got number; call it as obj:add(...))"},
         {"add(actor, 1, 2)", "TestActor is not a kind of TestValues"},
         {"add(io.stdout, 1, 2)", "TestValues expected, got a userdata that is not an engine object"},
         {"early(nil, 1, 2)", "`add' needs an engine object, got nil"},

@@ -38,12 +38,13 @@ TEST(Reflection, LookupsWalkParentsAndOwnMembersHideInherited) {
 }
 
 TEST(Reflection, FirstRecordRegisteredUnderANameWins) {
-    static TypeInfo again("TestValues", &Object::CreateInstance, sizeof(Object), &Object::Type, &Object::Type);
+    static TypeInfo again("TestValues", &Object::CreateInstance, sizeof(Object), &Object::Type,
+                          &Object::Type);
     EXPECT_EQ(TypeRegistry::instance().find_type("TestValues"), &TestValues::Type);
 
     MethodInfo* add = TestValues::Type.method("add");
-    static zs::LCLASS<&TestValues::positive, zs::MethodKind::Immediate> second_add(
-        &TestValues::Type, "add", -1);
+    static zs::LCLASS<&TestValues::positive, zs::MethodKind::Immediate> second_add(&TestValues::Type, "add",
+                                                                                   -1);
     EXPECT_EQ(TestValues::Type.method("add"), add);
 
     PropertyInfo* f = TestValues::Type.property("f");
@@ -116,8 +117,7 @@ TEST(Reflection, CoreClassesGetTheirSurfacesFromTheScriptLayer) {
 
 TEST(ReflectionDeathTest, MisusesStopTheProgram) {
     MetaclassObject base;
-    EXPECT_EXIT(base.override("update", 1), ExitedWithCode(1),
-                "MetaclassObject::override not implemented");
+    EXPECT_EXIT(base.override("update", 1), ExitedWithCode(1), "MetaclassObject::override not implemented");
     EXPECT_EXIT(base.spawn(nullptr), ExitedWithCode(1), "MetaclassObject::spawn not implemented");
 
     const MethodInfo* raw = TestValues::Type.method("sum");

@@ -96,17 +96,10 @@ TEST_F(ValuesTest, ConversionRules) {
         const char* read;   // expected show() of the property afterwards
     };
     const Case cases[] = {
-        {"t:i(true)", "1"},
-        {"t:i(false)", "0"},
-        {"t:i(2.9)", "2"},
-        {"t:i('12')", "12"},
-        {"t:f('0.5')", "0.5"},
-        {"t:l(-3)", "-3"},
-        {"t:text(42)", "\"42\""},
-        {"t:name(7)", "\"7\""},
-        {"t:matrix(nil)", "nil"},
-        {"t:transform(nil)", "nil"},
-        {"t:v({1, 2, 99})", "{1,2}"},
+        {"t:i(true)", "1"},          {"t:i(false)", "0"},          {"t:i(2.9)", "2"},
+        {"t:i('12')", "12"},         {"t:f('0.5')", "0.5"},        {"t:l(-3)", "-3"},
+        {"t:text(42)", "\"42\""},    {"t:name(7)", "\"7\""},       {"t:matrix(nil)", "nil"},
+        {"t:transform(nil)", "nil"}, {"t:v({1, 2, 99})", "{1,2}"},
     };
     for (const Case& c : cases) {
         ok(c.store);
@@ -152,7 +145,8 @@ TEST_F(ValuesTest, FailingStoresRaiseAndChangeNothing) {
         {"t:transform(io.stdout)", "Matrix44 expected, got a userdata that is not an engine object"},
         {"t:transform(t)", "TestValues is not a kind of Matrix44"},
     };
-    for (const Case& c : cases) EXPECT_NE(run(c.store).find(c.error), std::string::npos) << c.store << ": " << run(c.store);
+    for (const Case& c : cases)
+        EXPECT_NE(run(c.store).find(c.error), std::string::npos) << c.store << ": " << run(c.store);
 
     EXPECT_EQ(eval("show({t:i(), t:l(), t:f(), t:v(), t:r(), t:c(), t:text(), t:name()})"),
               "{5,6,1,{7,8},{1,1,2,2},{1,1,1,1},\"keep\",\"kept\"}");
@@ -260,7 +254,8 @@ TEST_F(ValuesTest, CommonMistakesGetMessagesThatSayWhatToWrite) {
         {"t:scaled({[2] = 1}, 3)", "(vector expected, got a table with nothing at [1];"},
         {"t:scaled({{1, 2}}, 3)", "(vector expected, got a table with a table at [1];"},
         {"t:scaled({1, 'two'}, 3)", "(vector expected, got a table with a string at [2];"},
-        {"t:c({r = 1, g = 0, b = 0, a = 1})", "(colour expected, got a table with keys r, g, b, a; write {1, 0, 0, 1})"},
+        {"t:c({r = 1, g = 0, b = 0, a = 1})",
+         "(colour expected, got a table with keys r, g, b, a; write {1, 0, 0, 1})"},
         {"t:brighter({1, 0, 0})",
          "bad argument #1 to 'brighter' (colour expected, got a table with only 3 numbers; write a colour as an "
          "array of four numbers {r, g, b, a}, such as {1, 0.5, 0, 1})"},
@@ -270,8 +265,9 @@ TEST_F(ValuesTest, CommonMistakesGetMessagesThatSayWhatToWrite) {
         // Arguments count as the script wrote them: after the object.
         {"t:scaled({1, 2}, 'three')", "bad argument #2 to 'scaled' (number expected, got string)"},
         {"t:add(1)", "bad argument #2 to 'add' (number expected, got no value)"},
-        {"t.add(1, 2)", "bad argument #1 to 'add' (method `add' needs a `TestValues' object, got number; "
-                        "call it as obj:add(...))"},
+        {"t.add(1, 2)",
+         "bad argument #1 to 'add' (method `add' needs a `TestValues' object, got number; "
+         "call it as obj:add(...))"},
         {"t:i('many')", "bad value for property 'i' of TestValues (number expected, got string)"},
         {"t:text({})", "bad value for property 'text' of TestValues (string expected, got table)"},
         {"t:count_char('ab', 'banana')",
@@ -279,9 +275,12 @@ TEST_F(ValuesTest, CommonMistakesGetMessagesThatSayWhatToWrite) {
         // Class names and objects.
         {"t:class_name('testactor')",
          "bad argument #1 to 'class_name' (`testactor' does not name a registered type; did you mean `TestActor'?)"},
-        {"t:class_name(TestActor)", "bad argument #1 to 'class_name' (class name (a string) expected, got nil)"},
-        {"t:transform(actor)", "bad value for property 'transform' of TestValues (TestActor is not a kind of Matrix44)"},
-        {"t:transform({})", "bad value for property 'transform' of TestValues (Matrix44 expected, got table)"},
+        {"t:class_name(TestActor)",
+         "bad argument #1 to 'class_name' (class name (a string) expected, got nil)"},
+        {"t:transform(actor)",
+         "bad value for property 'transform' of TestValues (TestActor is not a kind of Matrix44)"},
+        {"t:transform({})",
+         "bad value for property 'transform' of TestValues (Matrix44 expected, got table)"},
         {"t:stamp(gone)", "bad argument #1 to 'stamp' (attempt to use a deleted Matrix44)"},
         {"gone:identity()", "calling 'identity' on bad self (attempt to use a deleted Matrix44)"},
     };

@@ -58,8 +58,8 @@ inline GLTestContext* gl_test_context() {
         fprintf(stderr, "gl_test_context: SDL_Init: %s\n", SDL_GetError());
         return nullptr;
     }
-    ctx.window = SDL_CreateWindow("zinder-test", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    ctx.window = SDL_CreateWindow("zinder-test", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!ctx.window) {
         fprintf(stderr, "gl_test_context: SDL_CreateWindow: %s\n", SDL_GetError());
         return nullptr;

@@ -30,7 +30,9 @@ protected:
 
     // Every snippet runs through here: a fixture whose scripts need an open
     // render frame opens one around it.
-    virtual std::string run_snippet(const std::string& code, int results) { return run_lua(L, code, results); }
+    virtual std::string run_snippet(const std::string& code, int results) {
+        return run_lua(L, code, results);
+    }
 
     // Runs a snippet; "" on success, else the error message.
     std::string run(const std::string& code) { return run_snippet(code, 0); }

@@ -5,8 +5,12 @@ TestRenderer::TestRenderer(Zinder* engine, Commands commands, unsigned arena_byt
 
 void TestRenderer::enqueue(CommandFn fn, void* arg) {
     switch (commands_mode) {
-        case Commands::run_at_once: fn(arg); break;
-        case Commands::queued: Renderer::enqueue(fn, arg); break;
+        case Commands::run_at_once:
+            fn(arg);
+            break;
+        case Commands::queued:
+            Renderer::enqueue(fn, arg);
+            break;
         case Commands::run_all_but_drawing:
             if (fn != &Renderer::_renderer_renderables) fn(arg);
             break;

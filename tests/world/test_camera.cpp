@@ -264,21 +264,22 @@ protected:
 TEST_F(CameraScriptTest, CoroutinesRunAroundTheCamerasCommands) {
     // A first step resumes twice (up to the first yield, then once more),
     // so each coroutine takes its arguments and yields before it logs.
-    start("log = {}\n"
-          "local function looping(what)\n"
-          "  return coroutine.create(function(go, comp)\n"
-          "    args[what] = tostring(go == stage) .. ' ' .. tostring(comp == camera)\n"
-          "    coroutine.yield()\n"
-          "    while true do log[#log + 1] = what coroutine.yield() end\n"
-          "  end)\n"
-          "end\n"
-          "args = {}\n"
-          "function game_init()\n"
-          "  world:pre_render(looping('world pre'))\n"
-          "  world:post_render(looping('world post'))\n"
-          "  camera:pre_render(looping('camera pre'))\n"
-          "  camera:post_render(looping('camera post'))\n"
-          "end\n");
+    start(
+        "log = {}\n"
+        "local function looping(what)\n"
+        "  return coroutine.create(function(go, comp)\n"
+        "    args[what] = tostring(go == stage) .. ' ' .. tostring(comp == camera)\n"
+        "    coroutine.yield()\n"
+        "    while true do log[#log + 1] = what coroutine.yield() end\n"
+        "  end)\n"
+        "end\n"
+        "args = {}\n"
+        "function game_init()\n"
+        "  world:pre_render(looping('world pre'))\n"
+        "  world:post_render(looping('world post'))\n"
+        "  camera:pre_render(looping('camera pre'))\n"
+        "  camera:post_render(looping('camera post'))\n"
+        "end\n");
     frame(16);
     frame(16);
     ok("local want = 'world pre, camera pre, camera post, world post'\n"

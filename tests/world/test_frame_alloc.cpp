@@ -15,16 +15,17 @@ namespace {
 using FrameAllocTest = GameTest;
 
 TEST_F(FrameAllocTest, ASettledFrameAllocatesNothing) {
-    start("function game_init()\n"
-          "  for i = 1, 50 do\n"
-          "    local g = world:create_go()\n"
-          "    g:body_type(2)\n"
-          "    g:add_component('CScripted', {update_thread = coroutine.create(function()\n"
-          "      while true do coroutine.yield() end end)})\n"
-          "  end\n"
-          "  world:pre_render(coroutine.create(function() while true do coroutine.yield() end end))\n"
-          "  game:set_keybinding('a', function(v) last_value = v end)\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  for i = 1, 50 do\n"
+        "    local g = world:create_go()\n"
+        "    g:body_type(2)\n"
+        "    g:add_component('CScripted', {update_thread = coroutine.create(function()\n"
+        "      while true do coroutine.yield() end end)})\n"
+        "  end\n"
+        "  world:pre_render(coroutine.create(function() while true do coroutine.yield() end end))\n"
+        "  game:set_keybinding('a', function(v) last_value = v end)\n"
+        "end\n");
     World* w = first_world();
     // Engine components posting a message to the next game object every step.
     GO* previous = nullptr;

@@ -17,8 +17,9 @@ namespace {
 using GameStartTest = GameTest;
 
 TEST_F(GameStartTest, StartUpSetsTheGlobalsAndCallsGameInit) {
-    start("at_load = tostring(game) .. tostring(world) .. tostring(stage) .. tostring(camera)\n"
-          "function game_init() init_path = package.path end\n");
+    start(
+        "at_load = tostring(game) .. tostring(world) .. tostring(stage) .. tostring(camera)\n"
+        "function game_init() init_path = package.path end\n");
     EXPECT_THAT(global("at_load"), ::testing::MatchesRegex("Game: 0x[0-9a-f]+World: 0x[0-9a-f]+"
                                                            "GO: 0x[0-9a-f]+Camera: 0x[0-9a-f]+"));
     EXPECT_EQ(global("init_path"), kTestPackagePath);
@@ -40,14 +41,16 @@ TEST_F(GameStartTest, StartUpFailuresStopTheProgramWithTheirMessages) {
         const char* message;
     };
     const Case cases[] = {
-        {"syntax error", "function game_init(\n", "script loading failed: resources/init.lua:2: .*near <eof>"},
+        {"syntax error", "function game_init(\n",
+         "script loading failed: resources/init.lua:2: .*near <eof>"},
         {"top-level error", "x = 1\nerror('at the top')\n",
          "script loading failed: resources/init.lua:2: at the top\nstack traceback:"},
         {"missing file", nullptr, "script loading failed: cannot open resources/init.lua"},
         {"no game_init", "function game_start() end\n",
          "`game_init' was not defined after loading resources/init.lua"},
-        {"game_init fails", "local function deep() error('init went wrong') end\n"
-                            "function game_init() deep() end\n",
+        {"game_init fails",
+         "local function deep() error('init went wrong') end\n"
+         "function game_init() deep() end\n",
          "resources/init.lua:1: init went wrong\nstack traceback:\n.*"
          "resources/init.lua:1: in function 'deep'\n.*resources/init.lua:2: in function"},
     };
@@ -70,11 +73,12 @@ class BindingTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        start("calls = {}\n"
-              "function recorder(tag)\n"
-              "  return function(...) calls[#calls + 1] = tag .. '(' .. table.concat({...}, ',') .. ')' end\n"
-              "end\n"
-              "function game_init() end\n");
+        start(
+            "calls = {}\n"
+            "function recorder(tag)\n"
+            "  return function(...) calls[#calls + 1] = tag .. '(' .. table.concat({...}, ',') .. ')' end\n"
+            "end\n"
+            "function game_init() end\n");
     }
     std::string calls() {
         FrameScope f;
@@ -176,7 +180,8 @@ TEST_F(BindingTest, CommandsRunOldestFirstWhateverThreadQueuedThem) {
     ran.clear();
     std::thread producer([this] {
         for (intptr_t i = 1; i <= 3; ++i)
-            g->enqueue_command([](void* arg) { ran.push_back(int(intptr_t(arg))); }, reinterpret_cast<void*>(i));
+            g->enqueue_command([](void* arg) { ran.push_back(int(intptr_t(arg))); },
+                               reinterpret_cast<void*>(i));
     });
     producer.join();
     EXPECT_TRUE(ran.empty());
@@ -193,7 +198,8 @@ TEST_F(BindingTest, CommandsQueuedWhileTheGameDrainsRunOnceEachInOrder) {
     constexpr int kCommands = 600;
     std::thread producer([this] {
         for (intptr_t i = 0; i < kCommands; ++i) {
-            g->enqueue_command([](void* arg) { ran.push_back(int(intptr_t(arg))); }, reinterpret_cast<void*>(i));
+            g->enqueue_command([](void* arg) { ran.push_back(int(intptr_t(arg))); },
+                               reinterpret_cast<void*>(i));
             if (i % 50 == 0) std::this_thread::yield();
         }
     });
@@ -216,31 +222,34 @@ protected:
 };
 
 TEST_F(OverrideTest, AnOverrideFailingInEngineCodeStopsTheProgramWithItsTraceback) {
-    start("function game_init()\n"
-          "  local mco = stage:add_component('TestPart'):metaclass_object()\n"
-          "  mco:override('update', function(dt) error(string.format('bad update %.3f', dt)) end)\n"
-          "  spawned = mco:spawn(stage)\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local mco = stage:add_component('TestPart'):metaclass_object()\n"
+        "  mco:override('update', function(dt) error(string.format('bad update %.3f', dt)) end)\n"
+        "  spawned = mco:spawn(stage)\n"
+        "end\n");
     EXPECT_EXIT(frame(16), ::testing::ExitedWithCode(1),
                 "resources/init.lua:3: bad update 0.005\nstack traceback:\n.*resources/init.lua:3:");
 }
 
 TEST_F(OverrideTest, AnOverrideFailingWhileAScriptCallsTheEngineReachesThatScript) {
-    start("function game_init()\n"
-          "  local mco = stage:add_component('TestPart'):metaclass_object()\n"
-          "  mco:override('update', function(dt) error('bad update') end)\n"
-          "  spawned = mco:spawn(stage)\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local mco = stage:add_component('TestPart'):metaclass_object()\n"
+        "  mco:override('update', function(dt) error('bad update') end)\n"
+        "  spawned = mco:spawn(stage)\n"
+        "end\n");
     ok("local ok, message = pcall(function() spawned:update(0.5) end)\n"
        "assert(not ok and message:find('bad update'), message)\n");
 }
 
 TEST_F(OverrideTest, ASpawnedGameObjectBelongsToItsWorldAndScriptsHoldItsHandle) {
-    start("function game_init()\n"
-          "  local mco = stage:metaclass_object()\n"
-          "  mco:override('update', function(dt) updates = (updates or 0) + 1 end)\n"
-          "  spawned = mco:spawn(world)\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  local mco = stage:metaclass_object()\n"
+        "  mco:override('update', function(dt) updates = (updates or 0) + 1 end)\n"
+        "  spawned = mco:spawn(world)\n"
+        "end\n");
     frame(16);
     ok("assert(updates == 4, tostring(updates))\n"
        "assert(tostring(spawned):match('^GO: '))\n"

@@ -55,10 +55,8 @@ TEST_F(JointTest, LimitsHoldAPendulumAndWritesKeepTheOtherLimit) {
     }
     EXPECT_NEAR(number("j:lower_limit()"), -1.5, 1e-6) << "a refused write changes nothing";
     FrameScope f;
-    EXPECT_NE(run("world:create_joint(bob, {0, 0}, bob, {0, 0})").find("two different"),
-              std::string::npos);
-    EXPECT_NE(run("world:create_joint(bob, {0, 0}, pivot, {1/0, 0})").find("finite"),
-              std::string::npos);
+    EXPECT_NE(run("world:create_joint(bob, {0, 0}, bob, {0, 0})").find("two different"), std::string::npos);
+    EXPECT_NE(run("world:create_joint(bob, {0, 0}, pivot, {1/0, 0})").find("finite"), std::string::npos);
     EXPECT_NE(run("world:create_joint(bob, {0, 0}, nil, {0, 0})")
                   .find("bad argument #3 to 'create_joint' (game object expected, got nil)"),
               std::string::npos);
@@ -89,22 +87,21 @@ TEST_F(JointTest, AJointWhosePhysicsJointIsGoneRaisesErrors) {
         EXPECT_EQ(list_first<RevJoint>(w->joints), nullptr);
         RevJoint* rj = nullptr;
         {
-        FrameScope f;
-        lua_getglobal(L, "j");
-        LCcheck(L, &rj, -1);
-        lua_pop(L, 1);
+            FrameScope f;
+            lua_getglobal(L, "j");
+            LCcheck(L, &rj, -1);
+            lua_pop(L, 1);
         }
         ASSERT_NE(rj, nullptr);
         EXPECT_EQ(rj->joint, nullptr);
         EXPECT_EQ(w->physics.GetJointCount(), 0);
         {
-        FrameScope f;
-        for (const char* use : {"return j:lower_limit()", "return j:upper_limit()", "j:lower_limit(0)",
-                                "j:upper_limit(0)", "j:limit(0, 0)", "j:destroy()"}) {
-            EXPECT_NE(run(use).find("this RevJoint's joint was destroyed"), std::string::npos)
-                << use;
-        }
-        EXPECT_EQ(lua_gettop(L), 0);
+            FrameScope f;
+            for (const char* use : {"return j:lower_limit()", "return j:upper_limit()", "j:lower_limit(0)",
+                                    "j:upper_limit(0)", "j:limit(0, 0)", "j:destroy()"}) {
+                EXPECT_NE(run(use).find("this RevJoint's joint was destroyed"), std::string::npos) << use;
+            }
+            EXPECT_EQ(lua_gettop(L), 0);
         }
         // The next case starts a game of its own.
         TearDown();
@@ -176,8 +173,7 @@ const RayCase kRays[] = {
     {"show(world:raycast({0, 0}, {640, 0}, 0))", "near (320.00,0.00) (-64.00,0.00) 0.5000"},
     {"show(world:raycast({0, 0}, {640, 0}))", "near (320.00,0.00) (-64.00,0.00) 0.5000"},
     {"show(world:raycast({640, 0}, {0, 0}, false))", "far (544.00,0.00) (64.00,0.00) 0.1500"},
-    {"show(world:raycast({352, 160}, {352, 0}, false))",
-     "near (352.00,32.00) (0.00,64.00) 0.8000"},
+    {"show(world:raycast({352, 160}, {352, 0}, false))", "near (352.00,32.00) (0.00,64.00) 0.8000"},
     {"show(world:raycast({0, 100}, {640, 100}, false))", "nil"},
     {"show(world:raycast({0, 0}, {0, 0}, false))", "nil"},
     {"all(world:raycast({0, 100}, {640, 100}, 1))", "0: "},
@@ -205,7 +201,8 @@ TEST_F(JointTest, RayCastsFindTheClosestOrEveryHit) {
     EXPECT_EQ(global("r").substr(0, 3), "2: ") << "true is mode 1";
 
     FrameScope f;
-    EXPECT_NE(run("world:raycast({0, 0}, 5, false)").find("bad argument #2 to 'raycast' (vector expected, got number"),
+    EXPECT_NE(run("world:raycast({0, 0}, 5, false)")
+                  .find("bad argument #2 to 'raycast' (vector expected, got number"),
               std::string::npos);
     EXPECT_NE(run("world:raycast({0/0, 0}, {5, 0}, false)").find("finite"), std::string::npos);
     EXPECT_NE(run("world:raycast({0, 0}, {5, 0}, 'x')"), "");

@@ -64,25 +64,25 @@ TEST_F(MessageTest, DeliveryGivesEachKindInPostingOrder) {
                   "assert(m.content == '' and m.source == s and type(m.message) == 'userdata')\n"
                   "assert(s:has_message(7) == nil, 'outside delivery nothing is seen')"),
               "");
-    EXPECT_NE(run("r:send_message(5)").find("expected message, got non-message-table"),
-              std::string::npos);
+    EXPECT_NE(run("r:send_message(5)").find("expected message, got non-message-table"), std::string::npos);
     EXPECT_NE(run("r:send_message({content = 'x'})").find("`message' field of message-table was not set"),
               std::string::npos);
 }
 
 TEST_F(MessageTest, AHandlerPostingToItsOwnObjectIsServedInTheSameStep) {
-    start("log = ''\n"
-          "function game_init()\n"
-          "  r = world:create_go()\n"
-          "  r:add_component('CScripted', {message_thread = coroutine.create(function(go)\n"
-          "    while true do\n"
-          "      coroutine.yield()\n"
-          "      if go:has_message(1) then go:send_message(go:create_message(2, 'again')) end\n"
-          "      local two = go:has_message(2)\n"
-          "      if two then log = log .. two[1].content .. string.format('@%.4f', world:dt()) end\n"
-          "    end\n"
-          "  end)})\n"
-          "end\n");
+    start(
+        "log = ''\n"
+        "function game_init()\n"
+        "  r = world:create_go()\n"
+        "  r:add_component('CScripted', {message_thread = coroutine.create(function(go)\n"
+        "    while true do\n"
+        "      coroutine.yield()\n"
+        "      if go:has_message(1) then go:send_message(go:create_message(2, 'again')) end\n"
+        "      local two = go:has_message(2)\n"
+        "      if two then log = log .. two[1].content .. string.format('@%.4f', world:dt()) end\n"
+        "    end\n"
+        "  end)})\n"
+        "end\n");
     frame(5);
     frame_after("r:send_message(r:create_message(1, 'x'))", 5);
     EXPECT_EQ(log(), "again@0.0050");
@@ -149,8 +149,9 @@ TEST_F(MessageTest, MessagesPostedAfterTheLastStepSurviveTheFrameArena) {
 
 TEST_F(MessageTest, MessagesPostedByGameInitArriveInTheFirstFrame) {
     std::string init = kReceiver;
-    init += "local base_init = game_init\n"
-            "function game_init() base_init() r:send_message(s:create_message(3, 'hello')) end\n";
+    init +=
+        "local base_init = game_init\n"
+        "function game_init() base_init() r:send_message(s:create_message(3, 'hello')) end\n";
     start(init);
     {
         FrameScope f;
@@ -171,9 +172,8 @@ TEST_F(MessageTest, EngineComponentsExchangeMessages) {
     pa->post_kind = 4;
     pa->post_to = b;
     frame(5);
-    EXPECT_EQ(TestPart::journal,
-              (std::vector<std::string>{"init B", "init A", "update B", "update A", "messages B",
-                                        "render B", "render A"}));
+    EXPECT_EQ(TestPart::journal, (std::vector<std::string>{"init B", "init A", "update B", "update A",
+                                                           "messages B", "render B", "render A"}));
     EXPECT_TRUE(w->messaging.is_empty());
     EXPECT_TRUE(b->messages.is_empty());
 }

@@ -11,9 +11,9 @@
 class TestPart : public Component {
     ZREFLECTED
     std::string name;
-    int post_kind = -1;          // >= 0: post a message of this kind to `post_to` on update
+    int post_kind = -1;  // >= 0: post a message of this kind to `post_to` on update
     GO* post_to = nullptr;
-    bool quiet = false;          // journal nothing (for allocation counts)
+    bool quiet = false;  // journal nothing (for allocation counts)
 
     explicit TestPart(void* go);
     TestPart(GO* go, ComponentPriority priority, const char* name);

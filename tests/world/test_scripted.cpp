@@ -11,14 +11,15 @@ namespace {
 using ScriptedTest = GameTest;
 
 TEST_F(ScriptedTest, FrameSkipStepsTheUpdateCoroutineOnEveryNthUpdate) {
-    start("seen = {}\n"
-          "function game_init()\n"
-          "  c = stage:add_component('CScripted', {frame_skip = 3,\n"
-          "    update_thread = coroutine.create(function(go, comp)\n"
-          "      assert(go == stage and comp == c)\n"
-          "      while true do seen[#seen + 1] = comp:current_frame() coroutine.yield() end\n"
-          "    end)})\n"
-          "end\n");
+    start(
+        "seen = {}\n"
+        "function game_init()\n"
+        "  c = stage:add_component('CScripted', {frame_skip = 3,\n"
+        "    update_thread = coroutine.create(function(go, comp)\n"
+        "      assert(go == stage and comp == c)\n"
+        "      while true do seen[#seen + 1] = comp:current_frame() coroutine.yield() end\n"
+        "    end)})\n"
+        "end\n");
     frame(35);  // seven update steps
     // init: two resumes at frame 0; then updates 0, 3 and 6, each counted
     // before its step.
@@ -41,13 +42,14 @@ TEST_F(ScriptedTest, FrameSkipBelowOneIsStoredAsOne) {
 }
 
 TEST_F(ScriptedTest, CoroutinesEndAndTheComponentDeletesItself) {
-    start("resumes = 0\n"
-          "function game_init()\n"
-          "  stage:add_component('CScripted', {update_thread = coroutine.create(function()\n"
-          "    resumes = resumes + 1 coroutine.yield() resumes = resumes + 1 end)})\n"
-          "  stage:add_component('CScripted', {message_thread = coroutine.create(function()\n"
-          "    once = (once or 0) + 1 end)})\n"
-          "end\n");
+    start(
+        "resumes = 0\n"
+        "function game_init()\n"
+        "  stage:add_component('CScripted', {update_thread = coroutine.create(function()\n"
+        "    resumes = resumes + 1 coroutine.yield() resumes = resumes + 1 end)})\n"
+        "  stage:add_component('CScripted', {message_thread = coroutine.create(function()\n"
+        "    once = (once or 0) + 1 end)})\n"
+        "end\n");
     frame(5);
     // Yield once then return: finished within its first step.
     EXPECT_EQ(number("resumes"), 2);
@@ -82,16 +84,17 @@ TEST_F(ScriptedTest, LuaThreadPropertiesTakeOnlyCoroutines) {
 }
 
 TEST_F(ScriptedTest, ACoroutineMayReplaceItselfAndTheNewOneRunsNextStep) {
-    start("log = ''\n"
-          "function game_init()\n"
-          "  c = stage:add_component('CScripted', {update_thread = coroutine.create(function(go, comp)\n"
-          "    log = log .. 'old '\n"
-          "    comp:update_thread(coroutine.create(function(go2, comp2)\n"
-          "      while true do log = log .. 'new ' coroutine.yield() end end))\n"
-          "    collectgarbage()\n"
-          "    log = log .. 'still '\n"
-          "  end)})\n"
-          "end\n");
+    start(
+        "log = ''\n"
+        "function game_init()\n"
+        "  c = stage:add_component('CScripted', {update_thread = coroutine.create(function(go, comp)\n"
+        "    log = log .. 'old '\n"
+        "    comp:update_thread(coroutine.create(function(go2, comp2)\n"
+        "      while true do log = log .. 'new ' coroutine.yield() end end))\n"
+        "    collectgarbage()\n"
+        "    log = log .. 'still '\n"
+        "  end)})\n"
+        "end\n");
     frame(5);
     EXPECT_EQ(global("log"), "old still new new ");
     frame(5);
@@ -99,14 +102,15 @@ TEST_F(ScriptedTest, ACoroutineMayReplaceItselfAndTheNewOneRunsNextStep) {
 }
 
 TEST_F(ScriptedTest, WorldCoroutinesGetNilArgumentsAndRunAroundTheRenderPass) {
-    start("log = ''\n"
-          "function game_init()\n"
-          "  world:pre_render(coroutine.create(function(go, comp)\n"
-          "    log = log .. tostring(go) .. tostring(comp)\n"
-          "    while true do log = log .. ' pre' coroutine.yield() end end))\n"
-          "  world:post_render(coroutine.create(function()\n"
-          "    while true do log = log .. ' post' coroutine.yield() end end))\n"
-          "end\n");
+    start(
+        "log = ''\n"
+        "function game_init()\n"
+        "  world:pre_render(coroutine.create(function(go, comp)\n"
+        "    log = log .. tostring(go) .. tostring(comp)\n"
+        "    while true do log = log .. ' pre' coroutine.yield() end end))\n"
+        "  world:post_render(coroutine.create(function()\n"
+        "    while true do log = log .. ' post' coroutine.yield() end end))\n"
+        "end\n");
     frame(16);
     EXPECT_EQ(global("log"), "nilnil pre pre post post");
     frame(0);
@@ -114,11 +118,12 @@ TEST_F(ScriptedTest, WorldCoroutinesGetNilArgumentsAndRunAroundTheRenderPass) {
 }
 
 TEST_F(ScriptedTest, AFailingCoroutineStopsTheProgramWithItsTraceback) {
-    start("function helper() error('coroutine went wrong') end\n"
-          "function game_init()\n"
-          "  stage:add_component('CScripted', {update_thread = coroutine.create(function()\n"
-          "    coroutine.yield() coroutine.yield() coroutine.yield() helper() end)})\n"
-          "end\n");
+    start(
+        "function helper() error('coroutine went wrong') end\n"
+        "function game_init()\n"
+        "  stage:add_component('CScripted', {update_thread = coroutine.create(function()\n"
+        "    coroutine.yield() coroutine.yield() coroutine.yield() helper() end)})\n"
+        "end\n");
     frame(5);
     EXPECT_EXIT(frame(5), ::testing::ExitedWithCode(1),
                 "lua thread failed: resources/init.lua:1: coroutine went wrong\n"

@@ -38,25 +38,25 @@ struct ShapeCase {
 };
 
 const ShapeCase kShapes[] = {
-    {"{type = 'rect', w = 64, h = 32}", b2Shape::e_polygon, -0.5f, -0.25f, 0.5f, 0.25f, 0, 0.2f,
-     0, 1, 0xFFFF, 0, false},
+    {"{type = 'rect', w = 64, h = 32}", b2Shape::e_polygon, -0.5f, -0.25f, 0.5f, 0.25f, 0, 0.2f, 0, 1, 0xFFFF,
+     0, false},
     {"{type = 'rect', w = 64, h = 32, center = {32, 0}, density = 2, friction = 0.5, "
      "restitution = 0.25, category = 2, mask = 5, group = -3, sensor = true}",
      b2Shape::e_polygon, 0, -0.25f, 1, 0.25f, 2, 0.5f, 0.25f, 2, 5, -3, true},
-    {"{type = 'circle', radius = 16}", b2Shape::e_circle, -0.25f, -0.25f, 0.25f, 0.25f, 0, 0.2f,
-     0, 1, 0xFFFF, 0, false},
-    {"{type = 'circle', radius = 16, center = {64, 0}, sensor = 0}", b2Shape::e_circle, 0.75f,
-     -0.25f, 1.25f, 0.25f, 0, 0.2f, 0, 1, 0xFFFF, 0, true},
-    {"{type = 'poly', points = {{0, 0}, {64, 0}, {0, 64}}, sensor = false}", b2Shape::e_polygon,
-     0, 0, 1, 1, 0, 0.2f, 0, 1, 0xFFFF, 0, false},
+    {"{type = 'circle', radius = 16}", b2Shape::e_circle, -0.25f, -0.25f, 0.25f, 0.25f, 0, 0.2f, 0, 1, 0xFFFF,
+     0, false},
+    {"{type = 'circle', radius = 16, center = {64, 0}, sensor = 0}", b2Shape::e_circle, 0.75f, -0.25f, 1.25f,
+     0.25f, 0, 0.2f, 0, 1, 0xFFFF, 0, true},
+    {"{type = 'poly', points = {{0, 0}, {64, 0}, {0, 64}}, sensor = false}", b2Shape::e_polygon, 0, 0, 1, 1,
+     0, 0.2f, 0, 1, 0xFFFF, 0, false},
     // Entries after the first one that is not a table are ignored.
-    {"{type = 'poly', points = {{0, 0}, {64, 0}, {0, 64}, 'stop', {640, 640}}}",
-     b2Shape::e_polygon, 0, 0, 1, 1, 0, 0.2f, 0, 1, 0xFFFF, 0, false},
+    {"{type = 'poly', points = {{0, 0}, {64, 0}, {0, 64}, 'stop', {640, 640}}}", b2Shape::e_polygon, 0, 0, 1,
+     1, 0, 0.2f, 0, 1, 0xFFFF, 0, false},
     {"{type = 'poly', points = {{64, 0}, {45, 45}, {0, 64}, {-45, 45}, {-64, 0}, {-45, -45}, "
      "{0, -64}, {45, -45}}}",
      b2Shape::e_polygon, -1, -1, 1, 1, 0, 0.2f, 0, 1, 0xFFFF, 0, false},
-    {"{type = 'edge', p1 = {0, 0}, p2 = {128, 64}}", b2Shape::e_edge, 0, 0, 2, 1, 0, 0.2f, 0, 1,
-     0xFFFF, 0, false},
+    {"{type = 'edge', p1 = {0, 0}, p2 = {128, 64}}", b2Shape::e_edge, 0, 0, 2, 1, 0, 0.2f, 0, 1, 0xFFFF, 0,
+     false},
 };
 
 TEST_F(SensorTest, FixtureTablesBuildTheShapeTheyDescribe) {
@@ -125,7 +125,8 @@ const RefusedCase kRefused[] = {
     {"{type = 'poly', points = {{0, 0}, {64, 0}, {64, 0.05}, {0.05, 0}}}", "enclose no area"},
     {"{type = 'poly', points = {{0, 0}, {64, 0}, {0/0, 64}}}", "must be finite numbers"},
     {"{type = 'poly', points = {{0, 0}, {64, 0}, {1/0, 64}}}", "must be finite numbers"},
-    {"{type = 'poly', points = {{0, 0}, {64, 0}, {64}}}", "fixture field 'points', point [3]: vector expected, got a table with only 1 number"},
+    {"{type = 'poly', points = {{0, 0}, {64, 0}, {64}}}",
+     "fixture field 'points', point [3]: vector expected, got a table with only 1 number"},
     {"{type = 'circle'}", "circle fixture type requires a radius"},
     {"{type = 'circle', radius = 0}", "radius must be a positive finite number"},
     {"{type = 'circle', radius = -3}", "radius must be a positive finite number"},
@@ -143,10 +144,11 @@ const RefusedCase kRefused[] = {
 // A refused table raises its error and changes nothing: the sensor keeps
 // the shape it had and the library never sees the bad one.
 TEST_F(SensorTest, RefusedTablesRaiseTheirErrorAndKeepThePreviousShape) {
-    start("function game_init()\n"
-          "  box = world:create_go()\n"
-          "  s = box:add_component('CSensor', {fixture = {type = 'rect', w = 64, h = 64}})\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  box = world:create_go()\n"
+        "  s = box:add_component('CSensor', {fixture = {type = 'rect', w = 64, h = 64}})\n"
+        "end\n");
     CSensor* s = sensor("s");
     b2Fixture* before = s->fixture.fixture;
     ASSERT_NE(before, nullptr);
@@ -161,20 +163,21 @@ TEST_F(SensorTest, RefusedTablesRaiseTheirErrorAndKeepThePreviousShape) {
     }
     // A refused table in add_component leaves no component and no shape.
     FrameScope f;
-    EXPECT_NE(run("box:add_component('CSensor', {fixture = {type = 'circle', radius = 0}})")
-                  .find("radius must be"),
-              std::string::npos);
+    EXPECT_NE(
+        run("box:add_component('CSensor', {fixture = {type = 'circle', radius = 0}})").find("radius must be"),
+        std::string::npos);
     EXPECT_EQ(fixture_count(s->go->body), 1);
     EXPECT_NE(run("return s:fixture()").find("don't know how to push Fixture"), std::string::npos);
 }
 
 TEST_F(SensorTest, WritingTheFixtureAgainReplacesTheShapeAndKeepsMassSound) {
-    start("function game_init()\n"
-          "  box = world:create_go()\n"
-          "  box:body_type(2)\n"
-          "  s = box:add_component('CSensor', {fixture = {type = 'rect', w = 64, h = 64, "
-          "density = 1}})\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  box = world:create_go()\n"
+        "  box:body_type(2)\n"
+        "  s = box:add_component('CSensor', {fixture = {type = 'rect', w = 64, h = 64, "
+        "density = 1}})\n"
+        "end\n");
     CSensor* s = sensor("s");
     EXPECT_FLOAT_EQ(s->go->body->GetMass(), 1.0f);
     ok("s:fixture({type = 'circle', radius = 32, density = 0})");

@@ -9,8 +9,8 @@ class StaleReferences : public GameTest {};
 
 TEST_F(StaleReferences, UsingAReferenceToADeletedObjectIsAScriptError) {
     struct Case {
-        const char* setup;   // makes `x` and asks for its deletion
-        const char* use;     // a use of `x` after the next frame
+        const char* setup;  // makes `x` and asks for its deletion
+        const char* use;    // a use of `x` after the next frame
         const char* error;
     };
     const Case cases[] = {
@@ -18,8 +18,8 @@ TEST_F(StaleReferences, UsingAReferenceToADeletedObjectIsAScriptError) {
          "attempt to use a deleted Camera"},
         {"local g = world:create_go() x = g:add_component('Camera') g:delete_me(1)",
          "x:viewport({0, 0, 1, 1})", "attempt to use a deleted Camera"},
-        {"local g = world:create_go() x = camera:metaclass_object():spawn(g) g:delete_me(1)",
-         "x:delete_me()", "attempt to use a deleted Camera"},
+        {"local g = world:create_go() x = camera:metaclass_object():spawn(g) g:delete_me(1)", "x:delete_me()",
+         "attempt to use a deleted Camera"},
         {"x = game:create_world() x:delete_me(1)", "x:time_scale()", "attempt to use a deleted World"},
         {"local w = game:create_world() x = w:create_go():add_component('Camera') w:delete_me(1)",
          "stage:find_component('Camera', x)", "attempt to use a deleted Camera"},

@@ -100,9 +100,8 @@ TEST_F(WorldPasses, ComponentsAttachedDuringTheGameObjectPassFollowItsNewestFirs
     EXPECT_EQ(TestPart::journal, (Journal{"init O", "update O", "render O"}));
     TestPart::journal.clear();
     frame(5);
-    EXPECT_EQ(TestPart::journal,
-              (Journal{"init N", "init M", "update O", "update N", "update M", "render O", "render N",
-                       "render M"}));
+    EXPECT_EQ(TestPart::journal, (Journal{"init N", "init M", "update O", "update N", "update M", "render O",
+                                          "render N", "render M"}));
 }
 
 TEST_F(WorldPasses, DeletionHappensAtTheFixedPointsOfTheNextStep) {
@@ -251,18 +250,20 @@ TEST_F(WorldScriptTest, HandlesOfDeletedGameObjectsRaiseScriptErrors) {
 TEST_F(WorldScriptTest, ComponentClassItselfCannotBeBuilt) {
     start("function game_init() end\n");
     FrameScope f;
-    EXPECT_NE(run("world:create_go():add_component('Component')").find("`Component' is the base of every component"),
+    EXPECT_NE(run("world:create_go():add_component('Component')")
+                  .find("`Component' is the base of every component"),
               std::string::npos);
 }
 
 TEST_F(WorldScriptTest, WorldMarkedDuringItsUpdateIsDeletedAtTheNextFramesWorldPass) {
-    start("function game_init()\n"
-          "  w2 = game:create_world()\n"
-          "  local g = w2:create_go()\n"
-          "  g:add_component('TestPart')\n"
-          "  w2:pre_render(coroutine.create(function()\n"
-          "    while true do steps = (steps or 0) + 1 w2:delete_me(1) coroutine.yield() end end))\n"
-          "end\n");
+    start(
+        "function game_init()\n"
+        "  w2 = game:create_world()\n"
+        "  local g = w2:create_go()\n"
+        "  g:add_component('TestPart')\n"
+        "  w2:pre_render(coroutine.create(function()\n"
+        "    while true do steps = (steps or 0) + 1 w2:delete_me(1) coroutine.yield() end end))\n"
+        "end\n");
     EXPECT_EQ(g->worlds.count(), 2);
     frame(16);
     // A coroutine's first step runs it to its second yield.

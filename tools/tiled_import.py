@@ -760,7 +760,11 @@ class Importer:
                 raise ImportError_("layer %s is of a kind this importer does not know (%s)"
                                    % (layer.get("name"), kind))
 
-        # The walls and walk bits of every tile layer at once, drawing nothing.
+        # The walls and walk bits of every tile layer at once, drawing
+        # nothing: a cell is a wall when a tile of any layer there is one,
+        # and walkable when one is walkable and none is a wall (a floor
+        # layer under a wall layer).
+        logic = [f & ~4 if f & 1 else f for f in logic]
         specs, spec_of = [], {}
         for f in logic:
             if f not in spec_of:

@@ -19,7 +19,8 @@
 //                  (mirror top-bottom), in that order whatever the letters'
 //   trans=RRGGBB   pixels of this colour become transparent
 //   tint=RRGGBBAA  every channel multiplied by the colour's
-//   pad=L,B        transparent columns added at the left, rows at the bottom
+//   pad=L,B[,R,T]  transparent columns added at the left, rows at the bottom
+//                  (and columns at the right, rows at the top)
 // This is how the map importer makes flipped, faded and shifted tiles
 // without reading pictures itself. --size prints "W H" for each picture.
 // Pictures are read with the engine's own decoder (render/image_decode.h),
@@ -138,7 +139,7 @@ struct Cut {
     std::string flip;
     bool has_trans = false;
     unsigned long trans = 0, tint = 0xFFFFFFFFul;
-    long pad[2] = {0, 0};
+    long pad[4] = {0, 0, 0, 0};
 };
 
 // Makes the entry's pixels from its (already decoded) picture.
@@ -154,9 +155,10 @@ void cut_picture(const Cut& c, int pw, int ph, const std::vector<unsigned char>&
     const bool fh = c.flip.find('h') != std::string::npos;
     const bool fv = c.flip.find('v') != std::string::npos;
     const long ow = d ? h : w, oh = d ? w : h;  // the part's size after the diagonal flip
-    if (ow + c.pad[0] >= kMaxSide || oh + c.pad[1] >= kMaxSide) die("%s is too large", where);
-    out->w = int(ow + c.pad[0]);
-    out->h = int(oh + c.pad[1]);
+    if (ow + c.pad[0] + c.pad[2] >= kMaxSide || oh + c.pad[1] + c.pad[3] >= kMaxSide)
+        die("%s is too large", where);
+    out->w = int(ow + c.pad[0] + c.pad[2]);
+    out->h = int(oh + c.pad[1] + c.pad[3]);
     out->pixels.assign(size_t(out->w) * size_t(out->h) * 4, 0);
     const unsigned long tint[4] = {c.tint >> 24 & 255, c.tint >> 16 & 255, c.tint >> 8 & 255, c.tint & 255};
     for (long ty = 0; ty < oh; ++ty) {
@@ -166,7 +168,8 @@ void cut_picture(const Cut& c, int pw, int ph, const std::vector<unsigned char>&
             long sy = fv ? oh - 1 - ty : ty;
             if (d) std::swap(sx, sy);
             const unsigned char* from = &src[(size_t(y + sy) * size_t(pw) + size_t(x + sx)) * 4];
-            unsigned char* to = &out->pixels[(size_t(ty) * size_t(out->w) + size_t(tx + c.pad[0])) * 4];
+            unsigned char* to =
+                &out->pixels[(size_t(ty + c.pad[3]) * size_t(out->w) + size_t(tx + c.pad[0])) * 4];
             const unsigned long rgb = (unsigned long)from[0] << 16 | (unsigned long)from[1] << 8 | from[2];
             if (c.has_trans && rgb == c.trans) continue;
             for (int k = 0; k < 4; ++k) to[k] = (unsigned char)((from[k] * tint[k] + 127) / 255);
@@ -215,7 +218,8 @@ std::vector<Picture> load_list(const std::string& list_path) {
                 } else if (key == "tint") {
                     good = good && parse_hex(value, 8, &c.tint);
                 } else if (key == "pad") {
-                    good = good && parse_ints(value, 2, c.pad) && c.pad[0] >= 0 && c.pad[1] >= 0;
+                    good = good && (parse_ints(value, 2, c.pad) || parse_ints(value, 4, c.pad));
+                    for (long p : c.pad) good = good && p >= 0 && p < kMaxSide;
                 } else {
                     good = false;
                 }

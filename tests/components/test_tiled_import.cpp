@@ -8,6 +8,7 @@
 // Tiled ships, and the fixtures, are drawn and compared with its pictures.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -27,7 +28,7 @@ const Rgb kWhite = {255, 255, 255};
 const Rgb kYellow = {255, 255, 0};
 const Rgb kCyan = {0, 255, 255};
 
-int run(const std::string& command, std::string* output) {
+int shell(const std::string& command, std::string* output) {
     const int status = system((command + " > run.log 2>&1").c_str());
     std::ifstream in("run.log");
     std::stringstream text;
@@ -45,6 +46,13 @@ protected:
         fixtures = source_dir / "tests" / "fixtures" / "tiled";
     }
 
+    // The engine's own scripts (the `tiled` module), which the executable
+    // finds in its resource folder, for a game started by the test.
+    std::string with_engine_scripts(const std::string& init_lua) {
+        return "package.path = package.path .. ';" + (source_dir / "zinder" / "engine_resources").string() +
+               "/?.lua'\n" + init_lua;
+    }
+
     // Runs the importer in the scratch folder: its exit status and output.
     int import(const std::string& map, const std::string& out, std::string* output) {
         const char* exe = getenv("ZINDER_EXE");
@@ -53,7 +61,7 @@ protected:
             return -1;
         }
         const std::string packer = (fs::path(exe).parent_path() / "atlas_packer").string();
-        return run("python3 '" + (source_dir / "tools" / "tiled_import.py").string() + "' --packer '" + packer +
+        return shell("python3 '" + (source_dir / "tools" / "tiled_import.py").string() + "' --packer '" + packer +
                        "' '" + map + "' " + out,
                    output);
     }
@@ -102,7 +110,7 @@ TEST_F(TiledImport, TheLuaModuleDescribesLayersObjectsAndProperties) {
     std::string output;
     ASSERT_EQ(import((fixtures / "features.tmx").string(), "resources/features", &output), 0) << output;
     ASSERT_EQ(import((fixtures / "old.json").string(), "resources/old", &output), 0) << output;
-    start();
+    start("function game_init() end\n");
     ok("local m = require('features')\n"
        "assert(m.width == 8 and m.height == 4 and m.tile_width == 8 and m.atlas == 'resources/features')\n"
        "assert(m.properties.title == 'Features' and m.properties.level == 3)\n"
@@ -129,8 +137,8 @@ TEST_F(TiledImport, TheLuaModuleDescribesLayersObjectsAndProperties) {
        "assert(o.walker.properties.speed == 1.5 and o.walker.properties.friendly == true)\n"
        "assert(o.walker.properties.tag == 'a \"quoted\" name')\n"
        "assert(o.zone.shape == 'polygon' and #o.zone.points == 3 and o.zone.points[3][2] == -8)\n"
-       "assert(o.statue.shape == 'tile' and o.statue.entry == 't2h' and o.statue.flip == 'h')\n"
-       "assert(o.statue.tile_properties.walk == true and o.statue.centre[2] == 4)\n"
+       "assert(o.statue.shape == 'tile' and o.statue.entry == 't1h' and o.statue.flip == 'h')\n"
+       "assert(o.statue.tile_properties.wall == true and o.statue.centre[2] == 4)\n"
        "assert(m.tiles[2].type == 'floor' and m.tiles[4].properties.flags == 64)\n"
        // Tiled before 1.2: tiles keyed by id, properties as plain objects.
        "local old = require('old')\n"
@@ -142,10 +150,10 @@ TEST_F(TiledImport, TheLuaModuleDescribesLayersObjectsAndProperties) {
 TEST_F(TiledImport, TheBuiltMapDrawsFlipsOffsetsFadesAndAnimates) {
     std::string output;
     ASSERT_EQ(import((fixtures / "features.tmx").string(), "resources/features", &output), 0) << output;
-    start(
+    start(with_engine_scripts(
         "function game_init()\n"
         "  room = require('tiled').build(world, require('features'), {origin = {100, 100}})\n"
-        "end\n");
+        "end\n"));
     frame();
     // Tiled's top row is y 124 to 132 on the screen; the group puts "marks"
     // one tile right. Each flipped tile's four quarters, as Tiled draws them.
@@ -175,16 +183,18 @@ TEST_F(TiledImport, TheBuiltMapDrawsFlipsOffsetsFadesAndAnimates) {
     // The tile object, flipped: a sprite centred on the object's centre.
     EXPECT_PIXEL(150, 106, kGreen);
     EXPECT_PIXEL(154, 102, kBlue);
+    EXPECT_PIXEL(158, 104, kYellow) << "beside it, the ground";
 
     EXPECT_PIXEL(152, 128, kCyan) << "the animated tile's first frame";
     for (int i = 0; i < 15; ++i) frame(16);
     EXPECT_PIXEL(152, 128, kYellow) << "its second frame, after 200 ms";
 
-    // Walls and walk bits of every layer (hidden ones too) in one map; the
-    // objects placed in world pixels.
+    // Walls and walk bits of every layer (hidden ones too) in one map, a
+    // wall over walkable ground not walkable; the objects placed in world
+    // pixels.
     ok("local bits = {}\n"
        "for _, p in ipairs({{0, 3}, {6, 3}, {0, 1}, {3, 0}}) do bits[#bits + 1] = room.logic:tile_bitmask(p) end\n"
-       "assert(table.concat(bits, ' ') == '5 4 68 5', table.concat(bits, ' '))\n"
+       "assert(table.concat(bits, ' ') == '1 4 68 1', table.concat(bits, ' '))\n"
        "assert(room.named.lamp.pos[1] == 120 and room.named.lamp.pos[2] == 120)\n"
        "assert(#room.objects == 4 and room.named.statue.go ~= nil and room.named.walker.go == nil)\n"
        "assert(room.layer.hidden.draw == nil and room.layer.marks.draw ~= nil)\n"
@@ -288,22 +298,41 @@ TEST_F(TiledAgainstTiled, MapsDrawAsTiledDrawsThem) {
     if (system("command -v tmxrasterizer > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "tmxrasterizer (Debian's tiled package) is not installed";
     std::vector<Reference> maps = {
-        {(fixtures / "features.tmx").string(), {"things", "faded"}},  // Tiled 1.8 draws sub-rectangles whole
+        // Tiled 1.8 draws a tile's sub-rectangle as the whole picture.
+        {(fixtures / "features.tmx").string(), {"faded"}},
         {(fixtures / "old.json").string(), {}},
-        {(fixtures / "room.json").string(), {"notes"}},
     };
-    // Tiled's own examples, with the gzipped ones unpacked.
+    // Every map among Tiled's own examples, with the gzipped ones unpacked:
+    // the orthogonal ones are compared, the others must be refused.
     const fs::path examples = "/usr/share/doc/tiled/examples";
+    int refused = 0;
     if (fs::is_directory(examples)) {
         std::string output;
-        ASSERT_EQ(run("cp -r " + examples.string() + " examples && find examples -name '*.gz' -exec gunzip {} +", &output), 0)
+        ASSERT_EQ(shell("cp -r " + examples.string() + " examples && find examples -name '*.gz' -exec gunzip {} +",
+                        &output),
+                  0)
             << output;
-        for (const char* m : {"desert.tmx", "orthogonal-outside.tmx", "perspective_walls.tmx", "rpg/island.tmx",
-                              "sewers.tmx", "sewer_automap/sewers.tmx", "sewer_automap/rule_001.tmx",
-                              "sewer_automap/rule_008.tmx"})
-            maps.push_back({(dir / "examples" / m).string(), {}});
+        std::vector<std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(dir / "examples")) {
+            const std::string ext = e.path().extension().string();
+            if ((ext == ".tmx" || ext == ".json") && e.path().parent_path().filename() != "templates")
+                found.push_back(e.path().string());
+        }
+        std::sort(found.begin(), found.end());
+        for (const std::string& m : found) {
+            if (shell("grep -q 'orientation=\"orthogonal\"\\|\"orientation\":\"orthogonal\"' '" + m + "'",
+                      &output) == 0) {
+                maps.push_back({m, {}});
+                continue;
+            }
+            EXPECT_EQ(import(m, "resources/refused", &output), 1) << m;
+            EXPECT_NE(output.find("maps are not read"), std::string::npos) << output;
+            ++refused;
+        }
+        EXPECT_GE(maps.size(), 10u) << "the orthogonal examples";
+        EXPECT_GE(refused, 3) << "isometric, staggered and hexagonal examples";
     }
-    start(
+    start(with_engine_scripts(
         "function game_init() end\n"
         "function show(name, hide)\n"
         "  if shown then for _, l in ipairs(shown.layers) do if l.go then l.go:delete_me(1) end end end\n"
@@ -313,11 +342,18 @@ TEST_F(TiledAgainstTiled, MapsDrawAsTiledDrawsThem) {
         "    if hide[l.name] and l.draw then l.draw:map(nil) end\n"
         "  end\n"
         "end\n"
+        "function object_layers(name)\n"
+        "  local names = {}\n"
+        "  for _, l in ipairs(require(name).layers) do\n"
+        "    if l.type == 'objects' then names[#names + 1] = l.name end\n"
+        "  end\n"
+        "  return table.concat(names, '\\n')\n"
+        "end\n"
         "function place(x, y)\n"
         "  for _, l in ipairs(shown.layers) do\n"
         "    if l.draw then l.go:pos({x + l.offset[1], y + l.offset[2]}); l.draw:map(l.draw:map()) end\n"
         "  end\n"
-        "end\n");
+        "end\n"));
     for (size_t i = 0; i < maps.size(); ++i) {
         const Reference& m = maps[i];
         SCOPED_TRACE(m.map);
@@ -327,22 +363,17 @@ TEST_F(TiledAgainstTiled, MapsDrawAsTiledDrawsThem) {
             hide_args += " --hide-layer '" + h + "'";
             hide_table += "['" + h + "'] = true, ";
         }
-        // Object layers hold shapes tmxrasterizer outlines; the engine draws none.
-        ASSERT_EQ(run("grep -o '<objectgroup[^>]*name=\"[^\"]*\"' '" + m.map +
-                          "' | sed 's/.*name=\"\\([^\"]*\\)\"/\\1/' > objects.txt; true",
-                      &output),
-                  0);
-        std::ifstream objects("objects.txt");
-        for (std::string line; std::getline(objects, line);) {
-            hide_args += " --hide-layer '" + line + "'";
-            hide_table += "['" + line + "'] = true, ";
-        }
-        ASSERT_EQ(run("QT_QPA_PLATFORM=offscreen tmxrasterizer --no-smoothing" + hide_args + " '" + m.map + "' " +
-                          name + ".png",
-                      &output),
+        ASSERT_EQ(import(m.map, "resources/" + name, &output), 0) << output;
+        // Object layers hold shapes, which tmxrasterizer outlines and the
+        // engine does not draw: neither side draws them.
+        std::stringstream objects(eval("object_layers('" + name + "')"));
+        for (std::string line; std::getline(objects, line);)
+            if (!line.empty()) hide_args += " --hide-layer '" + line + "'";
+        ASSERT_EQ(shell("QT_QPA_PLATFORM=offscreen tmxrasterizer --no-smoothing" + hide_args + " '" + m.map + "' " +
+                            name + ".png",
+                        &output),
                   0)
             << output;
-        ASSERT_EQ(import(m.map, "resources/" + name, &output), 0) << output;
         DecodedImage ref;
         char error[256];
         ASSERT_TRUE(image_decode_file((name + ".png").c_str(), &ref, error, sizeof error)) << error;

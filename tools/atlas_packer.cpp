@@ -90,7 +90,12 @@ bool has_png_extension(const fs::path& p) {
 void decode_rgba(const std::string& path, int* w, int* h, std::vector<unsigned char>* rgba) {
     DecodedImage image;
     char error[512];
-    if (!image_decode_file(path.c_str(), &image, error, sizeof error)) die("%s", error);
+    if (!image_decode_file(path.c_str(), &image, error, sizeof error)) {
+        // The decoder says "failed to load PATH: REASON".
+        const char* prefix = "failed to load ";
+        const char* text = strncmp(error, prefix, strlen(prefix)) == 0 ? error + strlen(prefix) : error;
+        die("cannot decode %s", text);
+    }
     *w = image.width;
     *h = image.height;
     const size_t n = size_t(image.width) * size_t(image.height);

@@ -9,8 +9,9 @@ module describing the map.
 
     <out>.lua      the map described for scripts: layers in drawing order,
                    objects, custom properties, animated tiles (see README)
-    <out>.1.map    one engine tile map per tile layer, in drawing order
-    <out>.2.map    (the format of level/tiles.h, unchanged) ...
+    <out>.1.map    one engine tile map per tile layer (and image layer, a
+    <out>.2.map    map of one tile), in drawing order (the format of
+                   level/tiles.h, unchanged) ...
     <out>.map      the walls and walk bits of all tile layers together,
                    drawing nothing: for walls and path finding
     <out>.png/.dat the atlas of every tile picture the map uses
@@ -729,19 +730,23 @@ class Importer:
         record["draworder"] = layer.get("draworder", "topdown")
         return record
 
-    def image_layer(self, layer):
+    def image_layer(self, layer, number):
+        """An image layer as a tile map of one tile, its picture: drawn in
+        the layers' order like the tile layers."""
         record = self.common(layer, "image")
         if not layer.get("image"):
-            return record
+            return record, False
         path = os.path.normpath(os.path.join(self.map.base, layer["image"]))
-        record["entry"] = self.atlas.image(path, layer.get("transparentcolor"), layer_tint(layer))
+        entry = self.atlas.image(path, layer.get("transparentcolor"), layer_tint(layer))
         w, h = self.map.picture_size(path)
+        if not (1 <= w <= 0xFFFF and 1 <= h <= 0xFFFF):
+            raise ImportError_("image layer %s: its picture is %d x %d" % (layer.get("name"), w, h))
+        write_tilemap("%s.%d.map" % (self.out, number), 1, 1, w, h, [(self.name, entry, 2)], [0])
+        # The picture hangs from the map's top-left corner (then the offset).
         H = self.map.h * self.map.th
-        # The picture hangs from the layer's top-left corner; the layer's
-        # offset is applied with the others' (record["offset"]).
-        record["pos"] = [0, H - h]
-        record["size"] = [w, h]
-        return record
+        record.update(file="%s.%d.map" % (self.name, number), entry=entry, size=[w, h])
+        record["offset"] = [record["offset"][0], record["offset"][1] + H - h]
+        return record, True
 
     def run(self):
         m = self.map
@@ -755,7 +760,9 @@ class Importer:
             elif kind == "objectgroup":
                 layers.append(self.object_layer(layer))
             elif kind == "imagelayer":
-                layers.append(self.image_layer(layer))
+                record, drawn = self.image_layer(layer, number + 1)
+                number += 1 if drawn else 0
+                layers.append(record)
             else:
                 raise ImportError_("layer %s is of a kind this importer does not know (%s)"
                                    % (layer.get("name"), kind))
@@ -886,7 +893,7 @@ def main():
         what = "missing field %s" % e if isinstance(e, KeyError) else str(e)
         print("tiled_import: %s: %s" % (args.map, what), file=sys.stderr)
         return 1
-    print("tiled_import: %s -> %s.lua, %d tile layers, %d atlas entries" % (args.map, out, layers, entries))
+    print("tiled_import: %s -> %s.lua, %d layer maps, %d atlas entries" % (args.map, out, layers, entries))
     return 0
 
 

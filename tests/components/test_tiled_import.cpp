@@ -105,7 +105,7 @@ TEST_F(TiledImport, AMapConvertsLoadsAndDraws) {
 // picture) and an external .tsj one (a sub-rectangle of a 16-bit grey
 // picture, shifted by a tile offset); a CSV ground layer; in a group moved 8
 // pixels right, a zlib layer of flipped tiles and an animated one; a gzip
-// layer at half opacity; a hidden layer; an object layer.
+// layer at half opacity; a hidden layer; an image layer; an object layer.
 TEST_F(TiledImport, TheLuaModuleDescribesLayersObjectsAndProperties) {
     std::string output;
     ASSERT_EQ(import((fixtures / "features.tmx").string(), "resources/features", &output), 0) << output;
@@ -116,9 +116,11 @@ TEST_F(TiledImport, TheLuaModuleDescribesLayersObjectsAndProperties) {
        "assert(m.properties.title == 'Features' and m.properties.level == 3)\n"
        "local names = {}\n"
        "for _, l in ipairs(m.layers) do names[#names + 1] = l.type .. ':' .. l.name end\n"
-       "assert(table.concat(names, ' ') == 'tiles:ground tiles:marks tiles:faded tiles:hidden objects:things',"
-       "  table.concat(names, ' '))\n"
-       "local ground, marks, faded, hidden, things = table.unpack(m.layers)\n"
+       "assert(table.concat(names, ' ') == "
+       "  'tiles:ground tiles:marks tiles:faded tiles:hidden image:sign objects:things', table.concat(names, ' '))\n"
+       "local ground, marks, faded, hidden, sign, things = table.unpack(m.layers)\n"
+       // An image layer is a map of one tile, hanging from its top-left corner.
+       "assert(sign.file == 'resources/features.5.map' and sign.offset[1] == 56 and sign.offset[2] == 16)\n"
        "assert(ground.file == 'resources/features.1.map' and hidden.file == 'resources/features.4.map')\n"
        "assert(marks.group == 'deco' and marks.offset[1] == 8 and marks.offset[2] == 0)\n"
        "assert(marks.properties.layer == 3)\n"
@@ -180,6 +182,8 @@ TEST_F(TiledImport, TheBuiltMapDrawsFlipsOffsetsFadesAndAnimates) {
     EXPECT_TRUE(near(rgb_at(106, 114), Rgb{224, 224, 96}, 3)) << to_string(rgb_at(106, 114));
     EXPECT_PIXEL(101, 109, kYellow);
     EXPECT_PIXEL(128, 104, kYellow) << "the hidden layer draws nothing";
+    EXPECT_PIXEL(160, 120, kBlue) << "the image layer";
+    EXPECT_PIXEL(160, 126, kYellow) << "above the image layer";
     // The tile object, flipped: a sprite centred on the object's centre.
     EXPECT_PIXEL(150, 106, kGreen);
     EXPECT_PIXEL(154, 102, kBlue);

@@ -5,15 +5,16 @@
 --   local room = tiled.build(world, require("room"), {origin = {100, 40}})
 --
 -- It makes one game object per tile layer with a CDrawTilemap, in the map's
--- drawing order (later layers over earlier ones on the same camera layer),
--- a CStaticSprite for each image layer and tile object, the walls of the
+-- drawing order (later layers over earlier ones on the same camera layer;
+-- an image layer is a map of one tile), a CStaticSprite for each tile
+-- object (over the maps of its camera layer), the walls of the
 -- tiles whose `wall` property is set, and a path finder over the tiles
 -- whose `walk` property is set, and animates animated tiles. It returns a
 -- table:
 --
 --   layers      the module's layers in order, each with `go` and `draw`
---               (CDrawTilemap) and `map` (TileMap) for tile layers,
---               `go` for image layers
+--               (CDrawTilemap) and `map` (TileMap) for tile and image
+--               layers (no `draw` for hidden ones)
 --   layer       the same, by name
 --   logic       a TileMap of every tile layer's wall and walk bits, drawing
 --               nothing, in map pixels (its corner at the world's (0, 0))
@@ -83,7 +84,7 @@ function tiled.build(world, module, options)
     local layer = {}
     for k, v in pairs(source) do layer[k] = v end
     local camera_layer = (layer.properties and layer.properties.layer) or options.layer or 3
-    if layer.type == "tiles" then
+    if layer.file then  -- tile layers, and image layers as maps of one tile
       layer.map = factory:from_file(layer.file)
       layer.go = world:create_go()
       layer.go:pos(shifted(origin, layer.offset))
@@ -91,12 +92,6 @@ function tiled.build(world, module, options)
         layer.draw = layer.go:add_component("CDrawTilemap", {map = layer.map, layer = camera_layer})
       end
       if layer.animations then animate(world, layer.go, layer.map, module.atlas, layer.animations) end
-    elseif layer.type == "image" and layer.entry then
-      local c = {layer.pos[1] + layer.size[1] / 2, layer.pos[2] + layer.size[2] / 2}
-      if layer.visible then
-        layer.go = sprite(world, module.atlas, layer.entry, shifted(shifted(origin, layer.offset), c), 0,
-                          camera_layer)
-      end
     elseif layer.type == "objects" then
       for _, o in ipairs(layer.objects) do
         local object = {}

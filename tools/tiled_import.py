@@ -329,6 +329,11 @@ class Map:
             raise ImportError_("infinite maps are not read: give the map a fixed size in Tiled "
                                "(Map > Map Properties, untick Infinite)")
         d = self.doc
+        order = d.get("renderorder") or "right-down"
+        if order != "right-down":
+            # Only tiles larger than the grid show the difference.
+            print("tiled_import: %s: warning: render order %s is drawn right-down" % (path, order),
+                  file=sys.stderr)
         self.w, self.h = d.get("width"), d.get("height")
         self.tw, self.th = d.get("tilewidth"), d.get("tileheight")
         for value, what in ((self.w, "width"), (self.h, "height"), (self.tw, "tile width"),

@@ -443,9 +443,10 @@ TEST_F(SpriterImport, WhatItCannotImportIsRefusedByName) {
         std::string output;
         EXPECT_EQ(import(c.arguments + " bad.scml out.anim", &output), 1) << c.scml;
         EXPECT_NE(output.find(c.reason), std::string::npos) << output;
-        if (output.find("a.png") != std::string::npos)
+        if (output.find("a.png") != std::string::npos) {
             EXPECT_NE(output.find(dir.filename().string() + "/a.png"), std::string::npos)
                 << "read from the disk's root: " << output;
+        }
     }
 }
 

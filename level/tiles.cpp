@@ -361,8 +361,14 @@ BaseSprite_* TileMap::spritelist(BaseSprite_* list, float x0, float y0, float w,
     // Tile sprites are drawn by the axis-aligned builder, which reads
     // nothing past the size: the record stops there.
     const unsigned record = unsigned(offsetof(BaseSprite_, angle));
+    // Sprites are pushed to the front and drawn from the head, so the list
+    // is built in the reverse of the drawing order: the top row is drawn
+    // first and the bottom row last, each row from left to right. A tile
+    // taller or wider than the grid (it grows up and right from its cell)
+    // is then covered by the rows below it and the tiles to its right, as
+    // map editors draw such tiles.
     for (int r = r0; r < r1; ++r) {
-        for (int c = c0; c < c1; ++c) {
+        for (int c = c1 - 1; c >= c0; --c) {
             const TileSpec* spec = spec_at(r * width + c);
             if (!spec || !(spec->flags & TILE_DRAW) || !spec->entry) continue;
             auto* s = static_cast<BaseSprite_*>(renderer->alloc(record));

@@ -125,7 +125,8 @@ class TileMap : public Object {
 
     // Appends one sprite per drawn tile overlapping the view rectangle
     // (x0, y0, w, h), the map's origin at `origin`, positions relative to
-    // (x0, y0); returns the new head. Sprites come from the frame arena.
+    // (x0, y0); returns the new head. Drawn from the head, the tiles go top
+    // row first, each row left to right. Sprites come from the frame arena.
     BaseSprite_* spritelist(BaseSprite_* list, float x0, float y0, float w, float h,
                             const Vector_* origin) const;
     // Appends the map's wall segments: the four borders and every maximal

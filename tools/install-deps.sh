@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages the engine, its tests and its benchmarks need,
 # but only those that are missing, so a second run costs a few dpkg queries.
+# (tiled brings the map editor's examples and tmxrasterizer, which the Tiled
+# importer's tests draw the examples with and compare against.)
 set -eu
 
 PACKAGES="build-essential cmake pkg-config
@@ -8,7 +10,8 @@ libsdl2-dev libglew-dev liblua5.2-dev libbox2d-dev
 libvorbisidec-dev libogg-dev libstb-dev
 libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
 libx11-dev xvfb xauth libgl1-mesa-dri
-fonts-dejavu-core"
+fonts-dejavu-core
+tiled"
 
 missing=""
 for p in $PACKAGES; do

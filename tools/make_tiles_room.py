@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Draws the demo room's tileset picture and writes its map in the Tiled
-map editor's JSON format (demo/art/tiles_room/), which tools/tiled_import.py
-turns into demo/resources/tiles_room.map with its atlas. Both the art and the
-imported files are checked in; run tools/pack-demo-art.sh after changing
-this script.
+map editor's own format (demo/art/tiles_room/tiles_room.tmx): a floor
+layer, a wall layer above it (the lower niche is the upper one's tile
+flipped upside down) and an object layer placing the lamp and the
+creatures. tools/tiled_import.py turns it into demo/resources/room_map.lua
+with its tile maps and atlas. Both the art and the imported files are
+checked in; run tools/pack-demo-art.sh after changing this script.
 
     make_tiles_room.py <folder>
 """
-import json
 import os
 import sys
 
@@ -67,25 +68,73 @@ def main(folder):
         rows.append(bytes(row))
     write_png(os.path.join(folder, "tiles.png"), T * TILES, T, rows)
 
-    gid = {".": 1, ",": 2, "#": 3, "+": 4}
-    floor = [{"name": "walk", "type": "bool", "value": True}]
-    wall = [{"name": "wall", "type": "bool", "value": True}]
-    doc = {
-        "type": "map", "version": "1.10", "orientation": "orthogonal", "renderorder": "right-down",
-        "width": W, "height": H, "tilewidth": T, "tileheight": T, "infinite": False,
-        "layers": [{"type": "tilelayer", "name": "room", "width": W, "height": H, "x": 0, "y": 0,
-                    "opacity": 1, "visible": True, "id": 1,
-                    "data": [gid[c] for line in ROOM for c in line]}],
-        "tilesets": [{"firstgid": 1, "name": "room", "image": "tiles.png", "imagewidth": T * TILES,
-                      "imageheight": T, "tilewidth": T, "tileheight": T, "columns": TILES,
-                      "tilecount": TILES, "margin": 0, "spacing": 0,
-                      "tiles": [{"id": 0, "properties": floor}, {"id": 1, "properties": floor},
-                                {"id": 2, "properties": wall},
-                                {"id": 3, "properties": wall + [{"name": "flags", "type": "int",
-                                                                 "value": 256}]}]}],
-    }
-    with open(os.path.join(folder, "tiles_room.json"), "w") as f:
-        json.dump(doc, f, indent=1)
+    # Floor under every cell; walls on a layer of their own.
+    floor_gid = {".": 1, ",": 2}
+    wall_gid = {"#": 3, "+": 4}
+    flip_v = 0x40000000
+    floor = [[floor_gid.get(c, 1) for c in line] for line in ROOM]
+    walls = [[wall_gid.get(c, 0) for c in line] for line in ROOM]
+    # The bottom wall's niche is the top one's picture upside down.
+    walls[H - 1] = [g | flip_v if g == 4 else g for g in walls[H - 1]]
+
+    def csv(cells):
+        return ",\n".join(",".join(str(g) for g in row) for row in cells)
+
+    def point(oid, name, kind, tile_x, tile_y):
+        # Tiled's y runs down from the map's top edge.
+        return ('  <object id="%d" name="%s" type="%s" x="%d" y="%d">\n   <point/>\n  </object>\n'
+                % (oid, name, kind, tile_x * T + T // 2, tile_y * T + T // 2))
+
+    objects = "".join([
+        point(1, "lamp", "lamp", 10, 5),
+        point(2, "walker1", "walker", 1, 1),
+        point(3, "walker2", "walker", W - 2, 1),
+        point(4, "walker3", "walker", 1, H - 2),
+        point(5, "walker4", "walker", W - 2, H - 2),
+        point(6, "hunter", "hunter", W // 2, H // 2),
+    ])
+    tmx = f"""<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" tiledversion="1.8.2" orientation="orthogonal" renderorder="right-down" width="{W}" height="{H}" tilewidth="{T}" tileheight="{T}" infinite="0" nextlayerid="4" nextobjectid="7">
+ <tileset firstgid="1" name="room" tilewidth="{T}" tileheight="{T}" tilecount="{TILES}" columns="{TILES}">
+  <image source="tiles.png" width="{T * TILES}" height="{T}"/>
+  <tile id="0">
+   <properties>
+    <property name="walk" type="bool" value="true"/>
+   </properties>
+  </tile>
+  <tile id="1">
+   <properties>
+    <property name="walk" type="bool" value="true"/>
+   </properties>
+  </tile>
+  <tile id="2">
+   <properties>
+    <property name="wall" type="bool" value="true"/>
+   </properties>
+  </tile>
+  <tile id="3">
+   <properties>
+    <property name="flags" type="int" value="256"/>
+    <property name="wall" type="bool" value="true"/>
+   </properties>
+  </tile>
+ </tileset>
+ <layer id="1" name="floor" width="{W}" height="{H}">
+  <data encoding="csv">
+{csv(floor)}
+</data>
+ </layer>
+ <layer id="2" name="walls" width="{W}" height="{H}">
+  <data encoding="csv">
+{csv(walls)}
+</data>
+ </layer>
+ <objectgroup id="3" name="spawns">
+{objects} </objectgroup>
+</map>
+"""
+    with open(os.path.join(folder, "tiles_room.tmx"), "w") as f:
+        f.write(tmx)
 
 
 if __name__ == "__main__":

@@ -1,14 +1,34 @@
 #!/usr/bin/env python3
 """Converts a Spriter SCML file into the engine's skeletal animation file.
 
-    scml_import.py [--entity NAME] [--pack ATLAS] [--packer PATH] input.scml output
+    scml_import.py [--entity NAME] [--character-map NAME]... [--pack ATLAS]
+                   [--packer PATH] input.scml output
 
 Every animation of the entity (the first one, or the one named by --entity)
 becomes an animation of the output file. Images are named after their file
-without folder or ".png", which is how tools/atlas_packer names atlas
-entries; with --pack ATLAS the images the SCML file uses are packed into
+without folder or ".png"; when two files share that name (the same picture
+in two folders, as character maps use them), after their folder and file
+("heads_blue_face"), or "f<folder>_<file>" when that is longer than 31
+characters. With --pack ATLAS the images the SCML file uses are packed into
 "ATLAS.png" and "ATLAS.dat" with that packer (--packer names the executable;
-by default "atlas_packer" beside the build or on the PATH).
+by default "atlas_packer" beside the build or on the PATH); images Spriter
+packed into texture atlases of its own (TexturePacker JSON, named in the
+file's <atlas>) are cut out of them.
+
+File names are always read inside the SCML file's folder: a name starting
+with "/" starts there, and ".." never climbs above it.
+
+--character-map NAME applies one of the entity's character maps (skins):
+its images replace the ones they map, or hide them. Give it several times
+to apply several, in order.
+
+Points and boxes (the timelines of those kinds) are written to
+"output.lua", a Lua module of named positions for each animation:
+points[name] and boxes[name] hold one {time, x, y, angle} per mainline key
+(milliseconds; pixels and radians in the entity's space, y up, carried
+through their parent bones), boxes also {w, h} and their pivot. Sub-entities
+(timelines of kind "entity") are refused, naming the timeline; sounds,
+variables, tags and events are left out with a warning.
 
 The engine's file keys every timeline in step with the mainline: key i of
 each timeline holds that timeline's pose at the time of mainline key i. The
@@ -18,9 +38,9 @@ keys. Angles go from degrees to radians; positions stay in pixels, y up.
 """
 
 import argparse
+import json
 import math
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -28,6 +48,7 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 import packer_path
+from tiled_import import lua_value
 
 
 class ImportError_(Exception):
@@ -62,15 +83,77 @@ class Pose:
         self.spin = spin
 
 
+def inside(name):
+    """A file name as a path inside the SCML file's folder: a leading "/"
+    starts at that folder and ".." stops there."""
+    parts = []
+    for part in name.replace("\\", "/").split("/"):
+        if part in ("", "."):
+            continue
+        if part == "..":
+            if parts:
+                parts.pop()
+            continue
+        parts.append(part)
+    if not parts:
+        raise ImportError_("the file name %r names no file" % name)
+    return "/".join(parts)
+
+
 def read_files(root):
+    """(folder id, file id) -> <file> element, with `path` (inside the
+    SCML's folder) and `entry` (its unique atlas entry name) set."""
     files = {}
     for folder in root.findall("folder"):
         for f in folder.findall("file"):
+            if f.get("type") == "sound":
+                continue
             files[(inum(folder, "id", 0), inum(f, "id", 0))] = f
+    bases = {}
+    for key, f in files.items():
+        f.set("path", inside(f.get("name", "")))
+        bases.setdefault(entry_name(f.get("path")), []).append(key)
+    for base, keys in bases.items():
+        for key in keys:
+            name = base
+            if len(keys) > 1:
+                name = os.path.splitext(files[key].get("path"))[0].replace("/", "_")
+                if len(name.encode("utf-8")) > 31:
+                    name = "f%d_%d" % key
+            files[key].set("entry", name)
+    seen = {}
+    for key in sorted(files):
+        name = files[key].get("entry")
+        if name in seen:  # a folder-and-file name met another file's own
+            files[key].set("entry", "f%d_%d" % key)
+        seen[files[key].get("entry")] = key
     return files
 
 
-def read_timeline(timeline, files):
+def character_maps(entity, names):
+    """(folder, file) -> (folder, file) or None (hidden), from the entity's
+    character maps named, applied in order."""
+    mapping = {}
+    maps = {m.get("name"): m for m in entity.findall("character_map")}
+    for name in names:
+        if name not in maps:
+            raise ImportError_("entity %s has no character map %s (it has: %s)" %
+                               (entity.get("name"), name, ", ".join(sorted(maps)) or "none"))
+        for m in maps[name].findall("map"):
+            source = (inum(m, "folder", 0), inum(m, "file", 0))
+            if m.get("target_folder") is None or inum(m, "target_folder", -1) < 0:
+                target = None
+            else:
+                target = (inum(m, "target_folder", 0), inum(m, "target_file", 0))
+            # A later map of the image an earlier one swapped in follows it.
+            for k, v in list(mapping.items()):
+                if v == source:
+                    mapping[k] = target
+            mapping.setdefault(source, target)
+    return mapping
+
+
+def read_timeline(timeline, files, swaps):
     keys = []
     for key in timeline.findall("key"):
         time = inum(key, "time", 0)
@@ -83,12 +166,15 @@ def read_timeline(timeline, files):
         image = ""
         pivot_x, pivot_y = 0.0, 1.0
         if body.tag == "object" and body.get("file") is not None:
-            f = files.get((inum(body, "folder", 0), inum(body, "file", 0)))
-            if f is None:
+            ref = (inum(body, "folder", 0), inum(body, "file", 0))
+            ref = swaps.get(ref, ref)
+            f = files.get(ref) if ref else None
+            if ref and f is None:
                 raise ImportError_("timeline %s names a file that is not listed" % timeline.get("id"))
-            image = entry_name(f.get("name", ""))
-            pivot_x = fnum(f, "pivot_x", 0.0)
-            pivot_y = fnum(f, "pivot_y", 1.0)
+            image = f.get("entry") if f is not None else ""
+            if f is not None:
+                pivot_x = fnum(f, "pivot_x", 0.0)
+                pivot_y = fnum(f, "pivot_y", 1.0)
         pose = Pose(image, fnum(body, "x", 0.0), fnum(body, "y", 0.0), fnum(body, "angle", 0.0),
                     fnum(body, "scale_x", 1.0), fnum(body, "scale_y", 1.0),
                     fnum(body, "pivot_x", pivot_x), fnum(body, "pivot_y", pivot_y), spin)
@@ -157,22 +243,81 @@ def s16(v):
     return struct.pack(">h", v)
 
 
-def convert_animation(animation, files):
+def compose(parent, pose):
+    """A pose carried through its parent's (x, y, degrees, scale x, scale y)."""
+    px, py, pa, psx, psy = parent
+    x, y = pose.x * psx, pose.y * psy
+    a = math.radians(pa)
+    angle = pa + pose.angle if psx * psy >= 0 else pa - pose.angle
+    return (px + x * math.cos(a) - y * math.sin(a), py + x * math.sin(a) + y * math.cos(a), angle,
+            psx * pose.scale_x, psy * pose.scale_y)
+
+
+def named_positions(animation, timelines, kinds, keys, times, length, looping, info):
+    """Points and boxes at every mainline key, carried through their bones."""
+    points, boxes = {}, {}
+    for i, key in enumerate(keys):
+        bones = key.findall("bone_ref")
+        by_id = {inum(b, "id", n): b for n, b in enumerate(bones)}
+        cache = {}
+
+        def world(ref, depth=0):
+            parent = ref.get("parent")
+            if parent is None or depth > len(bones):
+                base = (0.0, 0.0, 0.0, 1.0, 1.0)
+            else:
+                bone = by_id.get(int(parent))
+                if bone is None:
+                    raise ImportError_("animation %s: a reference's parent bone %s is not in its key"
+                                       % (animation.get("name"), parent))
+                bid = int(parent)
+                if bid not in cache:
+                    cache[bid] = world(bone, depth + 1)
+                base = cache[bid]
+            return compose(base, sample(timelines[inum(ref, "timeline", -1)], times[i], length, looping))
+
+        for ref in key.findall("object_ref"):
+            tid = inum(ref, "timeline", -1)
+            kind, tname = kinds.get(tid, ("sprite", ""))
+            if kind not in ("point", "box"):
+                continue
+            x, y, angle, sx, sy = world(ref)
+            at = {"time": times[i], "x": round(x, 3), "y": round(y, 3), "angle": round(math.radians(angle), 5)}
+            if kind == "point":
+                points.setdefault(tname, []).append(at)
+            else:
+                box = boxes.setdefault(tname, {"w": info.get(tname, (0, 0))[0] * abs(sx),
+                                               "h": info.get(tname, (0, 0))[1] * abs(sy), "keys": []})
+                box["keys"].append(at)
+    return points, boxes
+
+
+def convert_animation(animation, files, swaps, info):
     name = animation.get("name", "")
     length = inum(animation, "length", 0)
     looping = animation.get("looping", "true").lower() != "false"
     timelines = {}
+    kinds = {}
     order = []
     for tl in animation.findall("timeline"):
         tid = inum(tl, "id", len(order))
-        timelines[tid] = read_timeline(tl, files)
+        kind = tl.get("object_type", "sprite")
+        if kind == "entity":
+            raise ImportError_("animation %s: timeline %s is a sub-entity (an entity inside the entity), "
+                               "which is not imported" % (name, tl.get("name", tid)))
+        kinds[tid] = (kind, tl.get("name", "timeline%d" % tid))
+        timelines[tid] = read_timeline(tl, files, swaps)
         order.append(tid)
     index_of = {tid: i for i, tid in enumerate(order)}
+    for tag in ("soundline", "eventline", "varline", "meta", "gline"):
+        if animation.find(tag) is not None:
+            print("scml_import: warning: animation %s: its %ss are left out" % (name, tag), file=sys.stderr)
 
     mainline = animation.find("mainline")
     keys = [] if mainline is None else mainline.findall("key")
     keys.sort(key=lambda k: inum(k, "time", 0))
     times = [inum(k, "time", 0) for k in keys]
+    positions = named_positions(animation, timelines, kinds, keys, times, length, looping, info)
 
     out = bytearray()
     out += name32(name, "animation")
@@ -209,10 +354,10 @@ def convert_animation(animation, files):
             for v in (math.radians(p.angle), p.pivot_x, p.pivot_y, p.scale_x, p.scale_y, p.x, p.y):
                 out += fixed(v)
             out += s16(max(-1, min(1, p.spin)))
-    return bytes(out)
+    return bytes(out), positions
 
 
-def convert(scml_path, entity_name=None):
+def convert(scml_path, entity_name=None, character_map_names=()):
     root = ET.parse(scml_path).getroot()
     files = read_files(root)
     entities = root.findall("entity")
@@ -220,12 +365,21 @@ def convert(scml_path, entity_name=None):
         entities = [e for e in entities if e.get("name") == entity_name]
     if not entities:
         raise ImportError_("no entity%s in the file" % ("" if entity_name is None else " named " + entity_name))
-    animations = entities[0].findall("animation")
+    entity = entities[0]
+    swaps = character_maps(entity, character_map_names)
+    info = {o.get("name"): (fnum(o, "w", 0.0), fnum(o, "h", 0.0)) for o in entity.findall("obj_info")
+            if o.get("type") == "box"}
+    animations = entity.findall("animation")
     out = bytearray(u16(len(animations), "animation count"))
+    positions = {}
     for a in animations:
-        out += convert_animation(a, files)
-    used = sorted({f.get("name") for f in files.values() if f.get("name")})
-    return bytes(out), used
+        data, (points, boxes) = convert_animation(a, files, swaps, info)
+        out += data
+        if points or boxes:
+            positions[a.get("name", "")] = {"points": points, "boxes": boxes}
+    # Every picture the file lists: a character map may swap any in.
+    used = [files[k] for k in sorted(files)]
+    return bytes(out), used, positions
 
 
 def find_packer(given):
@@ -235,16 +389,64 @@ def find_packer(given):
     return packer
 
 
+def spriter_atlases(root, folder):
+    """Picture path (inside the folder) -> (sheet path, frame record), from
+    the TexturePacker JSON atlases the SCML file names."""
+    frames = {}
+    for atlas in root.findall("atlas"):
+        for i in atlas.findall("i"):
+            path = os.path.join(folder, inside(i.get("name", "")))
+            with open(path) as f:
+                doc = json.load(f)
+            sheet = os.path.join(os.path.dirname(path), inside(doc.get("meta", {}).get("image", "")))
+            records = doc.get("frames", {})
+            if isinstance(records, list):  # TexturePacker's "array" form
+                records = {r.get("filename"): r for r in records}
+            for name, record in records.items():
+                frames[inside(name)] = (sheet, record)
+    return frames
+
+
 def pack(scml_path, images, atlas, packer):
     folder = os.path.dirname(os.path.abspath(scml_path))
+    root = ET.parse(scml_path).getroot()
+    sheets = spriter_atlases(root, folder)
+    lines = []
+    for f in images:
+        path = f.get("path")
+        if path in sheets:
+            sheet, r = sheets[path]
+            # The frame's size is the picture's; a rotated one lies in the
+            # sheet turned a quarter clockwise, its sides swapped.
+            fr = r["frame"]
+            w, h = fr["w"], fr["h"]
+            sheet_w, sheet_h = (h, w) if r.get("rotated") else (w, h)
+            line = [f.get("entry"), sheet, "rect=%d,%d,%d,%d" % (fr["x"], fr["y"], sheet_w, sheet_h)]
+            if r.get("rotated"):
+                line.append("flip=dv")
+            if r.get("trimmed"):
+                src, size = r["spriteSourceSize"], r["sourceSize"]
+                left, top = src["x"], src["y"]
+                right, bottom = size["w"] - left - w, size["h"] - top - h
+                line.append("pad=%d,%d,%d,%d" % (left, bottom, right, top))
+            lines.append("\t".join(line))
+        else:
+            lines.append("%s\t%s" % (f.get("entry"), os.path.join(folder, path)))
     with tempfile.TemporaryDirectory() as tmp:
-        for image in images:
-            source = os.path.join(folder, image)
-            target = os.path.join(tmp, os.path.basename(image))
-            if os.path.exists(target):
-                raise ImportError_("two images are named %s" % os.path.basename(image))
-            shutil.copyfile(source, target)
-        subprocess.run([packer, tmp, atlas], check=True)
+        listing = os.path.join(tmp, "entries.txt")
+        with open(listing, "w") as out:
+            out.write("\n".join(lines) + "\n")
+        result = subprocess.run([packer, "--list", listing, atlas], capture_output=True, text=True)
+        if result.returncode != 0:
+            raise ImportError_("the atlas packer failed: " + result.stderr.strip())
+
+
+def write_positions(path, scml_path, positions):
+    with open(path, "w") as f:
+        f.write("-- Points and boxes of %s's animations, written by tools/scml_import.py:\n"
+                "-- one {time, x, y, angle} per mainline key, pixels and radians in the\n"
+                "-- entity's space, y up.\n" % os.path.basename(scml_path))
+        f.write("return " + lua_value(positions, "") + "\n")
 
 
 def main(argv):
@@ -252,18 +454,21 @@ def main(argv):
     parser.add_argument("input")
     parser.add_argument("output")
     parser.add_argument("--entity")
+    parser.add_argument("--character-map", action="append", default=[], metavar="NAME")
     parser.add_argument("--pack", metavar="ATLAS")
     parser.add_argument("--packer")
     args = parser.parse_args(argv)
     try:
-        data, images = convert(args.input, args.entity)
+        data, images, positions = convert(args.input, args.entity, args.character_map)
         if args.pack:
             pack(args.input, images, args.pack, find_packer(args.packer))
-    except (ImportError_, ET.ParseError, OSError, subprocess.CalledProcessError, ValueError) as e:
+        with open(args.output, "wb") as f:
+            f.write(data)
+        if positions:
+            write_positions(os.path.splitext(args.output)[0] + ".lua", args.input, positions)
+    except (ImportError_, ET.ParseError, OSError, subprocess.CalledProcessError, ValueError, KeyError) as e:
         print("scml_import: %s: %s" % (args.input, e), file=sys.stderr)
         return 1
-    with open(args.output, "wb") as f:
-        f.write(data)
     return 0
 
 

@@ -1,4 +1,5 @@
--- Creatures in the tile room (resources/tiles_room.lua): four walkers that
+-- Creatures in the tile room (resources/tiles_room.lua), where the room's
+-- Tiled map places them (its "walker" and "hunter" objects): walkers that
 -- find a path over the room's walk bits to the point the player clicks and
 -- follow it (FollowPathBrain), turning green when they have come to rest at
 -- its end; and a hunter that pursues the player's ship (PursuitBrain) while
@@ -87,9 +88,18 @@ function creatures.add(room, player)
   camera:world2camera(view)
   add_walls(cw)
 
-  local right, top = map:width_IT() - 2, map:height_IT() - 2
-  for _, corner in ipairs({{1, 1}, {right, 1}, {1, top}, {right, top}}) do
-    local tile = floor_near(corner)
+  -- The map's object layer places the creatures: points of type "walker"
+  -- and "hunter" (world pixels, the room's origin added).
+  local function tile_of(object)
+    return map:vector_tileposition({object.pos[1] - origin[1], object.pos[2] - origin[2]})
+  end
+  local hunter_at = {math.floor(map:width_IT() / 2), math.floor(map:height_IT() / 2)}
+  for _, object in ipairs(room.spawns) do
+    if object.type == "hunter" then hunter_at = tile_of(object) end
+  end
+  for _, object in ipairs(room.spawns) do
+    if object.type ~= "walker" then goto next end
+    local tile = floor_near(tile_of(object))
     local brain = game:create_object("FollowPathBrain")
     brain:params({force_max = 15, speed_max = 90})
     brain:max_offset(6)
@@ -101,6 +111,7 @@ function creatures.add(room, player)
         if g:has_message(AT_PATH_END) then look:color(GREEN) end
       end
     end)})
+    ::next::
   end
 
   -- The hunter's quarry: a body without a shape that stands for the ship
@@ -120,7 +131,7 @@ function creatures.add(room, player)
   local hunt = game:create_object("PursuitBrain")
   hunt:params({force_max = 12, speed_max = 70})
   hunt:tgt(quarry)
-  creature(cw, floor_near({math.floor(map:width_IT() / 2), math.floor(map:height_IT() / 2)}), RED, hunt)
+  creature(cw, floor_near(hunter_at), RED, hunt)
 end
 
 -- Send every walker along a path to `point` (screen pixels); a point

@@ -1,14 +1,17 @@
 -- The tile room, lower right: a map drawn in the Tiled map editor
--- (demo/art/tiles_room/, made by tools/make_tiles_room.py) and imported
--- with tools/tiled_import.py into resources/tiles_room.map and its atlas.
--- It lives in a world of its own, dimmed, with a lamp that follows the
--- player's ship: the lamp's place in the room is the ship's place on the
--- screen, scaled down, and it waits where it is while that place is in a
--- wall. The lamp's light is cast from the map's walls each frame, so the
--- walls throw shadows.
+-- (demo/art/tiles_room/tiles_room.tmx, made by tools/make_tiles_room.py)
+-- with a floor layer, a wall layer and an object layer placing the lamp and
+-- the creatures, imported with tools/tiled_import.py into the module
+-- resources/room_map.lua and the files it names, and built by the engine's
+-- `tiled` module. It lives in a world of its own, dimmed, with a lamp that
+-- starts where the map puts it and then follows the player's ship: the
+-- lamp's place in the room is the ship's place on the screen, scaled down,
+-- and it waits where it is while that place is in a wall. The lamp's light
+-- is cast from the map's walls each frame, so the walls throw shadows.
 --
--- room.map, room.walls, room.origin and room.world are there for others to
--- build on (creatures walking the floor, path finding over the walk bits).
+-- room.map (the walls and walk bits of both layers), room.walls,
+-- room.spawns (the map's objects), room.origin and room.world are there for
+-- others to build on (creatures walking the floor, path finding).
 local room = {origin = {720, 20}}
 
 local TILES, DARK, LIGHT, LAMP = 1, 2, 4, 5
@@ -18,21 +21,18 @@ function room.add(player)
   local rw = game:create_world()
   rw:gravity({0, 0})
   room.world = rw
-  local map = game:create_object("TileMapFactory"):from_file("resources/tiles_room.map")
+  local built = require("tiled").build(rw, require("room_map"), {origin = room.origin, layer = TILES})
+  local map = built.logic
   room.map = map
+  room.spawns = built.objects
   local w = map:width_IT() * map:tile_width_IP()
   local h = map:height_IT() * map:tile_height_IP()
   local ox, oy = room.origin[1], room.origin[2]
-
-  local floor = rw:create_go()
-  floor:pos(room.origin)
-  floor:add_component("CDrawTilemap", {map = map, layer = TILES})
   local shade = rw:create_go()
   shade:pos({ox + w / 2, oy + h / 2})
   shade:add_component("CTestDisplay", {w = w, h = h, color = {0.02, 0.02, 0.08, 0.6}, layer = DARK})
 
-  local walls = game:create_object("Walls")
-  map:get_walls(walls)
+  local walls = built.walls
   room.walls = walls
 
   local light = game:create_object("LightCaster")
@@ -47,7 +47,9 @@ function room.add(player)
   local bulb = rw:create_go()
   bulb:add_component("CTestDisplay", {w = 6, h = 6, color = {1, 0.95, 0.6, 1}, layer = LAMP})
 
-  local at = {w / 2 + 8, h / 2 + 8}  -- a floor tile's centre
+  -- Where the map's lamp object stands, in map pixels.
+  local start = built.named.lamp.pos
+  local at = {start[1] - ox, start[2] - oy}
   lamp:add_component("CScripted", {update_thread = coroutine.create(function()
     while true do
       local p = player:pos()

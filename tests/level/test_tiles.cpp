@@ -116,7 +116,7 @@ TEST(TileSprites, ViewRectangleSelectsTilesAndPlacesThemRelativeToIt) {
         float x0, y0, w, h;
         const Vector_* origin;
         int count;
-        int head_x, head_y;  // the last tile visited heads the list
+        int head_x, head_y;  // the first tile drawn heads the list
     } cases[] = {
         {"covering the map: every drawn tile", 0, 0, 48, 32, &origin, 4, 16, 16},
         {"left of the map", -100, 0, 50, 32, &origin, 0, 0, 0},
@@ -137,6 +137,25 @@ TEST(TileSprites, ViewRectangleSelectsTilesAndPlacesThemRelativeToIt) {
             EXPECT_EQ(list->w, 16) << c.name;
         }
     }
+    m->release();
+}
+
+TEST(TileSprites, DrawOrderIsTopRowFirstEachRowLeftToRight) {
+    // Tiles larger than the grid overlap their neighbours: the one to the
+    // right and the row below must be drawn later, over them.
+    install_inline_renderer();
+    FrameScope frame;
+    TileMap* m = map_from_rows({"..", ".."}, 16, 16);
+    static ImageResource_ image{};
+    SpriteAtlas_ atlas{&image, 0, nullptr};
+    SpriteAtlasEntry_ entry{&atlas, 24, 24, 0, 1, 1, 0, "big"};
+    m->specs[0].entry = &entry;
+    const Vector_ origin{0, 0};
+    std::vector<std::pair<int, int>> drawn;
+    for (BaseSprite_* s = m->spritelist(nullptr, 0, 0, 32, 32, &origin); s; s = s->next)
+        drawn.emplace_back(s->x, s->y);
+    const std::vector<std::pair<int, int>> want = {{0, 16}, {16, 16}, {0, 0}, {16, 0}};
+    EXPECT_EQ(drawn, want);
     m->release();
 }
 

@@ -200,6 +200,25 @@ TEST(AtlasPacker, RefusesWhatCannotBecomeAnAtlas) {
     EXPECT_EQ(run_packer("'" + dir + "' '" + out + "'", &output), 1);
     EXPECT_THAT(output, HasSubstr("cannot decode"));
 
+    // An entry list: each line must cut a picture it can read, the way it can.
+    write_source(dir, 0, {"square", 4, 4});
+    const std::string square = "a\t" + dir + "/square.png";
+    struct {
+        std::string line;
+        const char* reason;
+    } lists[] = {
+        {square + "\tspin=3", "cannot read option \"spin=3\""},
+        {square + "\trect=2,2,4,4", "is not inside"},
+        {square + "\tflip=x", "cannot read option \"flip=x\""},
+        {square + "\n" + square + "\tflip=h", "entry a is named twice"},
+        {"a", "a line is a name and a picture's path"},
+    };
+    for (const auto& l : lists) {
+        std::ofstream(dir + "/list.txt") << l.line << "\n";
+        EXPECT_EQ(run_packer("--list '" + dir + "/list.txt' '" + out + "'", &output), 1) << l.line;
+        EXPECT_THAT(output, HasSubstr(l.reason));
+    }
+
     EXPECT_EQ(run_packer("'" + dir + "'", &output), 2) << "usage";
     EXPECT_THAT(output, HasSubstr("usage: atlas_packer"));
     EXPECT_FALSE(fs::exists(out + ".dat")) << "nothing written on a refusal";

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 #include <cstdio>
 
 #include "core/renderer.h"
@@ -108,6 +109,14 @@ inline Rgba gl_read_pixel(int x, int y) {
     unsigned char p[4] = {0, 0, 0, 0};
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2], p[3]};
+}
+
+// The w x h pixels from (x, y) up and right: RGBA rows, the bottom row first.
+inline std::vector<unsigned char> gl_read_region(int x, int y, int w, int h) {
+    std::vector<unsigned char> pixels(size_t(w) * size_t(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
 }
 
 // The same without alpha.

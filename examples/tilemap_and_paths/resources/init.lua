@@ -4,11 +4,15 @@
 -- tile under the pointer and flies along it; the way is drawn as a line.
 -- A click on a wall is ignored.
 --
--- The room was drawn in the Tiled map editor (map/room.json, its tileset
--- map/tiles.png) and converted into the engine's tile map and atlas with
---   python3 ../../tools/tiled_import.py --atlas-name resources/room_tiles \
---       map/room.json resources/room.map resources/room_tiles
--- Each Tiled tile's properties became flag bits: "wall" is 1, "walk" is 4.
+-- The room was drawn in the Tiled map editor (map/room.tmx, its tileset
+-- map/tiles.png): a floor layer, a wall layer (where floor lies below a
+-- wall, its lit edge is the top edge's tile flipped upside down), a layer
+-- of animated torches and an object layer naming the ship's start and its
+-- first goal. It was imported with
+--   python3 ../../tools/tiled_import.py map/room.tmx resources/room
+-- into resources/room.lua, which describes the map, and the tile maps and
+-- atlas it names. Each Tiled tile's properties became flag bits: "wall" is
+-- 1, "walk" is 4; resources/room.map holds those of every layer.
 local WALK = 4
 local ARRIVED = 4  -- the message kind a FollowPathBrain sends at the end of its path
 
@@ -41,12 +45,12 @@ end
 function game_init()
   world:gravity({0, 0})  -- the room is seen from above: nothing falls
 
-  -- The map, drawn with its bottom-left corner at its game object's
-  -- position. Path finding puts the map's corner at the world's (0, 0),
-  -- so the map stays there too.
-  map = game:create_object("TileMapFactory"):from_file("resources/room.map")
-  world:create_go():add_component("CDrawTilemap", {map = map, layer = 0})
-  finder = game:create_object("TileMapPathfinder")
+  -- The map in one call: each tile layer drawn in order on camera layer
+  -- 0, the torches animated, and `room.logic` (the walls and walk bits of
+  -- all layers) with a path finder over it. Path finding puts the map's
+  -- corner at the world's (0, 0), so the map is built there too.
+  local room = require("tiled").build(world, require("room"), {layer = 0})
+  map, finder = room.logic, room.finder
 
   -- The way ahead: a mesh drawn as a line strip (mesh type 2). Camera
   -- layers go from 0, drawn first, to 6: the tiles are on 0, the line on
@@ -58,7 +62,7 @@ function game_init()
   -- The ship: a dynamic body with a round shape (so it has mass for the
   -- brain's forces to move), a picture, and a brain that steers it.
   ship = world:create_go()
-  ship:pos({80, 80})
+  ship:pos(room.named["start"].pos)  -- where the map's object layer puts it
   ship:add_component("CSensor", {fixture = {type = "circle", radius = 12, density = 1}})
   ship:body_type(2)
   ship:add_component("CStaticSprite", {entry = game:atlas_entry("resources/sprites", "ship"), layer = 2})
@@ -89,5 +93,5 @@ function game_init()
   game:set_keybinding("K_MOUSE1", function(v)
     if v > 0 then go_to(mouse) end
   end)
-  go_to({1190, 656})  -- a first trip, to the far corner
+  go_to(room.named["first goal"].pos)  -- a first trip, to the map's goal
 end

@@ -1,0 +1,93 @@
+-- The Tiled map room.tmx, written by tools/tiled_import.py: edit the map and
+-- import it again rather than editing this file. Positions are map pixels
+-- from the bottom-left corner, y up. Build it with require("tiled").build.
+return {
+  source = "room.tmx",
+  width = 40,
+  height = 22,
+  tile_width = 32,
+  tile_height = 32,
+  atlas = "resources/room",
+  logic = "resources/room.map",
+  properties = {},
+  layers = {
+    {
+      type = "tiles",
+      name = "floor",
+      visible = true,
+      opacity = 1,
+      offset = {0, 0},
+      properties = {},
+      file = "resources/room.1.map",
+    },
+    {
+      type = "tiles",
+      name = "walls",
+      visible = true,
+      opacity = 1,
+      offset = {0, 0},
+      properties = {},
+      file = "resources/room.2.map",
+    },
+    {
+      type = "tiles",
+      name = "torches",
+      visible = true,
+      opacity = 1,
+      offset = {0, 0},
+      properties = {},
+      file = "resources/room.3.map",
+      animations = {
+        {
+          spec = 1,
+          flags = 2,
+          frames = {
+            {"t5", 180},
+            {"t6", 180},
+          },
+        },
+      },
+    },
+    {
+      type = "objects",
+      name = "places",
+      visible = true,
+      opacity = 1,
+      offset = {0, 0},
+      properties = {},
+      objects = {
+        {
+          id = 1,
+          name = "start",
+          type = "",
+          pos = {80, 80},
+          size = {0, 0},
+          rotation = 0,
+          angle = 0,
+          properties = {},
+          centre = {80, 80},
+          shape = "point",
+        },
+        {
+          id = 2,
+          name = "first goal",
+          type = "",
+          pos = {1200, 656},
+          size = {0, 0},
+          rotation = 0,
+          angle = 0,
+          properties = {},
+          centre = {1200, 656},
+          shape = "point",
+        },
+      },
+      draworder = "topdown",
+    },
+  },
+  tiles = {
+    [1] = {properties = {walk = true}, type = ""},
+    [2] = {properties = {walk = true}, type = ""},
+    [3] = {properties = {wall = true}, type = ""},
+    [4] = {properties = {wall = true}, type = ""},
+  },
+}

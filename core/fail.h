@@ -1,6 +1,7 @@
 // The one fatal exit of the engine. The message goes to standard error first,
 // so the reason survives where nobody sees the message box (CI, logs, a
-// headless run), then to an SDL message box titled "fail-exit"; the process
+// headless run), then to the error screen the executable installs (once a
+// window exists), else to an SDL message box titled "fail-exit"; the process
 // exits with status 1.
 #pragma once
 

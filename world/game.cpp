@@ -496,7 +496,7 @@ ZCLASS_OWN_FACTORY(Game, Object,
                   "Statistics keys). The overlay F3 shows lists the same numbers.")
     ZMETHOD_NAMED("show_stats", script_show_stats, Raw,
                   "(on?: boolean) -> boolean Shows (true) or hides (false) the statistics overlay "
-                  "in the window's top-left corner; returns whether it was shown. F3 toggles it too.")
+                  "in the window's top-right corner; returns whether it was shown. F3 toggles it too.")
     ZMETHOD_NAMED("screenshot", script_screenshot, Raw,
                   "(path: string) Writes the window as a PNG file at `path` once this frame has "
                   "been drawn (with the overlay when it is shown). Errors at once when the path "

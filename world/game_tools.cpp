@@ -137,9 +137,11 @@ void draw_overlay(void* renderer_arg) {
             widest = column;
         }
     }
+    // The top-right corner: games keep their own lines at the top left.
     const float cw = float(debug_text_cell_width()), ch = float(debug_text_cell_height());
-    debug_text_panel(4, 4, cw * float(widest) + 12, ch * float(lines) + 8, Color{0, 0, 0, 0.7f});
-    debug_text_draw(overlay_text, 10, 8, 1.0f, Color{0.6f, 1.0f, 0.6f, 1.0f});
+    const float panel_w = cw * float(widest) + 12, left = float(r->width) - 4 - panel_w;
+    debug_text_panel(left, 4, panel_w, ch * float(lines) + 8, Color{0, 0, 0, 0.7f});
+    debug_text_draw(overlay_text, left + 6, 8, 1.0f, Color{0.6f, 1.0f, 0.6f, 1.0f});
 }
 
 void format_overlay() {

@@ -331,7 +331,7 @@ TEST(GameTools, StatsScreenshotsSaveFolderAndRandomSeed) {
             << out;
         EXPECT_EQ(slurp(save / "high_score.txt"), "1234\n");
 
-        // The overlay's dark panel in the top-left corner, over the game's
+        // The overlay's dark panel in the top-right corner, over the game's
         // background, and the green squares in the middle in both pictures.
         for (const char* name : {"plain.png", "shot.png"}) {
             int w = 0, h = 0, n = 0;
@@ -341,7 +341,7 @@ TEST(GameTools, StatsScreenshotsSaveFolderAndRandomSeed) {
             EXPECT_EQ(h, 720);
             const unsigned char* middle = pixels + (360 * 1280 + 640) * 3;
             EXPECT_EQ(std::vector<int>(middle, middle + 3), (std::vector<int>{0, 255, 0})) << name;
-            const unsigned char* corner = pixels + (10 * 1280 + 180) * 3;
+            const unsigned char* corner = pixels + (10 * 1280 + 1270) * 3;
             const bool dark = corner[0] < 100 && corner[1] < 100 && corner[2] < 100;
             EXPECT_EQ(dark, std::string(name) == "shot.png") << name;
             stbi_image_free(pixels);

@@ -24,6 +24,7 @@ namespace {
 char** restart_argv = nullptr;
 const char* restart_dir = nullptr;
 GameWatch* screen_watch = nullptr;
+SDL_threadID main_thread = 0;  // the one that owns the window and its GL context
 
 const char kHeading[] = "The game stopped with an error.";
 const char kKeys[] = "Escape: quit    Ctrl+C: copy this text    R: restart the game";
@@ -68,6 +69,8 @@ std::string wrap(const std::string& text, size_t columns) {
 }
 
 void show(const char* message) {
+    // A failure on another thread (the audio device's) cannot draw: the box.
+    if (SDL_ThreadID() != main_thread) return;
     SDLRenderer* renderer = dynamic_cast<SDLRenderer*>(ZINDER ? ZINDER->renderer : nullptr);
     // No window yet: the message box, as for any failure before the game runs.
     if (!renderer || !renderer->window || !SDL_GL_GetCurrentContext()) return;
@@ -136,5 +139,6 @@ void error_screen_install(char** argv, const char* start_dir, GameWatch* watch) 
     restart_argv = argv;
     restart_dir = start_dir;
     screen_watch = watch;
+    main_thread = SDL_ThreadID();
     fail_exit_set_screen(show);
 }

@@ -7,6 +7,8 @@
 //
 //   zinder [GAME_FOLDER]    runs the game in GAME_FOLDER (default: here)
 //   zinder --frames N ...   the same, quitting after N frames
+//   zinder --watch ...      the same, starting the game again when a file changes
+//   zinder --stats ...      the same, with the statistics overlay shown
 //   zinder --help | --version
 //   zinder --api | --lua-definitions DIR
 #include <SDL.h>
@@ -20,6 +22,9 @@
 #include <string>
 #include <system_error>
 
+#include "app/error_screen.h"
+#include "app/reload.h"
+#include "app/watch.h"
 #include "core/gamelogic.h"
 #include "core/renderer.h"
 #include "core/seam.h"
@@ -43,6 +48,8 @@ namespace {
 namespace fs = std::filesystem;
 
 long frame_limit = -1;  // --frames N; negative: until the window is closed
+bool watch_folder = false;  // --watch
+bool show_stats = false;    // --stats
 
 void print_help(FILE* out, const char* engine_dir) {
     fprintf(out,
@@ -64,6 +71,9 @@ void print_help(FILE* out, const char* engine_dir) {
             "                 classes and globals into DIR and exit\n"
             "      --frames N run the game for N frames, then quit as when its window\n"
             "                 is closed (status 0): for a game's own checks and CI\n"
+            "      --watch    start the game again, in the same window, when one of its\n"
+            "                 scripts changes; a changed picture replaces its texture\n"
+            "      --stats    show the statistics overlay from the start (F3 toggles it)\n"
             "\n"
             "Engine resource folder: %s\n",
             engine_dir ? engine_dir : "(none found)");
@@ -138,6 +148,14 @@ int read_command_line(int argc, char** argv, const std::string& engine_dir) {
             frame_limit = frames;
             continue;
         }
+        if (strcmp(arg, "--watch") == 0) {
+            watch_folder = true;
+            continue;
+        }
+        if (strcmp(arg, "--stats") == 0) {
+            show_stats = true;
+            continue;
+        }
         if (arg[0] == '-') {
             fprintf(stderr, "zinder: unknown option '%s'\nTry 'zinder --help'.\n", arg);
             return 2;
@@ -160,9 +178,16 @@ int read_command_line(int argc, char** argv, const std::string& engine_dir) {
 
 int main(int argc, char** argv) {
     const std::string engine_dir = find_engine_resources();
+    // The error screen's restart runs the same command line from here.
+    std::error_code cwd_error;
+    static const std::string start_dir = fs::current_path(cwd_error).string();
     int status = read_command_line(argc, argv, engine_dir);
     if (status >= 0) return status;
     if (!engine_dir.empty()) set_engine_resource_dir(engine_dir.c_str());
+    static GameWatch watch;
+    const bool watching = watch_folder && watch.start();
+    error_screen_install(argv, start_dir.c_str(), watching ? &watch : nullptr);
+    stats_overlay_show(show_stats);
 
     Zinder* engine = lib_init(argc, argv);
     // Which allocator the script state uses (mimalloc when its library is
@@ -179,19 +204,26 @@ int main(int argc, char** argv) {
 
     // The game logic builds the Game (which runs the start-up script),
     // updates it once per frame and stops after the event pump saw a quit.
-    static EngineHooks hooks;
+    static ReloadingHooks hooks(watching ? &watch : nullptr);
     seam_install<GameHooks>(&hooks);
     static EngineAudio audio;
     seam_install<GameAudio>(&audio);
     // Skeletal-animation files for the game's entity cache.
     spriter_install_loader();
+    hooks.install_cache();
 
     // Window, GL context and GL state, on this thread: the non-threaded
     // renderer is never started as a thread.
     engine->renderer->initialize();
     // The audio device; without one the game runs silent.
     engine->audio->initialize();
-    engine->logic->run();
+    // A reload (--watch) ends the loop; the game is built again and the
+    // loop goes on in the same window.
+    for (;;) {
+        logic->run();
+        if (!hooks.reload_pending()) break;
+        hooks.reload(logic);
+    }
     // The engine, its window and its tasks live until the process ends; the
     // audio device stops first, so the mixer never runs while the process
     // destroys what it reads.

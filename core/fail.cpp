@@ -7,8 +7,11 @@
 #include <cstdlib>
 
 static bool g_quiet = false;
+static FatalScreen g_screen = nullptr;
+static bool g_in_screen = false;
 
 void fail_exit_set_quiet(bool quiet) { g_quiet = quiet; }
+void fail_exit_set_screen(FatalScreen screen) { g_screen = screen; }
 
 void fail_exit(const char* format, ...) {
     char buffer[1024];
@@ -28,6 +31,10 @@ void fail_exit(const char* format, ...) {
     // once or, under some drivers, wait for a click that never comes.
     const char* no_box = getenv("ZINDER_NO_MESSAGE_BOX");
     if (!g_quiet && !(no_box && *no_box)) {
+        if (g_screen && !g_in_screen) {
+            g_in_screen = true;
+            g_screen(buffer);
+        }
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "fail-exit", buffer, nullptr);
     }
     exit(1);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/frame_stats.h"
 #include "core/renderer.h"
 #include "core/seam.h"
 #include "core/utils.h"
@@ -24,16 +25,20 @@ float DefaultGameLogic::clamp_elapsed(float elapsed) {
 }
 
 void DefaultGameLogic::initializer() {
-    char package_path[1024];
     if (const char* dir = engine_resource_dir())
-        snprintf(package_path, sizeof(package_path), "%s;%s/?.lua", kPackagePath, dir);
+        snprintf(package_path_, sizeof(package_path_), "%s;%s/?.lua", kPackagePath, dir);
     else
-        snprintf(package_path, sizeof(package_path), "%s", kPackagePath);
-    GameHooks& hooks = seam<GameHooks>();
+        snprintf(package_path_, sizeof(package_path_), "%s", kPackagePath);
+    engine->renderer->await_initialization();
+    rebuild_game();
+}
+
+void DefaultGameLogic::rebuild_game() {
     Renderer* renderer = engine->renderer;
-    renderer->await_initialization();
+    GameHooks& hooks = seam<GameHooks>();
     renderer->begin_frame();
-    hooks.create_game(package_path);
+    hooks.destroy_game();
+    hooks.create_game(package_path_);
     renderer->end_frame();
     last_time = static_cast<float>(static_cast<int>(renderer->time_millis()));
 }
@@ -51,9 +56,13 @@ bool DefaultGameLogic::step() {
     if (frame_limit >= 0 && frames_run >= frame_limit) return false;
     ++frames_run;
 
+    frame_stats_frame_start();
     renderer->begin_frame();
     hooks.update_game(static_cast<long>(elapsed));
+    frame_stats_update_done();
+    hooks.finish_frame();
     renderer->end_frame();
+    frame_stats_frame_done();
     if (engine->audio) engine->audio->step();
     return true;
 }

@@ -19,10 +19,17 @@ public:
     virtual ~GameHooks() = default;
     // Builds the game inside the start-up frame (runs the start-up script).
     virtual void create_game(const char* /*package_path*/) {}
+    // Destroys the game built last, if any, inside a frame (before building
+    // it again).
+    virtual void destroy_game() {}
     // Advances the game by whole milliseconds.
     virtual void update_game(long /*ms*/) {}
-    // True once the window system has asked to quit.
+    // True once the window system has asked to quit (or the program wants
+    // the loop to end for another reason: a failed game, a reload).
     virtual bool quit_requested() { return false; }
+    // Runs after the update, before the frame ends: what is drawn over the
+    // game (overlays) and what reads the finished picture (screenshots).
+    virtual void finish_frame() {}
 };
 
 class GameLogic : public Task {
@@ -46,11 +53,19 @@ public:
     void initializer() override;
     bool step() override;
 
+    // Builds the game again (the old one is gone) inside a frame of its own,
+    // as the initializer did; the next step measures time from here. For a
+    // program that restarts its game without restarting itself.
+    void rebuild_game();
+
     // Elapsed milliseconds between two readings, clamped to 1..100.
     static float clamp_elapsed(float elapsed);
 
 protected:
     ~DefaultGameLogic() = default;
+
+private:
+    char package_path_[1024] = {0};
 };
 
 DefaultGameLogic* default_gamelogic(Zinder* engine);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/fail.h"
+#include "core/frame_stats.h"
 #include "core/typeinfo.h"
 #include "core/zinder.h"
 
@@ -108,6 +109,8 @@ void Renderer::_renderer_end_frame(void* arg) {
 }
 
 void Renderer::_renderer_renderables(void* arg) {
+    const double start = frame_stats_now_ms();
     for (RenderableCommand* rc = static_cast<RenderableCommand*>(arg); rc; rc = rc->next)
         rc->renderable->render(rc->data);
+    frame_stats_add_render_time(frame_stats_now_ms() - start);
 }

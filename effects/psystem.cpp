@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "core/fail.h"
+#include "core/frame_stats.h"
 #include "effects/particle_components.h"
 #include "script/binding.h"
 #include "script/doc_table.h"
@@ -49,12 +51,42 @@ size_t particle_features_size(uint32_t features, uint32_t capacity) {
 // ---------------------------------------------------------------------------
 // SystemDefinition
 
+// Every definition alive, for the statistics' particle count: counted only
+// when someone asks (game:stats(), the overlay).
+static std::vector<SystemDefinition*>& live_definitions() {
+    static std::vector<SystemDefinition*> all;
+    return all;
+}
+
+static double live_particles() {
+    double n = 0;
+    for (SystemDefinition* d : live_definitions()) {
+        if (!d->data || !(d->features & PF_ACTIVE)) continue;
+        const uint8_t* active = static_cast<const uint8_t*>(d->data) + d->system_offset(PF_ACTIVE);
+        for (uint32_t i = 0; i < d->capacity; ++i) n += active[i] != 0;
+    }
+    return n;
+}
+
+[[maybe_unused]] static const bool particle_counter_registered = [] {
+    frame_stats_add_counter("particles", live_particles);
+    return true;
+}();
+
 SystemDefinition::SystemDefinition(uint32_t n) : capacity(n) {
+    live_definitions().push_back(this);
     random_init(&random, 1234);
     activator = new PSAlwaysActivator(this);
 }
 
 SystemDefinition::~SystemDefinition() {
+    std::vector<SystemDefinition*>& live = live_definitions();
+    for (size_t i = 0; i < live.size(); ++i)
+        if (live[i] == this) {
+            live[i] = live.back();
+            live.pop_back();
+            break;
+        }
     delete activator;
     for (SimpleDLL* list : {&initializers, &updaters, &terminators})
         while (list->head) delete Link_<ParticleSystemComponent>::of(list->head);

@@ -3,6 +3,7 @@
 
 #include <GL/glew.h>
 
+#include "core/frame_stats.h"
 #include "core/color.h"
 #include "core/matrix.h"
 #include "render/texture.h"
@@ -150,7 +151,10 @@ GLenum gl_mode(Primitive primitive) {
 
 }  // namespace
 
-void gl_draw_vertices(Primitive primitive, int count) { glDrawArrays(gl_mode(primitive), 0, GLsizei(count)); }
+void gl_draw_vertices(Primitive primitive, int count) {
+    frame_stats_count_draw();
+    glDrawArrays(gl_mode(primitive), 0, GLsizei(count));
+}
 
 void gl_point_size(float pixels) { glPointSize(pixels); }
 
@@ -173,6 +177,7 @@ void gl_draw_tinted_quad(const float corners[4][2], const float texcoords[4][2],
     gl_stream_attribute(ATTRIB_VERTEX, positions, sizeof positions, 3);
     gl_stream_attribute(ATTRIB_TEX_COORD0, uv, sizeof uv, 2);
     gl_stream_attribute(ATTRIB_COLOR_COORD0, rgba, sizeof rgba, 4);
+    frame_stats_count_draw();
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glDisableVertexAttribArray(ATTRIB_COLOR_COORD0);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/frame_stats.h"
 #include "core/renderer.h"
 #include "core/zinder.h"
 #include "render/texture.h"
@@ -159,6 +160,7 @@ int spritelist_draw_quads(const BaseSprite_* list, SpriteQuads how) {
     if (!list) return 0;
     Renderer* r = ZINDER->renderer;
     const int n = list->count;
+    frame_stats_count_sprites(n);
     const bool tinted = how == QUADS_PIVOT_TINTED;
     const unsigned stride = tinted ? sizeof(TintedSpriteVertex) : sizeof(SpriteVertex);
     GLMemory vertices;
@@ -185,6 +187,7 @@ int spritelist_draw_quads(const BaseSprite_* list, SpriteQuads how) {
             glVertexAttribPointer(ATTRIB_COLOR_COORD0, 4, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride),
                                   base + 4 * sizeof(float));
         const int quads = n - first < GL_QUAD_BATCH ? n - first : GL_QUAD_BATCH;
+        frame_stats_count_draw();
         glDrawRangeElements(GL_TRIANGLES, 0, GLuint(quads * 4 - 1), GLsizei(quads * 6), GL_UNSIGNED_SHORT,
                             nullptr);
     }

@@ -4,6 +4,7 @@
 
 #include <GL/glew.h>
 
+#include "core/frame_stats.h"
 #include "core/zinder.h"
 #include "render/gl_ops.h"
 #include "render/sprite.h"
@@ -81,6 +82,7 @@ void draw_rect(Program* program, const ColoredRect_* r, GLenum mode, const float
     upload_rect_vertices(corners, count);
     const Color& c = r->color;
     glUniform4f(program->uniform(UNIFORM_COLOR), c.r, c.g, c.b, c.a);
+    frame_stats_count_draw();
     glDrawArrays(mode, 0, count);
 }
 

@@ -2,7 +2,10 @@
 // bindings, the caches, the sound seam and the script surface.
 #include "world/game.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -211,10 +214,24 @@ static const zs::DocTable script_callbacks(
       "Called once, after `resources/init.lua` has run: build the first scene here. The "
       "engine stops with a message when the script does not define it."}});
 
+// math.random draws from the C library's rand(), which the script library
+// seeds only when a script calls math.randomseed: without this every run
+// would see the same numbers. The clock's finest reading and the process id
+// differ between runs started in the same second; a game that wants a fixed
+// sequence calls math.randomseed itself in game_init.
+static void seed_script_random() {
+    const Uint64 ticks = SDL_GetPerformanceCounter();
+    const unsigned seed = static_cast<unsigned>(time(nullptr)) ^ static_cast<unsigned>(ticks) ^
+                          static_cast<unsigned>(ticks >> 32) ^ (static_cast<unsigned>(getpid()) << 16);
+    srand(seed);
+    (void)rand();  // as math.randomseed does: the first draw after a seed varies least
+}
+
 void init_lua(Game* g) {
     lua_State* L = zs::new_state();
     g->lua = L;
     luaL_openlibs(L);
+    seed_script_random();
     LCprepare_ooc(L);
     if (g->lua_path) {
         lua_getglobal(L, "package");
@@ -473,6 +490,22 @@ ZCLASS_OWN_FACTORY(Game, Object,
                   "(name?: string) -> string What the script reference says of a class (\"GO\"), a "
                   "member (\"GO.pos\", \"GO:apply_force\") or a name such as a key or a callback; "
                   "without a name, the classes by group. Print it from a console or a key binding.")
+    ZMETHOD_NAMED("stats", script_stats, Raw,
+                  "() -> table The engine's figures of the last frame, by name: frame rate, where the "
+                  "frame's time went, what it drew, what is alive and the memory held (see "
+                  "Statistics keys). The overlay F3 shows lists the same numbers.")
+    ZMETHOD_NAMED("show_stats", script_show_stats, Raw,
+                  "(on?: boolean) -> boolean Shows (true) or hides (false) the statistics overlay "
+                  "in the window's top-right corner; returns whether it was shown. F3 toggles it too.")
+    ZMETHOD_NAMED("screenshot", script_screenshot, Raw,
+                  "(path: string) Writes the window as a PNG file at `path` once this frame has "
+                  "been drawn (with the overlay when it is shown). Errors at once when the path "
+                  "cannot be written.")
+    ZMETHOD_NAMED("save_dir", script_save_dir, Raw,
+                  "() -> string The game's own writable folder, made on first use, ending in \"/\": "
+                  "\"$XDG_DATA_HOME/zinder/<game>/\" (else \"~/.local/share/zinder/<game>/\"), "
+                  "<game> being the game folder's name. Keep saved games and settings there with "
+                  "`io.open(game:save_dir() .. \"save.txt\", \"w\")`.")
     ZMETHOD(animation,
             "(file, atlas_name, name) The skeletal animation `name` of the SCML file "
             "`file`, drawn with pictures of the atlas `atlas_name`. Files are loaded "
@@ -507,6 +540,11 @@ ZCLASS_END
 // ---- the game logic's hooks ------------------------------------------------------
 
 void EngineHooks::create_game(const char* package_path) { game = new Game(package_path); }
+
+void EngineHooks::destroy_game() {
+    delete game;
+    game = nullptr;
+}
 
 void EngineHooks::update_game(long ms) { game->update(ms); }
 

@@ -94,6 +94,12 @@ class Game : public Object {
     int script_atlas_entry(lua_State* L, int self);
     // game:help(name): the reference's answer for a class, member or name.
     int script_help(lua_State* L, int self);
+    // The tools of world/game_tools.cpp: stats() -> table of figures,
+    // show_stats(on?) -> was shown, screenshot(path), save_dir() -> folder.
+    int script_stats(lua_State* L, int self);
+    int script_show_stats(lua_State* L, int self);
+    int script_screenshot(lua_State* L, int self);
+    int script_save_dir(lua_State* L, int self);
     // Skeletal-animation entities by file name, kept the same way.
     Entity* scml_entity(const char* file, SpriteAtlas_* atlas);
     // The animation `name` of the entity in `file`, whose images are in the
@@ -135,6 +141,15 @@ extern Game* game;
 class EngineHooks : public GameHooks {
 public:
     void create_game(const char* package_path) override;
+    void destroy_game() override;
     void update_game(long ms) override;
     bool quit_requested() override;
+    // The statistics overlay (F3 toggles it) and the screenshots asked for
+    // this frame (world/game_tools.cpp).
+    void finish_frame() override;
 };
+
+// The statistics overlay: drawn over the game at the end of every frame
+// while shown.
+void stats_overlay_show(bool shown);
+bool stats_overlay_shown();

@@ -48,7 +48,8 @@ TEST(CommandLine, HelpAndVersionPrintTheirTextAndSucceed) {
         EXPECT_EQ(r.status, 0) << option << r.err;
         EXPECT_EQ(r.out.rfind("Usage: zinder [GAME_FOLDER]\n", 0), 0u) << option << r.out;
         EXPECT_NE(r.out.find("--version"), std::string::npos) << option;
-        EXPECT_NE(r.out.find("--frames N"), std::string::npos) << option;
+        for (const char* listed : {"--frames N", "--watch", "--stats"})
+            EXPECT_NE(r.out.find(listed), std::string::npos) << option << " lists " << listed;
         EXPECT_EQ(r.err, "") << option;
     }
     Result r = run(exe(), {"--version"}, fs::temp_directory_path());

@@ -36,7 +36,8 @@ struct GameResources {
 class FixtureRun : public ProcessRun {
 public:
     // Environment of the run, set over the defaults (sound to the dummy
-    // device, no message box), which it may replace.
+    // device, no message box, saved files in the run's folder), which it
+    // may replace.
     Environment env;
     // Options given to the executable before the game folder (--frames N).
     std::vector<std::string> options;
@@ -56,7 +57,11 @@ public:
         ASSERT_TRUE(exe && *exe) << "ZINDER_EXE names the executable under test";
         std::vector<std::string> args = options;
         if (!elsewhere.empty()) args.push_back(dir.string());
-        Environment all{{"SDL_AUDIODRIVER", "dummy"}, {"ZINDER_NO_MESSAGE_BOX", "1"}};
+        // Saved files (game:save_dir()) go into the run's own folder, never
+        // into the home folder of whoever runs the tests.
+        Environment all{{"SDL_AUDIODRIVER", "dummy"},
+                        {"ZINDER_NO_MESSAGE_BOX", "1"},
+                        {"XDG_DATA_HOME", (dir / "saved").string()}};
         all.insert(all.end(), env.begin(), env.end());
         ASSERT_TRUE(start(exe, args, elsewhere.empty() ? dir : elsewhere, all));
     }

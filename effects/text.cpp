@@ -76,6 +76,7 @@ void Font::glyph_of(uint32_t c, Glyph* g) const {
         const SpriteAtlasEntry_* e = c < 256 ? glyphs[c] : nullptr;
         g->has_glyph = e != nullptr;
         if (!e) return;
+        g->drawn = true;
         g->texture = e->atlas->image->texture;
         g->u0 = e->u0;
         g->u1 = e->u1;
@@ -94,6 +95,7 @@ void Font::glyph_of(uint32_t c, Glyph* g) const {
     g->has_glyph = c >= 32 && c != 127;
     if (!g->has_glyph) return;
     const TrueTypeGlyph& t = face->glyph(c);
+    g->drawn = t.texture != nullptr;
     g->texture = t.texture;
     g->u0 = t.u0;
     g->u1 = t.u1;
@@ -290,7 +292,7 @@ BaseSprite_* spritelist_from_string(BaseSprite_* list, const Font* font, const c
         if (has_previous) px += font->kerning_of(previous, c);
         previous = c;
         has_previous = true;
-        if (g.texture) {
+        if (g.drawn) {
             BaseSprite_* sprite = make_sprite();
             sprite->texture = g.texture;
             sprite->u0 = g.u0;

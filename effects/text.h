@@ -59,10 +59,12 @@ class Font : public Object {
     // cannot be read or has no outlines; the font is then left as it was.
     void load_file(const char* path, int pixel_size);
 
-    // What layout needs of one character: its picture (texture null: none)
-    // and raw metrics. `has_glyph` false: the pen moves by word_separation.
+    // What layout needs of one character: its picture and raw metrics.
+    // `has_glyph` false: the pen moves by word_separation; `drawn` false: a
+    // glyph without ink (a font file's space), which only moves the pen.
     struct Glyph {
         bool has_glyph;
+        bool drawn;
         Texture* texture;
         float u0, u1, v0, v1;
         int w, h;

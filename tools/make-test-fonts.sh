@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 dejavu=/usr/share/fonts/truetype/dejavu
 droid=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
 out=tests/data/fonts
-subset() { /usr/bin/python3 -m fontTools.subset "$1" --unicodes="$2" --output-file="$3" --layout-features='*' --no-hinting; }
+subset() { /usr/bin/python3 -m fontTools.subset "$1" --unicodes="$2" --output-file="$3" --layout-features='*' --no-hinting --notdef-outline; }
 subset "$dejavu/DejaVuSans.ttf" "U+0020-00FF,U+FFFD" "$out/DejaVuSans-subset.ttf"
 subset "$dejavu/DejaVuSans-Oblique.ttf" "U+0020-007E" "$out/DejaVuSans-Oblique-subset.ttf"
 subset "$droid" "U+0020-007E,U+65E5,U+672C,U+8A9E" "$out/DroidSansFallback-subset.ttf"

@@ -169,7 +169,7 @@ TEST_F(SpriteRecords, NoCameraOrALayerOutsideTheSevenDrawsNothing) {
 // every drawing component (the particle system's table: its own test),
 // naming the range; the component keeps the layer it had.
 TEST_F(SpriteRecords, ALayerOutsideTheSevenIsAScriptError) {
-    start();
+    start("function game_init() end\n");
     for (const char* cls : {"CStaticSprite", "CColoredSprite", "CTestDisplay", "CDrawText", "CMesh",
                             "CSpriterSprite", "CDrawTilemap", "CGradientScreenRect"}) {
         SCOPED_TRACE(cls);

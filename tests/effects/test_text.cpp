@@ -5,6 +5,8 @@
 // glyph, never on its edge).
 #include <algorithm>
 #include <fstream>
+#include <sstream>
+#include <sys/wait.h>
 #include <memory>
 #include <vector>
 
@@ -332,7 +334,7 @@ protected:
 };
 
 TEST_F(FontFiles, AFileThatIsNoOutlineFontIsAScriptErrorNamingItAndWhy) {
-    start();
+    start("function game_init() end\n");
     struct Case {
         std::string call, error;
     } cases[] = {
@@ -349,6 +351,23 @@ TEST_F(FontFiles, AFileThatIsNoOutlineFontIsAScriptErrorNamingItAndWhy) {
         const std::string got = run(c.call);
         EXPECT_NE(got.find(c.error), std::string::npos) << c.call << ": " << got;
     }
+}
+
+// The glyph tool refuses the same bitmap-only font, with the same reason
+// and a failing exit status, instead of writing blank glyphs.
+TEST_F(FontFiles, TheGlyphToolRefusesABitmapOnlyFont) {
+    const char* exe = getenv("ZINDER_EXE");
+    ASSERT_TRUE(exe && *exe) << "ZINDER_EXE names the engine executable; the tool sits beside it";
+    const std::string tool = (std::filesystem::path(exe).parent_path() / "font_glyphs").string();
+    const std::string font = (dir / write_file("bitmaps.ttf", bitmap_only_font())).string();
+    const std::string log = (dir / "font_glyphs.log").string();
+    const int status = system(("'" + tool + "' '" + font + "' 16 A '" + dir.string() + "' g > '" + log + "' 2>&1").c_str());
+    std::stringstream text;
+    text << std::ifstream(log).rdbuf();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(text.str().find("has only bitmap glyphs (no outlines)"), std::string::npos) << text.str();
+    EXPECT_FALSE(std::filesystem::exists(dir / "g1.png"));
 }
 
 // Metrics of a font file through the script surface: one advance per UTF-8
@@ -397,14 +416,28 @@ TEST_F(FontFiles, TextsOfSeveralFilesOnOneLayerDrawEveryGlyphWhole) {
                 "', 40), message = '" + cases[i].text + "', color = {0, 0, 0, 1}, layer = 5})\n";
     start(init + "end\n");
     frame();
+    // The whole picture, read before any later frame clears it.
+    std::vector<unsigned char> screen(size_t(1280 * 720 * 3));
+    glReadPixels(0, 0, 1280, 720, GL_RGB, GL_UNSIGNED_BYTE, screen.data());
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         SCOPED_TRACE(cases[i].text);
+        const int pen_y = 500 - 100 * int(i);
+        // Where the ink is: pixels darker than the background, in a block
+        // around the pen.
+        int ink_left = 1 << 20, ink_bottom = 1 << 20, ink_right = -(1 << 20), ink_top = -(1 << 20);
+        for (int y = pen_y - 40; y < pen_y + 90; ++y)
+            for (int x = 150; x < 350; ++x)
+                if (screen[size_t((y * 1280 + x) * 3)] < kBackground[0] - 8) {
+                    ink_left = std::min(ink_left, x);
+                    ink_bottom = std::min(ink_bottom, y);
+                    ink_right = std::max(ink_right, x + 1);
+                    ink_top = std::max(ink_top, y + 1);
+                }
         // Where the layout puts the glyph pictures.
         lua_getglobal(L, "texts");
         lua_rawgeti(L, -1, int(i) + 1);
         auto* text = static_cast<CDrawText*>(LCcheck_object(L, -1));
         lua_pop(L, 2);
-        const int pen_y = 500 - 100 * int(i);
         int left = 1 << 20, bottom = 1 << 20, right = -(1 << 20), top = -(1 << 20), count = 0;
         {
             FrameScope f;
@@ -418,20 +451,6 @@ TEST_F(FontFiles, TextsOfSeveralFilesOnOneLayerDrawEveryGlyphWhole) {
             }
         }
         EXPECT_EQ(count, cases[i].glyphs);
-        // Where the ink is: pixels darker than the background, in a block
-        // around the pen.
-        const int x0 = 150, y0 = pen_y - 40, side = 140;
-        std::vector<unsigned char> block(size_t(side * side * 3));
-        glReadPixels(x0, y0, side, side, GL_RGB, GL_UNSIGNED_BYTE, block.data());
-        int ink_left = 1 << 20, ink_bottom = 1 << 20, ink_right = -(1 << 20), ink_top = -(1 << 20);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                if (block[size_t((y * side + x) * 3)] < kBackground[0] - 8) {
-                    ink_left = std::min(ink_left, x0 + x);
-                    ink_bottom = std::min(ink_bottom, y0 + y);
-                    ink_right = std::max(ink_right, x0 + x + 1);
-                    ink_top = std::max(ink_top, y0 + y + 1);
-                }
         // The ink stays inside the pictures and reaches within a pixel of
         // their edges (an edge pixel may be covered too faintly to show).
         EXPECT_GE(ink_left, left);
@@ -442,8 +461,9 @@ TEST_F(FontFiles, TextsOfSeveralFilesOnOneLayerDrawEveryGlyphWhole) {
         EXPECT_LE(ink_bottom, bottom + 1);
         EXPECT_LE(ink_top, top);
         EXPECT_GE(ink_top, top - 1);
-        if (std::string(cases[i].file).find("Oblique") != std::string::npos)
+        if (std::string(cases[i].file).find("Oblique") != std::string::npos) {
             EXPECT_GT(ink_right, 200 + text->font->string_width(cases[i].text)) << "overhangs its advance";
+        }
     }
 }
 

@@ -141,6 +141,9 @@ void Font::load(SpriteAtlas_* atlas, const char* prefix, const char* chars) {
         if (!e) script_error("couldn't find %s in atlas", name);
         found[static_cast<unsigned char>(chars[k])] = e;
     }
+    // An atlas font from here on, whatever it was before.
+    delete face;
+    face = nullptr;
     memset(glyphs, 0, sizeof glyphs);
     memset(x_advance, 0, sizeof x_advance);
     memset(y_advance, 0, sizeof y_advance);

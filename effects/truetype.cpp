@@ -81,13 +81,11 @@ TrueTypeFace* TrueTypeFace::load(const char* path, int pixel_size, char* error, 
 }
 
 TrueTypeFace::~TrueTypeFace() {
-    // A texture's release is a render command; without an open frame (the
-    // program is ending) the GL context goes with it anyway.
-    for (auto& page : pages_)
-        if (frame_open())
-            texture_queue_free(page->texture);
-        else
-            delete page->texture;
+    // A texture's release is a render command. Without an open frame (the
+    // program is ending) the record is left: deleting it would call GL off
+    // the render side, and the GL context takes its textures with it.
+    if (!frame_open()) return;
+    for (auto& page : pages_) texture_queue_free(page->texture);
 }
 
 bool TrueTypeFace::place(int w, int h, Page** out, int* x, int* y) {

@@ -11,6 +11,12 @@
 # Their licences sit beside them (LICENSE-DejaVu.txt, LICENSE-Droid.txt).
 set -eu
 cd "$(dirname "$0")/.."
+# Only this script needs them (the tests read the files it made), so they
+# are installed here when missing, not by tools/install-deps.sh.
+for p in fonts-droid-fallback python3-fonttools; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+        apt-get install -y -qq --no-install-recommends "$p" >/dev/null
+done
 dejavu=/usr/share/fonts/truetype/dejavu
 droid=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
 out=tests/data/fonts

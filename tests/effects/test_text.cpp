@@ -389,6 +389,12 @@ TEST_F(FontFiles, MeasuresAndWrapsUtf8Characters) {
     EXPECT_EQ(number("font:line_height()"), font->face->line_height());
     EXPECT_EQ(global("font:wrap_string('\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9', font:string_width('\xC3\xA9t\xC3\xA9 '))"),
               "\xC3\xA9t\xC3\xA9 \n\xC3\xA9t\xC3\xA9");
+    // Loaded from an atlas afterwards, it is an atlas font: bytes, not UTF-8.
+    write_test_atlas((dir / "resources" / "glyphs").string(), 16, 16, {{"g1", 0, 0, 8, 10, 255, 255, 255}});
+    ok("atlas_font = game:font('" + font_path("DejaVuSans-subset.ttf") + "', 20)\n"
+       "atlas_font:load(game:atlas('resources/glyphs'), 'g', 'A')");
+    EXPECT_EQ(global_object<Font>("atlas_font")->face, nullptr);
+    EXPECT_EQ(number("atlas_font:string_width('\xC3\xA9')"), 2 * 4) << "two bytes without glyphs, each moving half of 'A''s 8";
     EXPECT_GT(number("font:get_kerning('A', 'V')"), -20);
     EXPECT_LT(number("font:get_kerning('A', 'V')"), 0) << "DejaVu Sans kerns AV";
 }

@@ -51,8 +51,8 @@ ZCLASS(CStaticSprite, Component,
     ZPROPERTY(entry, "The picture, from `game:atlas_entry`; unset at first, drawing nothing.")
     ZPROPERTY(angle_offset, "Radians added to the game object's angle; 0 at first.")
     ZPROPERTY(layer,
-              "Camera layer, 0 (underneath) to 6 (on top); 4 by default. Outside that range "
-              "nothing is drawn.")
+              "Camera layer, 0 (underneath) to 6 (on top); 4 by default. Any other value "
+              "is an error.")
 ZCLASS_END
 
 ZCLASS(CColoredSprite, CStaticSprite,

@@ -12,6 +12,7 @@
 #include "core/color.h"
 #include "core/vector.h"
 #include "render/spriteatlas.h"
+#include "world/camera.h"
 #include "world/component.h"
 
 // One atlas picture, drawn by the camera's plain sprite list.
@@ -20,7 +21,7 @@ class CStaticSprite : public Component {
     Vector_ offset{0.0f, 0.0f};          // added to the game object's position, pixels
     SpriteAtlasEntry_* entry = nullptr;  // the picture
     float angle_offset = 0.0f;           // added to the game object's angle, radians
-    int layer = 4;                       // camera layer, 0 to 6
+    CameraLayer layer = 4;                       // camera layer, 0 to 6
 
     explicit CStaticSprite(GO* go);
     void render(Camera* camera) override;

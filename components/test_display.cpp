@@ -30,6 +30,6 @@ ZCLASS(CTestDisplay, Component,
     ZPROPERTY(w, "Width in pixels; 10 by default.")
     ZPROPERTY(h, "Height in pixels; 10 by default.")
     ZPROPERTY(layer,
-              "Camera layer, 0 (underneath) to 6 (on top); 4 by default. Outside that range "
-              "nothing is drawn.")
+              "Camera layer, 0 (underneath) to 6 (on top); 4 by default. Any other value "
+              "is an error.")
 ZCLASS_END

@@ -6,6 +6,7 @@
 
 #include "core/color.h"
 #include "core/vector.h"
+#include "world/camera.h"
 #include "world/component.h"
 
 class CTestDisplay : public Component {
@@ -14,7 +15,7 @@ class CTestDisplay : public Component {
     Color color{1.0f, 0.0f, 1.0f, 1.0f};  // opaque magenta
     float w = 10.0f;                      // pixels
     float h = 10.0f;
-    int layer = 4;  // camera layer, 0 to 6
+    CameraLayer layer = 4;  // camera layer, 0 to 6
 
     explicit CTestDisplay(GO* go);
     void render(Camera* camera) override;

@@ -175,8 +175,8 @@ ZCLASS(CDrawTilemap, Component,
             "`TileMapFactory:from_file`, keeping the current map). Reading gives "
             "\"<not preserved>\", not the path.")
     ZPROPERTY(layer,
-              "Camera layer, 0 (underneath) to 6 (on top); 3 by default. Outside that range "
-              "nothing is drawn.")
+              "Camera layer, 0 (underneath) to 6 (on top); 3 by default. Any other value "
+              "is an error.")
 ZCLASS_END
 
 ZCLASS(GradientScreenRectRenderer, Renderable,
@@ -190,8 +190,8 @@ ZCLASS(CGradientScreenRect, Component,
        "shows until `entry` and the corners are set.")
     ZPROPERTY(entry, "The picture, from `game:atlas_entry`; unset at first, drawing nothing.")
     ZPROPERTY(layer,
-              "Camera layer, 0 (underneath) to 6 (on top); 3 by default. Outside that range "
-              "nothing is drawn.")
+              "Camera layer, 0 (underneath) to 6 (on top); 3 by default. Any other value "
+              "is an error.")
     ZPROPERTY(bl_p, "Bottom-left corner, in world pixels; {0, 0} at first.")
     ZPROPERTY(br_p, "Bottom-right corner, in world pixels; {0, 0} at first.")
     ZPROPERTY(tl_p, "Top-left corner, in world pixels; {0, 0} at first.")

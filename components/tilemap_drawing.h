@@ -22,6 +22,7 @@
 #include "core/renderer.h"
 #include "core/vector.h"
 #include "render/zinder_gl.h"
+#include "world/camera.h"
 #include "world/component.h"
 
 class Program;
@@ -54,7 +55,7 @@ class CDrawTilemap : public Component {
     TileMapRenderer* renderer;
     Vector_ offset{0, 0};
     Ref<TileMap> map;
-    int layer = 3;
+    CameraLayer layer = 3;
     int dirty = 1;
     unsigned built_revision = 0;  // the map's revision at the last build
     unsigned long rebuilds = 0;   // builds so far (for tests and benchmarks)
@@ -97,7 +98,7 @@ class CGradientScreenRect : public Component {
     ZREFLECTED
     GradientScreenRectRenderer* renderer;
     SpriteAtlasEntry_* entry = nullptr;
-    int layer = 3;
+    CameraLayer layer = 3;
     Vector_ bl_p{0, 0}, br_p{0, 0}, tl_p{0, 0}, tr_p{0, 0};
     Color bl_c{1, 1, 1, 1}, br_c{1, 1, 1, 1}, tl_c{1, 1, 1, 1}, tr_c{1, 1, 1, 1};
 

@@ -212,5 +212,5 @@ ZCLASS(CMesh, Component,
             "them as they are.")
     ZPROPERTY(layer,
               "Camera layer to draw on, 0 (drawn first, at the back) to 6 (last, in front); 5 by "
-              "default. Any other value draws nothing.")
+              "default. Any other value is an error.")
 ZCLASS_END

@@ -25,6 +25,7 @@
 #include "core/vector.h"
 #include "render/spriteatlas.h"
 #include "script/ooc.h"
+#include "world/camera.h"
 #include "world/component.h"
 
 class Program;
@@ -87,7 +88,7 @@ class CMesh : public Component {
     MeshRenderer* renderer;
     Ref<Mesh> mesh;
     Ref<Matrix44> tform;  // its 2x2 block turns and scales the points
-    int layer = 5;
+    CameraLayer layer = 5;
 
     explicit CMesh(GO* go);
     ~CMesh() override;

@@ -281,7 +281,7 @@ static const zs::DocTable sysdef_keys(
       "ignored without an error."},
      {"layer", "number",
       "Camera layer to draw on, 0 (drawn first, at the back) to 6 (last, in front), truncated "
-      "toward zero; 4 by default. Any other value draws nothing."},
+      "toward zero; 4 by default. Any other value is an error."},
      {"components", "table",
       "An array of part tables, each an initializer (PSBoxInitializer, PSTimeInitializer, "
       "PSRandColorInitializer, PSRandScaleInitializer, PSConstColorInitializer), an updater "
@@ -319,8 +319,13 @@ Ref<SystemDefinition> sysdef_from_table(lua_State* L, int index) {
     }
     lua_pop(L, 1);
 
-    if (raw_field(L, index, "layer") != LUA_TNIL)
-        def->layer = truncate_int(number_part(L, index, "sysdef field 'layer'"));
+    if (raw_field(L, index, "layer") != LUA_TNIL) {
+        const int layer = truncate_int(number_part(L, index, "sysdef field 'layer'"));
+        if (layer < 0 || layer >= CAMERA_LAYERS)
+            script_error("sysdef field 'layer': an integer from 0 to %d expected, got %d", CAMERA_LAYERS - 1,
+                         layer);
+        def->layer = layer;
+    }
     lua_pop(L, 1);
 
     if (raw_field(L, index, "components") != LUA_TTABLE)

@@ -43,7 +43,7 @@ ZCLASS(CSpriterSprite, Component,
               "{0, 0} by default.")
     ZPROPERTY(layer,
               "Camera layer to draw on, 0 (drawn first, at the back) to 6 (last, in front); 3 by "
-              "default. Any other value draws nothing.")
+              "default. Any other value is an error.")
     ZPROPERTY(current_time,
               "The clock in seconds; every update adds the world's dt times `time_scale`. Set it "
               "to jump (0 restarts). A looping animation wraps it by its length, another holds "

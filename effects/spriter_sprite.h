@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/vector.h"
+#include "world/camera.h"
 #include "world/component.h"
 #include "world/animation_value.h"
 
@@ -17,7 +18,7 @@ class CSpriterSprite : public Component {
     ZREFLECTED
     Animation* animation = nullptr;
     Vector_ offset{0.0f, 0.0f};
-    int layer = 3;  // camera layer whose plain sprite list gets the sprites
+    CameraLayer layer = 3;  // camera layer whose plain sprite list gets the sprites
     float current_time = 0.0f;
     float time_scale = 1.0f;
     float scale_x = 1.0f;

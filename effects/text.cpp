@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "core/script_error.h"
+#include "core/seam.h"
+#include "effects/truetype.h"
+#include "render/image.h"
 #include "render/sprite.h"
 #include "world/camera.h"
 #include "world/game.h"
+#include "world/game_loaders.h"
 #include "world/gameobject.h"
 
 namespace {
@@ -23,7 +27,7 @@ int trunc_metric(float v) {
     return static_cast<int>(v);
 }
 
-bool is_break(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_break(uint32_t c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 // Intensity numbers longer than this are cut; the rest of the number is
 // still consumed, so it never shows as text.
@@ -34,6 +38,95 @@ constexpr int kIntensityChars = 23;
 // ---- Font ---------------------------------------------------------------------
 
 Font::Font(Game* g) : game(g) {}
+
+Font::~Font() { delete face; }
+
+void Font::load_file(const char* path, int pixel_size) {
+    if (pixel_size < 1 || pixel_size > 512) script_error("a font's pixel size is 1 to 512, got %d", pixel_size);
+    char error[700];
+    TrueTypeFace* loaded = TrueTypeFace::load(path, pixel_size, error, sizeof error);
+    if (!loaded) script_error("%s", error);
+    delete face;
+    face = loaded;
+    memset(glyphs, 0, sizeof glyphs);
+    memset(x_advance, 0, sizeof x_advance);
+    memset(y_advance, 0, sizeof y_advance);
+    memset(x_lead, 0, sizeof x_lead);
+    memset(y_lead, 0, sizeof y_lead);
+    memset(kerning, 0, sizeof kerning);
+    // The characters up to U+00FF are drawn now, their metrics and the
+    // kerning between the printable ASCII ones go in the tables (so a script
+    // can tune them as with an atlas font); others wait for their first use.
+    for (int c = 32; c < 256; ++c) {
+        if (c == 127) continue;
+        const TrueTypeGlyph& g = face->glyph(uint32_t(c));
+        x_advance[c] = g.advance;
+        x_lead[c] = g.lead_x;
+        y_lead[c] = g.lead_y;
+    }
+    for (int a = 32; a < 127; ++a)
+        for (int b = 32; b < 127; ++b) kerning[a][b] = face->kerning(uint32_t(a), uint32_t(b));
+    word_separation = face->glyph(' ').advance;
+    line_separation = face->line_height();
+    face->flush();
+}
+
+void Font::glyph_of(uint32_t c, Glyph* g) const {
+    if (!face) {
+        const SpriteAtlasEntry_* e = c < 256 ? glyphs[c] : nullptr;
+        g->has_glyph = e != nullptr;
+        if (!e) return;
+        g->drawn = true;
+        g->texture = e->atlas->image->texture;
+        g->u0 = e->u0;
+        g->u1 = e->u1;
+        g->v0 = e->v0;
+        g->v1 = e->v1;
+        g->w = e->w;
+        g->h = e->h;
+        g->x_advance = x_advance[c];
+        g->y_advance = y_advance[c];
+        g->x_lead = x_lead[c];
+        g->y_lead = y_lead[c];
+        return;
+    }
+    // Control characters (a tab, say) have no glyph in a font file: they
+    // move the pen like a space.
+    g->has_glyph = c >= 32 && c != 127;
+    if (!g->has_glyph) return;
+    const TrueTypeGlyph& t = face->glyph(c);
+    g->drawn = t.texture != nullptr;
+    g->texture = t.texture;
+    g->u0 = t.u0;
+    g->u1 = t.u1;
+    g->v0 = t.v0;
+    g->v1 = t.v1;
+    g->w = t.w;
+    g->h = t.h;
+    if (c < 256) {
+        g->x_advance = x_advance[c];
+        g->y_advance = y_advance[c];
+        g->x_lead = x_lead[c];
+        g->y_lead = y_lead[c];
+    } else {
+        g->x_advance = t.advance;
+        g->y_advance = 0;
+        g->x_lead = t.lead_x;
+        g->y_lead = t.lead_y;
+    }
+}
+
+uint32_t Font::next_char(const char** s) const {
+    if (face) return utf8_next(s);
+    return static_cast<unsigned char>(*(*s)++);
+}
+
+int Font::kerning_of(uint32_t previous, uint32_t c) const {
+    if (previous < 256 && c < 256) return kerning[previous][c];
+    return face ? face->kerning(previous, c) : 0;
+}
+
+int Font::scaled(int32_t v) const { return trunc_metric(scale * float(v)); }
 
 void Font::load(SpriteAtlas_* atlas, const char* prefix, const char* chars) {
     if (!atlas) script_error("Font:load needs an atlas");
@@ -48,6 +141,9 @@ void Font::load(SpriteAtlas_* atlas, const char* prefix, const char* chars) {
         if (!e) script_error("couldn't find %s in atlas", name);
         found[static_cast<unsigned char>(chars[k])] = e;
     }
+    // An atlas font from here on, whatever it was before.
+    delete face;
+    face = nullptr;
     memset(glyphs, 0, sizeof glyphs);
     memset(x_advance, 0, sizeof x_advance);
     memset(y_advance, 0, sizeof y_advance);
@@ -68,12 +164,16 @@ void Font::load(SpriteAtlas_* atlas, const char* prefix, const char* chars) {
     line_separation = glyphs['Q'] ? glyphs['Q']->h : tallest;
 }
 
-int Font::xadvance(unsigned char c) const {
-    return trunc_metric(scale * float(glyphs[c] ? x_advance[c] : word_separation));
+int Font::xadvance(uint32_t c) const {
+    Glyph g;
+    glyph_of(c, &g);
+    return scaled(g.has_glyph ? g.x_advance : word_separation);
 }
 
-int Font::yadvance(unsigned char c) const {
-    return glyphs[c] ? trunc_metric(scale * float(y_advance[c])) : 0;
+int Font::yadvance(uint32_t c) const {
+    Glyph g;
+    glyph_of(c, &g);
+    return g.has_glyph ? scaled(g.y_advance) : 0;
 }
 
 int Font::char_xlead(char c) const {
@@ -88,12 +188,13 @@ int Font::line_height() const { return trunc_metric(float(line_separation) * sca
 int Font::string_width(const char* s) const {
     long widest = 0;
     long line = 0;
-    for (; *s; ++s) {
-        if (*s == '\n') {
+    while (*s) {
+        const uint32_t c = next_char(&s);
+        if (c == '\n') {
             line = 0;
             continue;
         }
-        line += xadvance(static_cast<unsigned char>(*s));
+        line += xadvance(c);
         if (line > widest) widest = line;
     }
     return static_cast<int>(widest);
@@ -114,9 +215,16 @@ const char* Font::wrap_string(const char* s, int width) const {
     char* out = buffer.data();
     long line = 0;
     while (*s) {
+        // The word runs to the next break character; its bytes are copied
+        // as they are, whatever characters they make.
         const char* word_end = s;
         long w = 0;
-        while (*word_end && !is_break(*word_end)) w += xadvance(static_cast<unsigned char>(*word_end++));
+        for (const char* q = s; *q;) {
+            const uint32_t c = next_char(&q);
+            if (is_break(c)) break;
+            w += xadvance(c);
+            word_end = q;
+        }
         long total = line + w;
         if (total > width) {
             *out++ = '\n';
@@ -125,8 +233,8 @@ const char* Font::wrap_string(const char* s, int width) const {
         while (s < word_end) *out++ = *s++;
         line = total;
         // Every member of a run of breaks advances by the run's first member.
-        int run_advance = is_break(*s) ? xadvance(static_cast<unsigned char>(*s)) : 0;
-        while (is_break(*s)) {
+        int run_advance = is_break(uint32_t(*s)) ? xadvance(static_cast<unsigned char>(*s)) : 0;
+        while (is_break(uint32_t(*s))) {
             *out++ = *s;
             if (*s == '\n')
                 line = 0;
@@ -152,44 +260,86 @@ BaseSprite_* spritelist_from_string(BaseSprite_* list, const Font* font, const c
     long px = x;
     long py = y;
     Color current = *color;
-    for (const char* p = s; *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
+    uint32_t previous = 0;
+    bool has_previous = false;
+    for (const char* p = s; *p;) {
+        const uint32_t c = font->next_char(&p);
         if (c == '\n') {
             py -= font->line_height();
             px = x;
+            previous = c;
+            has_previous = true;
             continue;
         }
-        if (c == '#' && p[1] == '~') {
+        if (c == '#' && *p == '~') {
             char number[kIntensityChars + 1];
             int n = 0;
-            const char* q = p + 2;
+            const char* q = p + 1;
             for (; (*q >= '0' && *q <= '9') || *q == '.'; ++q)
                 if (n < kIntensityChars) number[n++] = *q;
             number[n] = '\0';
             float k = static_cast<float>(atof(number));
             current = Color{k * color->r, k * color->g, k * color->b, color->a};
-            p = q - 1;  // the loop steps past the number's last character
+            previous = static_cast<unsigned char>(q[-1]);  // the escape's last byte
+            p = q;
             continue;
         }
-        const SpriteAtlasEntry_* glyph = font->glyphs[c];
-        if (!glyph) {
-            px += font->xadvance(c);
+        Font::Glyph g;
+        font->glyph_of(c, &g);
+        if (!g.has_glyph) {
+            px += font->scaled(font->word_separation);
+            previous = c;
+            has_previous = true;
             continue;
         }
-        if (p != s) px += font->get_kerning(p[-1], *p);
-        BaseSprite_* sprite = make_sprite();
-        sprite_fillfromentry(sprite, glyph);
-        sprite->x = sprite_field(double(px + font->char_xlead(*p)));
-        sprite->y = sprite_field(double(py + font->char_ylead(*p)));
-        sprite->color = current;  // unturned, pivot at the corner, as made
-        sprite->w = sprite_field(double(trunc_metric(float(glyph->w) * font->scale)));
-        sprite->h = sprite_field(double(trunc_metric(float(glyph->h) * font->scale)));
-        spritelist_push(&list, sprite);
-        px += font->xadvance(c);
-        py += font->yadvance(c);
+        if (has_previous) px += font->kerning_of(previous, c);
+        previous = c;
+        has_previous = true;
+        if (g.drawn) {
+            BaseSprite_* sprite = make_sprite();
+            sprite->texture = g.texture;
+            sprite->u0 = g.u0;
+            sprite->u1 = g.u1;
+            sprite->v0 = g.v0;
+            sprite->v1 = g.v1;
+            sprite->x = sprite_field(double(px + font->scaled(g.x_lead)));
+            sprite->y = sprite_field(double(py + font->scaled(g.y_lead)));
+            sprite->color = current;  // unturned, pivot at the corner, as made
+            sprite->w = sprite_field(double(trunc_metric(float(g.w) * font->scale)));
+            sprite->h = sprite_field(double(trunc_metric(float(g.h) * font->scale)));
+            spritelist_push(&list, sprite);
+        }
+        px += font->scaled(g.x_advance);
+        py += font->scaled(g.y_advance);
     }
+    // Glyphs drawn for the first time go up before this frame's sprites.
+    if (font->face) font->face->flush();
     return list;
 }
+
+// game:font's loader, installed while the program starts (the effects
+// layer's static initialisers run in every program that links it), so the
+// game finds it before any script runs.
+namespace {
+
+class FileFontLoader : public FontLoader {
+public:
+    Object* load_font(Game* g, const char* path, int pixel_size) override {
+        Font* font = new Font(g);
+        try {
+            font->load_file(path, pixel_size);
+        } catch (...) {
+            delete font;
+            throw;
+        }
+        return font;
+    }
+};
+
+FileFontLoader file_font_loader;
+[[maybe_unused]] const bool file_font_loader_installed = (seam_install<FontLoader>(&file_font_loader), true);
+
+}  // namespace
 
 // ---- CDrawText -----------------------------------------------------------------
 
@@ -214,9 +364,11 @@ void CDrawText::render(Camera* camera) {
 }
 
 ZCLASS(Font, Object,
-       "A bitmap font: one atlas picture per character, with per-character metrics and "
-       "kerning, for CDrawText. Make one with `game:create_object(\"Font\")` and fill it "
-       "with `load`. Metrics are in world units (pixels with the default camera); reading one "
+       "A font for CDrawText, with per-character metrics and kerning: from a TrueType or "
+       "OpenType file with `game:font(path, pixel_size)` (UTF-8 text, any character the file "
+       "has), or one atlas picture per byte value: `game:create_object(\"Font\")` filled with "
+       "`load`. The metric methods take one-byte characters (for a font file: U+0000 to U+00FF "
+       "as Latin-1 bytes). Metrics are in world units (pixels with the default camera); reading one "
        "multiplies it by `scale`, truncated toward zero, except kerning, which is never scaled.")
     ZPROPERTY(word_separation,
               "How far a character without a glyph (a space, say) moves the pen, before `scale`; "
@@ -288,5 +440,5 @@ ZCLASS(CDrawText, Component,
     ZPROPERTY(color, "Colour the glyphs are multiplied by; opaque white by default.")
     ZPROPERTY(layer,
               "Camera layer to draw on, 0 (drawn first, at the back) to 6 (last, in front); 6 by "
-              "default. Any other value draws nothing.")
+              "default. Any other value is an error.")
 ZCLASS_END

@@ -1,16 +1,22 @@
-// Fonts and text. There is no font file: a Font is assembled from the
-// entries of a sprite atlas named by a prefix and a running number, one
-// glyph per byte value, with per-character metrics (advance, lead) and a
-// kerning table. Text is drawn as one frame sprite per glyph.
+// Fonts and text. A Font is either assembled from the entries of a sprite
+// atlas named by a prefix and a running number, one glyph per byte value,
+// or made from a TrueType or OpenType file by game:font (effects/truetype.h),
+// whose glyphs are drawn as characters are first used. Both keep
+// per-character metrics (advance, lead) and kerning in tables for the byte
+// values (for a font file: the characters U+0000 to U+00FF), which scripts
+// may tune; a font file's other characters take the file's own metrics.
 //
 // Metric tables hold raw values; `scale` multiplies every metric when it is
 // read, truncated toward zero. Kerning alone is used unscaled.
 //
-// Laying out text (spritelist_from_string) walks the string byte by byte:
-// a newline moves the pen down one line, "#~<number>" sets the intensity of
+// Laying out text (spritelist_from_string) walks the string a character
+// at a time: a byte for an atlas font, a UTF-8 sequence for a font file. A
+// newline moves the pen down one line, "#~<number>" sets the intensity of
 // the glyphs that follow (the number, up to 23 characters of digits and
-// dots, scales the passed colour's RGB), a byte with a glyph draws it, and
-// any other byte advances the pen by the word separation.
+// dots, scales the passed colour's RGB), a character with a glyph draws it,
+// and any other character advances the pen by the word separation. A font
+// file has a glyph for every character from the space up: one it lacks
+// draws the file's missing-glyph box.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +25,12 @@
 #include "core/ref.h"
 #include "core/vector.h"
 #include "render/spriteatlas.h"
+#include "world/camera.h"
 #include "world/component.h"
 
 class Game;
+class Texture;
+class TrueTypeFace;
 struct BaseSprite_;
 
 class Font : public Object {
@@ -38,8 +47,36 @@ class Font : public Object {
     int32_t y_lead[256] = {};
     int32_t kerning[256][256] = {};  // [previous byte][this byte]
     Game* game;
+    TrueTypeFace* face = nullptr;  // the font file's glyphs; null for an atlas font
 
     explicit Font(Game* game);
+    ~Font() override;
+
+    // Makes this font from a font file at `pixel_size`: the glyphs of the
+    // characters up to U+00FF are drawn at once and their metrics fill the
+    // tables; word separation is the space's advance and line separation
+    // the file's line height. A script error naming the file and why when it
+    // cannot be read or has no outlines; the font is then left as it was.
+    void load_file(const char* path, int pixel_size);
+
+    // What layout needs of one character: its picture and raw metrics.
+    // `has_glyph` false: the pen moves by word_separation; `drawn` false: a
+    // glyph without ink (a font file's space), which only moves the pen.
+    struct Glyph {
+        bool has_glyph;
+        bool drawn;
+        Texture* texture;
+        float u0, u1, v0, v1;
+        int w, h;
+        int32_t x_advance, y_advance, x_lead, y_lead;
+    };
+    void glyph_of(uint32_t c, Glyph* out) const;
+    // The next character of `*s`, moving past it: a byte, or for a font
+    // file a UTF-8 character.
+    uint32_t next_char(const char** s) const;
+    // Unscaled kerning between two characters.
+    int kerning_of(uint32_t previous, uint32_t c) const;
+    int scaled(int32_t v) const;
 
     // Glyph k of `chars` (1-based) is the entry "<prefix><k>"; its advance is
     // its width. The word separation is half the width of 'm' (at least 2)
@@ -49,8 +86,8 @@ class Font : public Object {
     void load(SpriteAtlas_* atlas, const char* prefix, const char* chars);
 
     // Scaled metrics; see the header comment.
-    int xadvance(unsigned char c) const;
-    int yadvance(unsigned char c) const;
+    int xadvance(uint32_t c) const;
+    int yadvance(uint32_t c) const;
     int char_xadvance(char c) const { return xadvance(static_cast<unsigned char>(c)); }
     int char_yadvance(char c) const { return yadvance(static_cast<unsigned char>(c)); }
     int char_xlead(char c) const;
@@ -93,7 +130,7 @@ class CDrawText : public Component {
     LString* message = nullptr;
     Ref<Font> font;
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
-    int layer = 6;
+    CameraLayer layer = 6;
     bool warned_ = false;
 
     explicit CDrawText(GO* go);

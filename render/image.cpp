@@ -21,14 +21,17 @@ FixedAllocator& image_pool() {
 ImageResource_* image_try_load(const char* path, char* error, size_t error_size) {
     DecodedImage decoded;
     if (!image_decode_file(path, &decoded, error, error_size)) return nullptr;
+    return image_from_pixels(decoded.width, decoded.height, decoded.channels, decoded.pixels);
+}
 
+ImageResource_* image_from_pixels(int width, int height, int channels, unsigned char* pixels) {
     Zinder* engine = ZINDER;
     ImageResource_* image = static_cast<ImageResource_*>(image_pool().alloc());
     image->node = DLLNode_{};
-    image->width = decoded.width;
-    image->height = decoded.height;
-    image->channels = decoded.channels;
-    image->pixels = decoded.pixels;
+    image->width = width;
+    image->height = height;
+    image->channels = channels;
+    image->pixels = pixels;
     engine->images.add_head_node(&image->node);
     image->texture = texture_make_empty();
     engine->renderer->enqueue(renderer_finish_image_load, image);

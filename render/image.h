@@ -25,6 +25,9 @@ struct ImageResource_ {
 ImageResource_* image_try_load(const char* path, char* error, size_t error_size);
 // The same, but a file that cannot be loaded stops the program with that message.
 ImageResource_* image_load(const char* path);
+// An image record for pixels composed in memory (from image_pixels_alloc;
+// the record takes them over), its upload queued like a loaded one's.
+ImageResource_* image_from_pixels(int width, int height, int channels, unsigned char* pixels);
 // Queues the release of the texture and returns the record to the pool.
 void image_free(ImageResource_* image);
 // Frees every loaded image.

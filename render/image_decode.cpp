@@ -422,3 +422,5 @@ bool image_decode_file(const char* path, DecodedImage* out, char* error, size_t 
 }
 
 void image_pixels_free(unsigned char* pixels) { stbi_image_free(pixels); }
+
+unsigned char* image_pixels_alloc(size_t bytes) { return static_cast<unsigned char*>(STBI_MALLOC(bytes)); }

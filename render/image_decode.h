@@ -41,6 +41,9 @@ bool image_decode_file(const char* path, DecodedImage* out, char* error, size_t 
 bool image_decode_memory(const unsigned char* bytes, size_t size, const char* path, DecodedImage* out,
                          char* error, size_t error_size);
 void image_pixels_free(unsigned char* pixels);
+// Zeroed pixels that image_pixels_free gives back, for pictures composed in
+// memory (an atlas packed at load time); null when there is no memory.
+unsigned char* image_pixels_alloc(size_t bytes);
 
 // The largest width or height a picture may have. The GL backend sets it
 // from GL_MAX_TEXTURE_SIZE when GL starts; until then it is 8192, a size

@@ -122,11 +122,17 @@ Vertex* write_pivot_quad(Vertex* v, const BaseSprite_* s) {
     const float lx0 = (0.0f - s->origin_x) * w, lx1 = (1.0f - s->origin_x) * w;
     const float ly0 = (0.0f - s->origin_y) * h, ly1 = (1.0f - s->origin_y) * h;
     if (s->angle == 0.0f) {
-        // Unturned: the turned form with cos 1 and sin 0, which it equals exactly.
-        put_corner(v + 0, lx0 + x, ly0 + y, s->u0, s->v0);
-        put_corner(v + 1, lx1 + x, ly0 + y, s->u1, s->v0);
-        put_corner(v + 2, lx1 + x, ly1 + y, s->u1, s->v1);
-        put_corner(v + 3, lx0 + x, ly1 + y, s->u0, s->v1);
+        // Unturned: the bottom-left corner is rounded to a whole pixel and
+        // the others are whole sizes from it. An odd size about a centred
+        // pivot would otherwise put every edge on a half pixel, where pixel
+        // centres fall on texel edges and a row or column is lost at one
+        // side and doubled at the other.
+        const float left = std::floor(lx0 + x + 0.5f), bottom = std::floor(ly0 + y + 0.5f);
+        const float right = left + w, top = bottom + h;
+        put_corner(v + 0, left, bottom, s->u0, s->v0);
+        put_corner(v + 1, right, bottom, s->u1, s->v0);
+        put_corner(v + 2, right, top, s->u1, s->v1);
+        put_corner(v + 3, left, top, s->u0, s->v1);
         return v;
     }
     const float c = cosf(s->angle), sn = sinf(s->angle);
@@ -177,8 +183,22 @@ int spritelist_draw_quads(const BaseSprite_* list, SpriteQuads how) {
     glEnableVertexAttribArray(ATTRIB_TEX_COORD0);
     if (tinted) glEnableVertexAttribArray(ATTRIB_COLOR_COORD0);
     gl_bind_quad_indices();
-    for (int first = 0; first < n; first += GL_QUAD_BATCH) {
-        // Each batch numbers its own vertices from 0: the attributes start at its first sprite.
+    // Draw in runs of sprites that share a texture, in list order: a list
+    // from one atlas is one run, a layer mixing atlases switches texture
+    // only where its sprites do.
+    const BaseSprite_* s = list;
+    for (int first = 0; first < n;) {
+        Texture* texture = s->texture;
+        int run = 0;
+        while (s && s->texture == texture && run < GL_QUAD_BATCH) {
+            s = s->next;
+            ++run;
+        }
+        if (texture)
+            texture->bind();
+        else
+            Texture::unbind();
+        // Each draw numbers its own vertices from 0: the attributes start at its first sprite.
         const char* base = reinterpret_cast<const char*>(size_t(first) * 4 * stride);
         glVertexAttribPointer(ATTRIB_VERTEX, 2, GL_FLOAT, GL_FALSE, GLsizei(stride), base);
         glVertexAttribPointer(ATTRIB_TEX_COORD0, 2, GL_FLOAT, GL_FALSE, GLsizei(stride),
@@ -186,10 +206,10 @@ int spritelist_draw_quads(const BaseSprite_* list, SpriteQuads how) {
         if (tinted)
             glVertexAttribPointer(ATTRIB_COLOR_COORD0, 4, GL_UNSIGNED_BYTE, GL_TRUE, GLsizei(stride),
                                   base + 4 * sizeof(float));
-        const int quads = n - first < GL_QUAD_BATCH ? n - first : GL_QUAD_BATCH;
         frame_stats_count_draw();
-        glDrawRangeElements(GL_TRIANGLES, 0, GLuint(quads * 4 - 1), GLsizei(quads * 6), GL_UNSIGNED_SHORT,
+        glDrawRangeElements(GL_TRIANGLES, 0, GLuint(run * 4 - 1), GLsizei(run * 6), GL_UNSIGNED_SHORT,
                             nullptr);
+        first += run;
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     return n;

@@ -18,7 +18,7 @@ struct GLMemory;
 
 struct BaseSprite_ {
     BaseSprite_* next;  // next sprite in the list; null at the end
-    Texture* texture;   // only the list head's texture is used for drawing
+    Texture* texture;   // the picture's texture (an atlas's); null draws untextured
     int count;          // sprites from this one to the end of the list
     float u0;           // s at the left edge
     float u1;           // s at the right edge
@@ -89,10 +89,10 @@ struct TintedSpriteVertex {
 // Draws a list as indexed quads (two triangles each: bottom-left,
 // bottom-right, top-right, then top-right, top-left, bottom-left): writes
 // each sprite's four corners once, in list order, into one streaming
-// buffer, points the attributes at it and draws, GL_QUAD_BATCH sprites a
-// draw call. The caller has made the program current, set its uniforms and
-// bound the texture. Returns the sprite count; 0, with no GL work, for a
-// null list.
+// buffer, points the attributes at it and draws one call per run of
+// sprites with the same texture (binding it), at most GL_QUAD_BATCH sprites
+// a call. The caller has made the program current and set its uniforms.
+// Returns the sprite count; 0, with no GL work, for a null list.
 int spritelist_draw_quads(const BaseSprite_* list, SpriteQuads how);
 
 // Floats written per sprite by the unindexed builder: six vertices of two triangles.

@@ -89,14 +89,13 @@ void draw_rect(Program* program, const ColoredRect_* r, GLenum mode, const float
 }  // namespace
 
 // The three sprite-list renderers draw indexed quads from one interleaved
-// buffer a list (spritelist_draw_quads).
+// buffer a list (spritelist_draw_quads), which binds each run's texture.
 
 void BaseSpriteListRenderer::render(void* data) {
     const BaseSprite_* list = static_cast<const BaseSprite_*>(data);
     Program* p = current_program(&program, standard_program_loader);
     if (!list) return;
     disable_unused_arrays(true, false);
-    list->texture->bind();
     set_sprite_uniforms(p);
     spritelist_draw_quads(list, QUADS_CORNER);
 }
@@ -106,7 +105,6 @@ void SpriteListRenderer::render(void* data) {
     if (!list) return;
     Program* p = current_program(&program, standard_program_loader);
     disable_unused_arrays(true, false);
-    list->texture->bind();
     set_sprite_uniforms(p);
     spritelist_draw_quads(list, QUADS_PIVOT);
 }
@@ -116,7 +114,6 @@ void ColoredSpriteListRenderer::render(void* data) {
     if (!list) return;
     Program* p = current_program(&program, standard_color_program_loader);
     disable_unused_arrays(true, true);
-    list->texture->bind();
     set_sprite_uniforms(p);
     spritelist_draw_quads(list, QUADS_PIVOT_TINTED);
 }

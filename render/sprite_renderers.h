@@ -3,8 +3,9 @@
 // renderer's fields; scripts may create and subclass them like any class.
 //
 // Each fetches its program on its first draw and keeps it. A sprite list is
-// drawn with its head's texture, in list order (later sprites paint over
-// earlier ones); sprites from another texture need a list of their own.
+// drawn in list order (later sprites paint over earlier ones), each sprite
+// with its own texture: one draw call per run of sprites sharing a texture,
+// so a list from one atlas is one draw call.
 #pragma once
 
 #include "core/renderer.h"

@@ -12,7 +12,9 @@
 #include "core/fail.h"
 #include "core/filenumbers.h"
 #include "core/zinder.h"
+#include "render/atlas_pack.h"
 #include "render/image.h"
+#include "render/image_decode.h"
 #include "render/sprite.h"
 
 namespace {
@@ -108,6 +110,108 @@ SpriteAtlas_* spriteatlas_try_load(const char* name, const char* image_extension
         // At most 32 characters, zero-padded (the entry starts zeroed).
         const char* file = base_name(name);
         memcpy(e->name, file, std::min(strlen(file), sizeof(e->name)));
+    }
+    spriteatlas_track(atlas);
+    return atlas;
+}
+
+namespace {
+
+// An entry's name from a file path: after the last '/', before the last '.'.
+bool entry_name_of(const char* path, char* name, char* error, size_t error_size) {
+    const char* file = base_name(path);
+    const char* dot = strrchr(file, '.');
+    const size_t length = dot && dot != file ? size_t(dot - file) : strlen(file);
+    if (length > size_t(SPRITEATLAS_NAME_COMPARED)) {
+        snprintf(error, error_size, "failed to load %s: a picture's name is at most %d characters",
+                 path, SPRITEATLAS_NAME_COMPARED);
+        return false;
+    }
+    memcpy(name, file, length);
+    return true;
+}
+
+}  // namespace
+
+SpriteAtlas_* spriteatlas_try_load_image(const char* path, char* error, size_t error_size) {
+    char name[SPRITEATLAS_NAME_SIZE] = {};
+    if (!entry_name_of(path, name, error, error_size)) return nullptr;
+    ImageResource_* image = image_try_load(path, error, error_size);
+    if (!image) return nullptr;
+    SpriteAtlas_* atlas = atlas_alloc(1);
+    atlas->image = image;
+    SpriteAtlasEntry_* e = &atlas->entries[0];
+    e->atlas = atlas;
+    e->w = uint16_t(image->width);
+    e->h = uint16_t(image->height);
+    e->u0 = 0.0f;
+    e->v0 = 1.0f;
+    e->u1 = 1.0f;
+    e->v1 = 0.0f;
+    memcpy(e->name, name, sizeof e->name);
+    spriteatlas_track(atlas);
+    return atlas;
+}
+
+SpriteAtlas_* spriteatlas_try_pack_files(const char* const* paths, int count, char* error, size_t error_size) {
+    // Every file is decoded before anything is made, so a bad one costs no texture.
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    std::vector<DecodedImage> pictures(n);
+    std::vector<AtlasPlace> places(n);
+    std::vector<SpriteAtlasEntry_> entries(n);
+    auto release = [&](int decoded) {
+        for (int i = 0; i < decoded; ++i) image_pixels_free(pictures[size_t(i)].pixels);
+    };
+    for (int i = 0; i < count; ++i) {
+        if (!entry_name_of(paths[i], entries[size_t(i)].name, error, error_size) ||
+            !image_decode_file(paths[i], &pictures[size_t(i)], error, error_size)) {
+            release(i);
+            return nullptr;
+        }
+        places[size_t(i)].w = pictures[size_t(i)].width;
+        places[size_t(i)].h = pictures[size_t(i)].height;
+    }
+    int side_w = 0, side_h = 0;
+    const int padding = 1;
+    if (!atlas_pack(places, padding, &side_w, &side_h) || side_w > image_max_size() || side_h > image_max_size()) {
+        snprintf(error, error_size, "failed to pack %s and the rest: the pictures do not fit in one texture",
+                 count > 0 ? paths[0] : "nothing");
+        release(count);
+        return nullptr;
+    }
+    unsigned char* pixels = image_pixels_alloc(size_t(side_w) * size_t(side_h) * 4);
+    if (!pixels) fail_exit("out of memory for a %d x %d atlas", side_w, side_h);
+    for (int i = 0; i < count; ++i) {
+        const DecodedImage& p = pictures[size_t(i)];
+        const AtlasPlace& at = places[size_t(i)];
+        // Any channel count becomes RGBA: grey spreads to RGB, alpha is 1
+        // unless the picture has one.
+        for (int row = 0; row < p.height; ++row)
+            for (int col = 0; col < p.width; ++col) {
+                const unsigned char* in = p.pixels + (size_t(row) * size_t(p.width) + size_t(col)) * size_t(p.channels);
+                unsigned char* out = pixels + ((size_t(at.y + row) * size_t(side_w)) + size_t(at.x + col)) * 4;
+                const bool grey = p.channels < 3;
+                out[0] = in[0];
+                out[1] = grey ? in[0] : in[1];
+                out[2] = grey ? in[0] : in[2];
+                out[3] = p.channels == 2 ? in[1] : p.channels == 4 ? in[3] : 255;
+            }
+    }
+    release(count);
+    SpriteAtlas_* atlas = atlas_alloc(count);
+    atlas->image = image_from_pixels(side_w, side_h, 4, pixels);
+    for (int i = 0; i < count; ++i) {
+        SpriteAtlasEntry_* e = &atlas->entries[i];
+        const AtlasPlace& at = places[size_t(i)];
+        *e = entries[size_t(i)];
+        e->atlas = atlas;
+        e->w = uint16_t(at.w);
+        e->h = uint16_t(at.h);
+        // Rows top first, the first at t = 0: the bottom edge has the larger t.
+        e->u0 = float(at.x) / float(side_w);
+        e->u1 = float(at.x + at.w) / float(side_w);
+        e->v0 = float(at.y + at.h) / float(side_h);
+        e->v1 = float(at.y) / float(side_h);
     }
     spriteatlas_track(atlas);
     return atlas;

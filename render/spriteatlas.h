@@ -51,6 +51,17 @@ struct SpriteAtlas_ {
 // table <path> ends ..."), with that message written into `error`.
 SpriteAtlas_* spriteatlas_try_load(const char* name, const char* image_extension, char* error,
                                    size_t error_size);
+// A one-entry atlas of the picture file at `path` (any format the image
+// decoder reads), the entry covering it all and named after the file
+// without its folder and extension. Null, with "failed to load <path>:
+// <reason>" in `error`, when the file cannot be loaded.
+SpriteAtlas_* spriteatlas_try_load_image(const char* path, char* error, size_t error_size);
+// The picture files at `paths` packed now into one RGBA atlas, one entry a
+// file in the order given, each named as above; packed as the atlas_packer
+// tool packs (render/atlas_pack.h), 1 pixel apart. Null, with the message
+// of the first file that cannot be loaded (or of a name too long, or of
+// pictures too large together), when it cannot be made.
+SpriteAtlas_* spriteatlas_try_pack_files(const char* const* paths, int count, char* error, size_t error_size);
 // The same, but a failure stops the program with its message.
 SpriteAtlas_* spriteatlas_load(const char* name, const char* image_extension);
 // The first entry whose name equals `wanted` in its first 31 characters;

@@ -5,7 +5,10 @@
 #include <GL/glew.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
+#include "core/renderer.h"
 #include "core/zinder.h"
 #include "render/image.h"
 #include "render/image_decode.h"
@@ -80,3 +83,45 @@ void renderer_finish_image_load(void* arg) {
 }
 
 void renderer_finish_image_free(void* texture) { delete static_cast<Texture*>(texture); }
+
+namespace {
+
+// One band of rows, followed in the frame arena by its pixels.
+struct RowUpload {
+    Texture* texture;
+    int width, height, y, rows;
+};
+
+void make_texture(Texture* texture, int width, int height) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    texture->id = name;
+    texture->bind();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Transparent to begin with: texels no upload reached read as nothing.
+    std::vector<unsigned char> clear(size_t(width) * size_t(height) * 4, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
+}
+
+void finish_row_upload(void* arg) {
+    const RowUpload* u = static_cast<const RowUpload*>(arg);
+    if (u->texture->id == 0) make_texture(u->texture, u->width, u->height);
+    u->texture->bind();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, u->y, u->width, u->rows, GL_RGBA, GL_UNSIGNED_BYTE, u + 1);
+}
+
+}  // namespace
+
+void texture_queue_rows(Texture* texture, int width, int height, int y, int rows, const unsigned char* rgba) {
+    Renderer* r = ZINDER->renderer;
+    const size_t bytes = size_t(width) * size_t(rows) * 4;
+    RowUpload* u = static_cast<RowUpload*>(r->alloc(unsigned(sizeof(RowUpload) + bytes)));
+    *u = RowUpload{texture, width, height, y, rows};
+    memcpy(u + 1, rgba + size_t(y) * size_t(width) * 4, bytes);
+    r->enqueue(finish_row_upload, u);
+}
+
+void texture_queue_free(Texture* texture) { ZINDER->renderer->enqueue(renderer_finish_image_free, texture); }

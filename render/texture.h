@@ -30,3 +30,13 @@ public:
 Texture* texture_make_empty();
 void renderer_finish_image_load(void* image_resource);
 void renderer_finish_image_free(void* texture);
+
+// A texture filled a band of rows at a time (the glyph pages of fonts
+// loaded from font files): queues, in the open render frame, an upload of
+// rows [y, y + rows) of a `width` x `height` RGBA picture whose first row is
+// at t = 0. The rows are copied into the frame now, so the caller may go on
+// changing its pixels; the first upload makes the GL texture, sampled
+// nearest, with the rest of it transparent.
+void texture_queue_rows(Texture* texture, int width, int height, int y, int rows, const unsigned char* rgba);
+// Queues the release of a texture made that way (or any texture record).
+void texture_queue_free(Texture* texture);

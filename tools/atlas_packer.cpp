@@ -33,7 +33,6 @@
 // pictures. Table layout (big-endian): u16 count, then per entry u16 w,
 // u16 h, s16 u0, s16 v0, s16 u1, s16 v1, 32 bytes of zero-padded name.
 #include <stb/stb_image_write.h>
-#include <stb/stb_rect_pack.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "render/atlas_pack.h"
 #include "render/image_decode.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +52,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const int kNameMax = 31;
-const int kMaxSide = 16384;
+const int kMaxSide = kAtlasMaxSide;
 const int kMaxEntries = 65535;
 
 struct Picture {
@@ -287,47 +287,20 @@ std::vector<Picture> load_pictures(const std::string& folder) {
     return pictures;
 }
 
-// Places every picture in a `side_w` x `side_h` atlas, keeping `padding`
-// pixels after each one and the last column and row free. False when they
-// do not all fit.
-bool pack(std::vector<Picture>& pictures, int side_w, int side_h, int padding) {
-    const int usable_w = side_w - (padding == 0 ? 1 : 0);
-    const int usable_h = side_h - (padding == 0 ? 1 : 0);
-    std::vector<stbrp_rect> rects(pictures.size());
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        rects[i] = stbrp_rect{};
-        rects[i].id = int(i);
-        rects[i].w = pictures[i].w + padding;
-        rects[i].h = pictures[i].h + padding;
-        if (rects[i].w > usable_w || rects[i].h > usable_h) return false;
-    }
-    std::vector<stbrp_node> nodes(static_cast<size_t>(usable_w));
-    stbrp_context context;
-    stbrp_init_target(&context, usable_w, usable_h, nodes.data(), usable_w);
-    if (!stbrp_pack_rects(&context, rects.data(), int(rects.size()))) return false;
-    for (const stbrp_rect& r : rects) {
-        pictures[size_t(r.id)].x = r.x;
-        pictures[size_t(r.id)].y = r.y;
-    }
-    return true;
-}
-
-// The smallest power-of-two atlas the pictures fit in, wider than tall when
-// the sides differ.
+// The smallest power-of-two atlas the pictures fit in (render/atlas_pack.h,
+// the same placing game:atlas_from_files uses).
 void choose_size(std::vector<Picture>& pictures, int padding, int* side_w, int* side_h) {
-    for (int area_log = 0; area_log <= 28; ++area_log) {
-        const int shapes[2][2] = {{1 << ((area_log + 1) / 2), 1 << (area_log / 2)},
-                                  {1 << (area_log / 2), 1 << ((area_log + 1) / 2)}};
-        for (const auto& shape : shapes) {
-            if (shape[0] > kMaxSide || shape[1] > kMaxSide) continue;
-            if (pack(pictures, shape[0], shape[1], padding)) {
-                *side_w = shape[0];
-                *side_h = shape[1];
-                return;
-            }
-        }
+    std::vector<AtlasPlace> places(pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        places[i].w = pictures[i].w;
+        places[i].h = pictures[i].h;
     }
-    die("%s", "the images do not fit in a 16384 x 16384 atlas");
+    if (!atlas_pack(places, padding, side_w, side_h))
+        die("%s", "the images do not fit in a 16384 x 16384 atlas");
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        pictures[i].x = places[i].x;
+        pictures[i].y = places[i].y;
+    }
 }
 
 void put_u16(FILE* f, unsigned v) {

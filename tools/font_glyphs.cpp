@@ -8,6 +8,8 @@
 // high as the font's line (ascent + descent), with the baseline where the
 // line puts it. So every glyph sits on the pen position with no lead, its
 // width is its advance, and the height of 'Q' is the line separation.
+// A font with bitmap glyphs only (no outlines) is refused, exit status 1.
+// (game:font reads a font file directly, with none of this.)
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -18,6 +20,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "effects/font_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 6) {
@@ -35,6 +39,10 @@ int main(int argc, char** argv) {
     while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) ttf.insert(ttf.end(), buffer, buffer + n);
     fclose(f);
 
+    if (const char* problem = font_file_problem(ttf.data(), ttf.size())) {
+        fprintf(stderr, "font_glyphs: %s %s\n", argv[1], problem);
+        return 1;
+    }
     stbtt_fontinfo font;
     if (!stbtt_InitFont(&font, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
         fprintf(stderr, "font_glyphs: %s is not a font stb_truetype reads\n", argv[1]);

@@ -32,6 +32,27 @@ struct ColoredRect_;
 
 constexpr int CAMERA_LAYERS = 7;
 
+// A camera layer as drawing components keep it: an int that converts both
+// ways, but that a script can set only to 0..CAMERA_LAYERS-1, so a layer
+// that would never be drawn is refused when it is given ("layer: an integer
+// from 0 to 6 expected, got 9") instead of silently dropping what it draws.
+struct CameraLayer {
+    int value;
+    CameraLayer(int v = 0) : value(v) {}
+    operator int() const { return value; }
+};
+template <>
+struct zs::ScriptType<CameraLayer> {
+    static const char* name() { return "integer"; }
+};
+template <>
+struct LuaValue<CameraLayer> {
+    static void check(lua_State* L, CameraLayer* out, int index) {
+        out->value = static_cast<int>(zs::check_integer_in(L, index, 0, CAMERA_LAYERS - 1));
+    }
+    static void push(lua_State* L, CameraLayer v) { lua_pushinteger(L, v.value); }
+};
+
 class Camera : public Component {
     ZREFLECTED
     RenderableCommand* renderables[CAMERA_LAYERS] = {};  // per layer, newest first

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "core/fail.h"
 #include "core/gamelogic.h"
@@ -384,6 +386,52 @@ SpriteAtlas_* Game::atlas(const char* name) {
     return a;
 }
 
+SpriteAtlas_* Game::image(const char* path) {
+    auto it = atlases.find(path);
+    if (it != atlases.end()) return it->second;
+    char error[512];
+    SpriteAtlas_* a = spriteatlas_try_load_image(path, error, sizeof error);
+    if (!a) script_error("%s", error);
+    atlases.emplace(strdup(path), a);
+    return a;
+}
+
+int Game::script_atlas_from_files(lua_State* L, int self) {
+    const int list = self + 1;
+    if (lua_type(L, list) != LUA_TTABLE) zs::type_error(L, list, "table of picture paths");
+    // The cache key is the paths one per line, in order.
+    std::string key;
+    std::vector<std::string> paths;
+    for (int k = 1;; ++k) {
+        lua_rawgeti(L, list, k);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        if (lua_type(L, -1) != LUA_TSTRING) {
+            char part[32];
+            snprintf(part, sizeof part, "entry %d", k);
+            zs::part_error(L, list, part, "a picture path (string) expected");
+        }
+        paths.emplace_back(lua_tostring(L, -1));
+        lua_pop(L, 1);
+        key += paths.back();
+        key += '\n';
+    }
+    if (paths.empty()) zs::arg_error(L, list, "at least one picture path expected");
+    auto it = atlases.find(key.c_str());
+    if (it == atlases.end()) {
+        std::vector<const char*> names;
+        for (const std::string& p : paths) names.push_back(p.c_str());
+        char error[512];
+        SpriteAtlas_* a = spriteatlas_try_pack_files(names.data(), int(names.size()), error, sizeof error);
+        if (!a) script_error("%s", error);
+        it = atlases.emplace(strdup(key.c_str()), a).first;
+    }
+    LuaValue<SpriteAtlas_*>::push(L, it->second);
+    return 1;
+}
+
 // A missing entry is a script's typo: a script error naming the atlas (by
 // the name the game loaded it under) and the entry.
 static SpriteAtlasEntry_* entry_or_error(const char* atlas_name, SpriteAtlas_* a, const char* entry) {
@@ -420,6 +468,14 @@ int Game::script_atlas_entry(lua_State* L, int self) {
         e = atlas_entry(zs::check_lstring(L, self + 1), entry);
     }
     LCpush(L, e);
+    return 1;
+}
+
+int Game::script_font(lua_State* L, int self) {
+    const char* path = zs::check_lstring(L, self + 1);
+    int pixel_size = 0;
+    LCcheck(L, &pixel_size, self + 2);
+    LCpush_lut(L, seam<FontLoader>().load_font(this, path, pixel_size));
     return 1;
 }
 
@@ -482,10 +538,28 @@ ZCLASS_OWN_FACTORY(Game, Object,
             "(name) Loads the sprite atlas \"<name>.png\" with its table \"<name>.dat\" "
             "on the first request and keeps it for the game's life; later requests return "
             "the same atlas. Errors when the files cannot be loaded.")
+    ZMETHOD(image,
+            "(path) A picture file (PNG, JPEG, BMP or TGA) as an atlas of one entry, the whole "
+            "picture, named after the file without its folder and extension: "
+            "`game:atlas_entry(game:image(\"art/hero.png\"), \"hero\")`. Kept like `game:atlas`. "
+            "Errors, naming the file, when it is missing or damaged.")
+    ZMETHOD_NAMED("atlas_from_files", script_atlas_from_files, Raw,
+                  "(paths: table) -> atlas The picture files of the list packed now into one atlas "
+                  "(as `atlas_packer` packs a folder), an entry per file named after it without its "
+                  "folder and extension, so they draw together: `game:atlas_from_files{\"a.png\", "
+                  "\"b.png\"}`. Kept like `game:atlas`, by the list. Errors, naming the file, when "
+                  "one is missing or damaged.")
     ZMETHOD_NAMED("atlas_entry", script_atlas_entry, Raw,
                   "(atlas: atlas, name: string) -> atlas_entry The first picture called `name` "
                   "in `atlas`, which may also be an atlas name (loaded as by `game:atlas`). "
                   "Errors, naming both, when the atlas holds no such picture.")
+    ZMETHOD_NAMED("font", script_font, Raw,
+                  "(path: string, pixel_size: integer) -> Font A new Font from a TrueType or "
+                  "OpenType file, `pixel_size` pixels to the em (as LÖVE's `newFont`), for "
+                  "CDrawText: UTF-8 text, any character the file has (others show its "
+                  "missing-glyph box), with its kerning. Each call makes a new font; keep it. "
+                  "Errors, naming the file and why, when it cannot be read or has no outlines "
+                  "(a bitmap-only font).")
     ZMETHOD_NAMED("help", script_help, Raw,
                   "(name?: string) -> string What the script reference says of a class (\"GO\"), a "
                   "member (\"GO.pos\", \"GO:apply_force\") or a name such as a key or a callback; "

@@ -85,6 +85,11 @@ class Game : public Object {
     // Sprite atlases by name: "<name>.png" and its table "<name>.dat",
     // loaded on the first request and kept until the game is destroyed.
     SpriteAtlas_* atlas(const char* name);
+    // A picture file as a one-entry atlas, kept like an atlas (by its path).
+    SpriteAtlas_* image(const char* path);
+    // atlas_from_files{path, ...}: the picture files packed into one atlas
+    // at load time, kept like an atlas (by the list of paths).
+    int script_atlas_from_files(lua_State* L, int self);
     // The first entry of that name; fatal ("couldn't find %s in atlas")
     // when there is none.
     SpriteAtlasEntry_* atlas_entry(SpriteAtlas_* atlas, const char* entry);
@@ -92,6 +97,9 @@ class Game : public Object {
     // Its script form: atlas_entry(atlas or atlas name, entry name) gives
     // the entry table.
     int script_atlas_entry(lua_State* L, int self);
+    // game:font(path, pixel_size): a new Font from a TrueType or OpenType
+    // file (world/game_loaders.h's FontLoader makes it), owned by the script.
+    int script_font(lua_State* L, int self);
     // game:help(name): the reference's answer for a class, member or name.
     int script_help(lua_State* L, int self);
     // The tools of world/game_tools.cpp: stats() -> table of figures,

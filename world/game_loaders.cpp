@@ -20,3 +20,7 @@ Entity* GameLoaders::load_entity(const char* file, SpriteAtlas_*) {
 Animation* GameLoaders::find_animation(Entity*, const char* name) {
     script_error("couldn't find animation %s in Entity", name);
 }
+
+Object* FontLoader::load_font(Game*, const char* path, int) {
+    script_error("no font loader to load %s", path);
+}

@@ -8,6 +8,8 @@
 struct SpriteAtlas_;
 class Entity;
 class Animation;
+class Game;
+class Object;
 
 class GameLoaders {
 public:
@@ -27,4 +29,15 @@ public:
         *length_ms = 0;
         *looping = false;
     }
+};
+
+// Where game:font gets a font made from a TrueType or OpenType file; a seam
+// too. The base version has none and says so as a script error; the text
+// code (effects/text.cpp) installs the real one as the program starts.
+class FontLoader {
+public:
+    virtual ~FontLoader() = default;
+    // A new Font of `game` from the file at `path`, `pixel_size` pixels to
+    // the em; a script error naming the file when it cannot be made.
+    virtual Object* load_font(Game* game, const char* path, int pixel_size);
 };

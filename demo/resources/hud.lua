@@ -1,8 +1,9 @@
 -- The demo's heads-up pieces:
---   * a score line in the upper left and a help text along the bottom,
---     drawn with a font cut from the atlas resources/font (DejaVu Sans
---     Bold at 18 pixels, made by tools/make-demo-font.sh: entry g<k> is
---     character k of the run "!" to "~");
+--   * a score line in the upper left, drawn with a font cut from the atlas
+--     resources/font (DejaVu Sans Bold at 18 pixels, made by
+--     tools/make-demo-font.sh: entry g<k> is character k of the run "!" to
+--     "~"), and a help text along the bottom in a font loaded straight from
+--     the font file resources/DejaVuSans.ttf with game:font;
 --   * a skeletal figure walking to and fro along the top right, from
 --     resources/walker.anim (converted from demo/art/walker/walker.scml by
 --     tools/scml_import.py, which also packed resources/walker);
@@ -97,11 +98,12 @@ function hud.add(score)
 
   -- Along the bottom, in the gap between the physics corner and the room
   -- of tiles.
-  local help = font:wrap_string("Arrows push the ship, space recentres it, the left button moves it"
+  local sans = game:font("resources/DejaVuSans.ttf", 15)
+  local help = sans:wrap_string("Arrows push the ship, space recentres it, the left button moves it"
                                 .. " to the pointer; fly near coins and rocks to be greeted."
                                 .. " Lower left: A and D walk, W jumps.", 270)
   local lines = select(2, help:gsub("\n", "")) + 1
-  text_at(font, 436, 6 + (lines - 1) * font:line_height(), {0.25, 0.22, 0.3, 1}, help)
+  text_at(sans, 436, 6 + (lines - 1) * sans:line_height(), {0.25, 0.22, 0.3, 1}, help)
 
   add_walker()
   add_minimap()

@@ -92,8 +92,13 @@ local function add_marker(i)
     end)})
 end
 
--- Background stars: tinted sparks and stars that never move.
+-- Background stars: tinted sparks and stars that never move. Their
+-- pictures come straight from the art folder, packed when the demo starts
+-- (game:atlas_from_files), with no atlas made beforehand; the star on the
+-- ship's start is a loose picture (game:image), and all of them share a
+-- layer with the atlas's pictures.
 local function add_stars(count)
+  local loose = game:atlas_from_files{"art/star.png", "art/spark.png"}
   local seed = 7
   local function random()
     seed = (seed * 1103515245 + 12345) % 2147483648
@@ -105,10 +110,14 @@ local function add_stars(count)
     star:angle(random() * math.pi)
     local size = 6 + random() * 12
     local warm = random()
-    star:add_component("CColoredSprite", {entry = picture(warm > 0.5 and "star" or "spark"),
+    star:add_component("CColoredSprite", {entry = game:atlas_entry(loose, warm > 0.5 and "star" or "spark"),
                                           w = size, h = size, layer = STARS,
                                           color = {0.55 + 0.3 * warm, 0.6, 0.95 - 0.4 * warm, 0.8}})
   end
+  local home = world:create_go()
+  home:pos({W / 2, H / 2})
+  home:add_component("CStaticSprite", {entry = game:atlas_entry(game:image("art/star.png"), "star"),
+                                       layer = STARS})
 end
 
 -- A fire: sparks rise from a bed of embers, grow and fade as their life

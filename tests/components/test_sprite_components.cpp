@@ -165,6 +165,26 @@ TEST_F(SpriteRecords, NoCameraOrALayerOutsideTheSevenDrawsNothing) {
     }
 }
 
+// A layer the camera does not have is refused where a script gives it, for
+// every drawing component (the particle system's table: its own test),
+// naming the range; the component keeps the layer it had.
+TEST_F(SpriteRecords, ALayerOutsideTheSevenIsAScriptError) {
+    start("function game_init() end\n");
+    for (const char* cls : {"CStaticSprite", "CColoredSprite", "CTestDisplay", "CDrawText", "CMesh",
+                            "CSpriterSprite", "CDrawTilemap", "CGradientScreenRect"}) {
+        SCOPED_TRACE(cls);
+        ok(std::string("c = world:create_go():add_component('") + cls + "') c:layer(2)");
+        for (const char* bad : {"7", "9", "-1"}) {
+            const std::string got = run(std::string("c:layer(") + bad + ")");
+            EXPECT_NE(got.find("layer"), std::string::npos) << got;
+            EXPECT_NE(got.find("an integer from 0 to 6 expected, got " + std::string(bad)), std::string::npos)
+                << got;
+        }
+        EXPECT_EQ(eval("c:layer()"), "2");
+        ok("c:layer(6) c:layer(0)");
+    }
+}
+
 // ---- pictures --------------------------------------------------------------
 
 using Pictures = GLGameTest;
@@ -257,6 +277,68 @@ TEST_F(Pictures, ASecondCameraDrawsTheWorldThroughItsOwnViewportAndMatrix) {
     EXPECT_PIXEL(740, 113, kBackground);
     // (1000, 200) would land at (1140, 100), outside the second viewport.
     EXPECT_PIXEL(1140, 100, kBackground);
+}
+
+}  // namespace
+
+namespace {
+
+// Loose pictures: game:image makes a one-entry atlas of a file, and
+// game:atlas_from_files packs several into one. Sprites from an atlas file,
+// a loose picture and a packed one share one layer and each shows its own
+// picture (a layer's list switches texture where its sprites do); both are
+// cached like atlases, and a missing or damaged file is a script error
+// naming it.
+TEST_F(Pictures, LoosePicturesAndPackedOnesDrawBesideAtlasesOnOneLayer) {
+    write_png("red", 20, 20, kRed);
+    write_png("green", 20, 20, kGreen);
+    write_png("blue", 20, 10, kBlue);
+    std::ofstream(dir / "resources" / "broken.png") << "\x89PNG not really";
+    start(
+        "function game_init()\n"
+        "  local function at(entry, x)\n"
+        "    local go = world:create_go()\n"
+        "    go:gravity_scale(0)\n"
+        "    go:pos({x, 300})\n"
+        "    go:add_component('CStaticSprite', {entry = entry, layer = 4})\n"
+        "  end\n"
+        "  local packed = game:atlas_from_files{'resources/green.png', 'resources/blue.png'}\n"
+        "  at(game:atlas_entry('resources/red', 'red'), 100)\n"
+        "  at(game:atlas_entry(game:image('resources/green.png'), 'green'), 200)\n"
+        "  at(game:atlas_entry(packed, 'blue'), 300)\n"
+        "  at(game:atlas_entry(packed, 'green'), 400)\n"
+        "  at(game:atlas_entry('resources/red', 'red'), 500)\n"
+        "  packed_again = game:atlas_from_files{'resources/green.png', 'resources/blue.png'} == packed\n"
+        "  image_again = game:image('resources/green.png') == game:image('resources/green.png')\n"
+        "end\n");
+    frame();
+    frame();
+    EXPECT_PIXEL(100, 300, kRed);
+    EXPECT_PIXEL(200, 300, kGreen);
+    EXPECT_PIXEL(300, 300, kBlue);
+    EXPECT_PIXEL(300, 307, kBackground);  // blue is 10 high
+    EXPECT_PIXEL(400, 300, kGreen);
+    EXPECT_PIXEL(500, 300, kRed);
+    EXPECT_EQ(global("packed_again"), "true");
+    EXPECT_EQ(global("image_again"), "true");
+    ok("local e = game:atlas_entry(game:atlas_from_files{'resources/blue.png'}, 'blue')\n"
+       "assert(e.w == 20 and e.h == 10)");
+    struct Case {
+        const char* call;
+        const char* error;
+    } cases[] = {
+        {"game:image('resources/nothing.png')", "failed to load resources/nothing.png"},
+        {"game:image('resources/broken.png')", "failed to load resources/broken.png"},
+        {"game:atlas_from_files{'resources/red.png', 'resources/broken.png'}",
+         "failed to load resources/broken.png"},
+        {"game:atlas_from_files{'resources/red.png', 7}", "entry 2"},
+        {"game:atlas_from_files{}", "at least one picture path expected"},
+        {"game:atlas_from_files('resources/red.png')", "table of picture paths expected"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = run(c.call);
+        EXPECT_NE(got.find(c.error), std::string::npos) << c.call << ": " << got;
+    }
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ TEST_F(SysdefTables, EachMistakeIsAScriptErrorThatLeavesDefUnchanged) {
          "`PSTimeTerminator' is not a particle activator"},
         {"{n = 3, renderer = R, activator = {name = 'Zip'}, components = {}}",
          "`Zip' does not name a registered type"},
+        {"{n = 3, renderer = R, layer = 7, components = {}}",
+         "sysdef field 'layer': an integer from 0 to 6 expected, got 7"},
         {"{n = 3, renderer = R}", "sysdef table must contain a components array"},
         {"{n = 3, renderer = R, components = {1}}", "sysdef tables must contain only psc tables"},
         {"{n = 3, renderer = R, components = {{name = 'Zap'}}}", "`Zap' does not name a registered type"},

@@ -3,12 +3,17 @@
 // drawing in colour through a running game (pixels read back; 2 levels of
 // tolerance per channel for Mesa's rounding, points a few pixels inside a
 // glyph, never on its edge).
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
 #include <memory>
 #include <vector>
 
 #include "atlas_writer.h"
 #include "support/gl_game_test.h"
 #include "effects/text.h"
+#include "effects/truetype.h"
 #include "render/sprite.h"
 
 namespace {
@@ -277,6 +282,194 @@ TEST_F(TextDrawing, ScriptSurface) {
         lua_pop(L, 1);
         r->end_frame();
         EXPECT_NE(error.find(c.error), std::string::npos) << c.code << ": " << error;
+    }
+}
+
+}  // namespace
+
+// ---- fonts from font files -----------------------------------------------------
+
+namespace {
+
+std::string font_path(const char* name) { return (source_root() / "tests/data/fonts" / name).string(); }
+
+TEST(Utf8, CharactersDecodeAndBadBytesReadAsReplacementOneByteAtATime) {
+    struct Case {
+        const char* text;
+        uint32_t codepoint;
+        int length;
+    } cases[] = {
+        {"A", 'A', 1},
+        {"\xC3\xA9", 0xE9, 2},              // é
+        {"\xE6\x97\xA5", 0x65E5, 3},        // 日
+        {"\xF0\x9F\x98\x80", 0x1F600, 4},   // outside the basic plane
+        {"\xC3(", 0xFFFD, 1},               // a continuation byte missing
+        {"\xE6\x97", 0xFFFD, 1},            // cut short by the end of the text
+        {"\xC0\xAF", 0xFFFD, 1},            // overlong '/'
+        {"\xED\xA0\x80", 0xFFFD, 1},        // a surrogate
+        {"\xA9", 0xFFFD, 1},                // a lone continuation byte
+        {"\xF4\x90\x80\x80", 0xFFFD, 1},    // past U+10FFFF
+    };
+    for (const Case& c : cases) {
+        const char* p = c.text;
+        EXPECT_EQ(utf8_next(&p), c.codepoint) << c.text;
+        EXPECT_EQ(p - c.text, c.length) << c.text;
+    }
+}
+
+// The table directory of an OpenType file whose glyphs are bitmaps only.
+std::string bitmap_only_font() {
+    std::string f("\x00\x01\x00\x00\x00\x05\x00\x40\x00\x02\x00\x10", 12);
+    for (const char* tag : {"EBDT", "EBLC", "cmap", "head", "hhea"}) f += std::string(tag, 4) + std::string(12, '\0');
+    return f;
+}
+
+class FontFiles : public GLGameTest {
+protected:
+    // A file in the game folder with these bytes.
+    std::string write_file(const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return name;
+    }
+};
+
+TEST_F(FontFiles, AFileThatIsNoOutlineFontIsAScriptErrorNamingItAndWhy) {
+    start("function game_init() end\n");
+    struct Case {
+        std::string call, error;
+    } cases[] = {
+        {"game:font('nowhere.ttf', 16)", "nowhere.ttf: No such file or directory"},
+        {"game:font('" + write_file("notes.ttf", "just some words, not a font") + "', 16)",
+         "notes.ttf is not a TrueType or OpenType font"},
+        {"game:font('" + write_file("bitmaps.ttf", bitmap_only_font()) + "', 16)",
+         "bitmaps.ttf has only bitmap glyphs (no outlines)"},
+        {"game:font('" + write_file("short.ttf", std::string("\x00\x01\x00\x00\x00\x09", 6)) + "', 16)",
+         "short.ttf is too short to be a font file"},
+        {"game:font('" + font_path("DejaVuSans-subset.ttf") + "', 0)", "a font's pixel size is 1 to 512, got 0"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = run(c.call);
+        EXPECT_NE(got.find(c.error), std::string::npos) << c.call << ": " << got;
+    }
+}
+
+// The glyph tool refuses the same bitmap-only font, with the same reason
+// and a failing exit status, instead of writing blank glyphs.
+TEST_F(FontFiles, TheGlyphToolRefusesABitmapOnlyFont) {
+    const char* exe = getenv("ZINDER_EXE");
+    ASSERT_TRUE(exe && *exe) << "ZINDER_EXE names the engine executable; the tool sits beside it";
+    const std::string tool = (std::filesystem::path(exe).parent_path() / "font_glyphs").string();
+    const std::string font = (dir / write_file("bitmaps.ttf", bitmap_only_font())).string();
+    const std::string log = (dir / "font_glyphs.log").string();
+    const int status = system(("'" + tool + "' '" + font + "' 16 A '" + dir.string() + "' g > '" + log + "' 2>&1").c_str());
+    std::stringstream text;
+    text << std::ifstream(log).rdbuf();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(text.str().find("has only bitmap glyphs (no outlines)"), std::string::npos) << text.str();
+    EXPECT_FALSE(std::filesystem::exists(dir / "g1.png"));
+}
+
+// Metrics of a font file through the script surface: one advance per UTF-8
+// character, not per byte; the missing-glyph box for a character the file
+// lacks; a wrap that keeps multi-byte characters whole.
+TEST_F(FontFiles, MeasuresAndWrapsUtf8Characters) {
+    start("function game_init()\n"
+          "  font = game:font('" + font_path("DejaVuSans-subset.ttf") + "', 20)\n"
+          "end\n");
+    auto* font = global_object<Font>("font");
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->face, nullptr);
+    const int e_acute = font->face->glyph(0xE9).advance;
+    EXPECT_GT(e_acute, 5);
+    EXPECT_EQ(number("font:string_width('\xC3\xA9')"), e_acute) << "one character, not two";
+    EXPECT_NE(font->face->glyph(0xDF).index, 0) << "the subset has \xC3\x9F";
+    EXPECT_EQ(font->face->glyph(0x65E5).index, 0) << "but not \xE6\x97\xA5: the missing-glyph box";
+    EXPECT_GT(font->face->glyph(0x65E5).w, 0) << "which has ink";
+    EXPECT_EQ(number("font:line_height()"), font->face->line_height());
+    EXPECT_EQ(global("font:wrap_string('\xC3\xA9t\xC3\xA9 \xC3\xA9t\xC3\xA9', font:string_width('\xC3\xA9t\xC3\xA9 '))"),
+              "\xC3\xA9t\xC3\xA9 \n\xC3\xA9t\xC3\xA9");
+    // Loaded from an atlas afterwards, it is an atlas font: bytes, not UTF-8.
+    write_test_atlas((dir / "resources" / "glyphs").string(), 16, 16, {{"g1", 0, 0, 8, 10, 255, 255, 255}});
+    ok("atlas_font = game:font('" + font_path("DejaVuSans-subset.ttf") + "', 20)\n"
+       "atlas_font:load(game:atlas('resources/glyphs'), 'g', 'A')");
+    EXPECT_EQ(global_object<Font>("atlas_font")->face, nullptr);
+    EXPECT_EQ(number("atlas_font:string_width('\xC3\xA9')"), 2 * 4) << "two bytes without glyphs, each moving half of 'A''s 8";
+    EXPECT_GT(number("font:get_kerning('A', 'V')"), -20);
+    EXPECT_LT(number("font:get_kerning('A', 'V')"), 0) << "DejaVu Sans kerns AV";
+}
+
+// Texts in three fonts from three files on one camera layer, drawn in one
+// frame: each text's ink fills exactly the glyph pictures its layout
+// places (one per character, so "é" is one glyph), whole: an italic's
+// overhang past its advance is drawn, not cut.
+TEST_F(FontFiles, TextsOfSeveralFilesOnOneLayerDrawEveryGlyphWhole) {
+    struct Case {
+        const char* file;
+        const char* text;
+        int glyphs;
+    } cases[] = {
+        {"DejaVuSans-subset.ttf", "A\xC3\xA9\xC3\x9F", 3},  // Aéß
+        {"DroidSansFallback-subset.ttf", "\xE6\x97\xA5\xE6\x9C\xAC", 2},  // 日本
+        {"DejaVuSans-Oblique-subset.ttf", "ff", 2},
+        {"DejaVuSans-subset.ttf", "\xE6\x97\xA5", 1},  // no 日 in this file: its box
+    };
+    std::string init = "function game_init()\n  texts = {}\n";
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+        init += "  local go = world:create_go()\n  go:gravity_scale(0)\n  go:pos({200, " +
+                std::to_string(500 - 100 * int(i)) + "})\n  texts[" + std::to_string(i + 1) +
+                "] = go:add_component('CDrawText', {font = game:font('" + font_path(cases[i].file) +
+                "', 40), message = '" + cases[i].text + "', color = {0, 0, 0, 1}, layer = 5})\n";
+    start(init + "end\n");
+    frame();
+    // The whole picture, read before any later frame clears it.
+    std::vector<unsigned char> screen(size_t(1280 * 720 * 3));
+    glReadPixels(0, 0, 1280, 720, GL_RGB, GL_UNSIGNED_BYTE, screen.data());
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE(cases[i].text);
+        const int pen_y = 500 - 100 * int(i);
+        // Where the ink is: pixels darker than the background, in a block
+        // around the pen.
+        int ink_left = 1 << 20, ink_bottom = 1 << 20, ink_right = -(1 << 20), ink_top = -(1 << 20);
+        for (int y = pen_y - 40; y < pen_y + 90; ++y)
+            for (int x = 150; x < 350; ++x)
+                if (screen[size_t((y * 1280 + x) * 3)] < kBackground[0] - 8) {
+                    ink_left = std::min(ink_left, x);
+                    ink_bottom = std::min(ink_bottom, y);
+                    ink_right = std::max(ink_right, x + 1);
+                    ink_top = std::max(ink_top, y + 1);
+                }
+        // Where the layout puts the glyph pictures.
+        lua_getglobal(L, "texts");
+        lua_rawgeti(L, -1, int(i) + 1);
+        auto* text = static_cast<CDrawText*>(LCcheck_object(L, -1));
+        lua_pop(L, 2);
+        int left = 1 << 20, bottom = 1 << 20, right = -(1 << 20), top = -(1 << 20), count = 0;
+        {
+            FrameScope f;
+            const Color black{0, 0, 0, 1};
+            for (BaseSprite_* s = spritelist_from_string(nullptr, text->font.get(), cases[i].text, 200, pen_y, &black);
+                 s; s = s->next, ++count) {
+                left = std::min(left, int(s->x));
+                bottom = std::min(bottom, int(s->y));
+                right = std::max(right, s->x + s->w);
+                top = std::max(top, s->y + s->h);
+            }
+        }
+        EXPECT_EQ(count, cases[i].glyphs);
+        // The ink stays inside the pictures and reaches within a pixel of
+        // their edges (an edge pixel may be covered too faintly to show).
+        EXPECT_GE(ink_left, left);
+        EXPECT_LE(ink_left, left + 1);
+        EXPECT_LE(ink_right, right);
+        EXPECT_GE(ink_right, right - 1);
+        EXPECT_GE(ink_bottom, bottom);
+        EXPECT_LE(ink_bottom, bottom + 1);
+        EXPECT_LE(ink_top, top);
+        EXPECT_GE(ink_top, top - 1);
+        if (std::string(cases[i].file).find("Oblique") != std::string::npos) {
+            EXPECT_GT(ink_right, 200 + text->font->string_width(cases[i].text)) << "overhangs its advance";
+        }
     }
 }
 

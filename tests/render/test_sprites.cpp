@@ -1,6 +1,7 @@
 // Sprite lists and the stock renderers on a real context: where each vertex
 // builder puts a sprite (pivot, rotation, orientation of the picture), list
-// order and the head's texture, per-sprite tints, rectangles, and the
+// order and each sprite's own texture, whole pictures at any size,
+// per-sprite tints, rectangles, and the
 // renderers the GL initializer makes.
 //
 // Every probe reads a pixel whose centre lies at least half a pixel inside
@@ -173,9 +174,10 @@ TEST_F(SpriteTest, SpritesSitAndTurnAboutTheirPivot) {
 }
 
 // Sprites pushed A, B, C overlap in steps of 20 pixels. The list runs C, B,
-// A and draws in that order, so A ends on top of B and B on top of C. A was
-// given another texture, yet draws with the head's.
-TEST_F(SpriteTest, ListsDrawInListOrderWithTheHeadsTexture) {
+// A and draws in that order, so A ends on top of B and B on top of C. B
+// comes from another texture than A and C: each sprite shows its own
+// texture, the list switching texture and back in the middle.
+TEST_F(SpriteTest, ListsDrawInListOrderEachSpriteWithItsOwnTexture) {
     Texture* columns =
         load_image(write_rgb_png(::testing::TempDir() + "columns.png", 3, 1, column_colour))->texture;
     Texture* magenta =
@@ -187,7 +189,7 @@ TEST_F(SpriteTest, ListsDrawInListOrderWithTheHeadsTexture) {
         BaseSprite_* list = nullptr;
         BaseSprite_* pushed[3];
         for (int i = 0; i < 3; ++i) {
-            BaseSprite_* s = sprite(i == 0 ? magenta : columns, 300 + 20 * i, 200, 40, 20);
+            BaseSprite_* s = sprite(i == 1 ? magenta : columns, 300 + 20 * i, 200, 40, 20);
             s->u0 = i / 3.0f;  // column i of the texture
             s->u1 = (i + 1) / 3.0f;
             spritelist_push(&list, s);
@@ -202,13 +204,66 @@ TEST_F(SpriteTest, ListsDrawInListOrderWithTheHeadsTexture) {
         EXPECT_EQ(list->next->next->next, nullptr);
 
         stock(r, which)->render(list);
-        expect_probes({{305, 210, kRed},    // A alone
-                       {330, 210, kRed},    // A over B
-                       {350, 210, kGreen},  // B over C
-                       {370, 210, kBlue},   // C alone
+        expect_probes({{305, 210, kRed},      // A alone
+                       {330, 210, kRed},      // A over B
+                       {350, 210, kMagenta},  // B over C
+                       {370, 210, kBlue},     // C alone
                        {299, 210, kClearRgb},
                        {380, 210, kClearRgb}});
     }
+}
+
+// An unturned sprite at its own size shows every row and column of its
+// picture exactly once, wherever its pivot puts its edges: sizes 1 to 9
+// each way, pivots at the corner (whole-pixel edges), the centre (half a
+// pixel off for odd sizes) and a quarter of the size (a quarter off). The
+// picture is the top-left w x h of a 9 x 9 one whose texels all differ;
+// the test reads the block around the sprite and expects exactly that
+// picture, right way up, with the clear colour all round.
+TEST_F(SpriteTest, UnturnedSpritesShowEveryRowAndColumnOnce) {
+    auto texel = [](int x, int y) { return Rgb{20 + 25 * x, 20 + 25 * y, 128}; };
+    Texture* grid = load_image(write_rgb_png(::testing::TempDir() + "grid9.png", 9, 9, texel))->texture;
+    const int px = 300, py = 300, side = 24;  // pivot, and the block read around it
+    std::vector<unsigned char> block(size_t(side * side * 3));
+    for (float origin : {0.0f, 0.5f, 0.25f})
+        for (int w = 1; w <= 9; ++w)
+            for (int h = 1; h <= 9; ++h) {
+                SCOPED_TRACE("origin " + std::to_string(origin) + ", " + std::to_string(w) + " x " +
+                             std::to_string(h));
+                glClear(GL_COLOR_BUFFER_BIT);
+                BaseSprite_* s = sprite(grid, px, py, w, h);
+                s->u1 = w / 9.0f;
+                s->v0 = h / 9.0f;  // the bottom edge shows row h - 1
+                s->v1 = 0.0f;
+                s->origin_x = s->origin_y = origin;
+                r->sprite_list_renderer->render(s);
+                const int x0 = px - side / 2, y0 = py - side / 2;
+                glReadPixels(x0, y0, side, side, GL_RGB, GL_UNSIGNED_BYTE, block.data());
+                // The picture's bottom-left pixel: the first one not clear.
+                int left = side, bottom = side;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x) {
+                        const unsigned char* p = &block[size_t((y * side + x) * 3)];
+                        if (Rgb{p[0], p[1], p[2]} == kClearRgb) continue;
+                        if (x < left) left = x;
+                        if (y < bottom) bottom = y;
+                    }
+                ASSERT_LT(left, side) << "nothing drawn";
+                int wrong = 0;
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x) {
+                        const unsigned char* p = &block[size_t((y * side + x) * 3)];
+                        const int col = x - left, row = h - 1 - (y - bottom);  // rows top first
+                        const bool inside = col >= 0 && col < w && row >= 0 && row < h;
+                        const Rgb want = inside ? texel(col, row) : kClearRgb;
+                        if (Rgb{p[0], p[1], p[2]} != want && wrong++ < 3)
+                            ADD_FAILURE() << "pixel " << col << ", " << row << " of the picture";
+                    }
+                EXPECT_EQ(wrong, 0);
+                // The pivot stays within a pixel of where the origin puts it.
+                EXPECT_NEAR(x0 + left, px - origin * w, 0.5f);
+                EXPECT_NEAR(y0 + bottom, py - origin * h, 0.5f);
+            }
 }
 
 // A list longer than one draw call takes: the sprites past the first

@@ -1,6 +1,11 @@
 -- Text and fonts.
 --
--- A Font is cut from a sprite atlas: font:load(atlas, prefix, chars) takes
+-- The one-line way: game:font(file, pixel_size) loads a TrueType or
+-- OpenType file (here resources/DejaVuSans.ttf, cut down to the Latin
+-- letters; its licence is beside it) and draws any character the file has,
+-- from UTF-8 text, with the file's kerning.
+--
+-- The other way, a Font cut from a sprite atlas: font:load(atlas, prefix, chars) takes
 -- the entry <prefix>k for the k-th character of chars. This atlas is DejaVu
 -- Sans Bold at 18 pixels, made with tools/font_glyphs and the packer (see
 -- tools/make-demo-font.sh); its entries g1 to g94 are "!" to "~". A
@@ -36,6 +41,10 @@ function game_init()
 
   local title = "Text and fonts"
   text(big, (W - big:string_width(title)) / 2, 600, title, {0.15, 0.3, 0.6, 1})
+
+  local sans = game:font("resources/DejaVuSans.ttf", 22)
+  local accents = "From a font file: Grüße aus Köln, crème brûlée, Łódź, naïve café. AVATAR"
+  text(sans, (W - sans:string_width(accents)) / 2, 550, accents, {0.2, 0.2, 0.3, 1})
   print('"Hello, world" is ' .. font:string_width("Hello, world") .. " pixels wide, lines are "
         .. font:line_height() .. " apart")
 

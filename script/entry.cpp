@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "script/script_call.h"
@@ -134,6 +135,31 @@ lua_Number check_number(lua_State* L, int index) {
     lua_Number n = lua_tonumberx(L, index, &is_number);
     if (!is_number) type_error(L, index, lua_typename(L, LUA_TNUMBER));
     return n;
+}
+
+float to_float(lua_Number n) {
+    const double d = static_cast<double>(n);
+    constexpr double kFloatMax = static_cast<double>(std::numeric_limits<float>::max());
+    if (d > kFloatMax) return std::numeric_limits<float>::infinity();
+    if (d < -kFloatMax) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
+}
+
+namespace {
+int call_tostring(lua_State* L) {
+    if (!luaL_callmeta(L, 1, "__tostring")) lua_pushnil(L);
+    return 1;
+}
+}  // namespace
+
+const char* protected_tostring(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    if (!lua_checkstack(L, 2)) return nullptr;
+    lua_pushcfunction(L, call_tostring);
+    lua_pushvalue(L, index);
+    if (lua_pcall(L, 1, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING) return lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return nullptr;
 }
 
 lua_Integer check_integer(lua_State* L, int index) {

@@ -107,8 +107,16 @@ void check_part(lua_State* L, int index, int slot, const char* part, F&& check) 
     }
 }
 
+// The string a value's "__tostring" metamethod makes, pushed, or nothing
+// pushed and null when it has none or it fails: the metamethod runs in a
+// protected call of its own, so its error goes nowhere.
+const char* protected_tostring(lua_State* L, int index);
+
 // The checks of the luaL_check* family, throwing.
 lua_Number check_number(lua_State* L, int index);
+// A script number as a float: beyond the float range it is the infinity of
+// its sign (the cast alone is undefined there); NaN stays NaN.
+float to_float(lua_Number n);
 lua_Integer check_integer(lua_State* L, int index);
 // A number cut toward zero to a whole number from `lowest` to `highest`;
 // NaN, an infinity or a number out of range is an argument error saying so

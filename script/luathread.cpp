@@ -42,7 +42,13 @@ int resume(LuaThread* t, int nargs) {
     lua_pushthread(co);
     lua_xmove(co, main, 1);
     int status = lua_resume(co, main, nargs);
-    if (status != LUA_OK && status != LUA_YIELD) thread_failed(main, co, script_error_text(co, -1));
+    if (status != LUA_OK && status != LUA_YIELD) {
+        // The dead coroutine runs nothing more: its error value is described
+        // on the main thread.
+        lua_pushvalue(co, -1);
+        lua_xmove(co, main, 1);
+        thread_failed(main, co, script_error_text(main, -1));
+    }
     lua_settop(co, 0);
     lua_pop(main, 1);
     return status;

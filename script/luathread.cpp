@@ -2,6 +2,7 @@
 #include "script/luathread.h"
 
 #include "core/fail.h"
+#include "core/script_error.h"
 #include "script/script_call.h"
 
 namespace {
@@ -69,7 +70,11 @@ void step_thread_with(LuaThread* t, PushStart push_start, void* arg) {
             free_thread(t);
             return;
         case CoState::Running:
-            thread_failed(main_thread(co), co, "cannot resume non-suspended coroutine");
+            // Only a script can have it running: the script that asked the
+            // engine for this step (as one game object updating another
+            // whose coroutine is the one running) gets the error.
+            script_error("a coroutine cannot be resumed by the engine while it runs (give each "
+                         "component and render pass a coroutine of its own)");
         case CoState::Fresh:
         case CoState::Suspended:
             break;

@@ -42,6 +42,8 @@ TEST(ScriptRoads, WhatAFrameQueuedLivesUntilItIsDrawn) {
                                 {"mesh dropped in pre_render", "drawn"},
                                 {"mesh component deleted in pre_render", "drawn"},
                                 {"font dropped in pre_render", "drawn"},
+                                {"map dropped in pre_render", "drawn"},
+                                {"map component deleted from render override", "drawn"},
                                 {"particles deleted from render override", "drawn"},
                             });
     EXPECT_NE(run.out().find("DONE"), std::string::npos) << run.out();
@@ -115,6 +117,7 @@ TEST(ScriptRoads, ValuesAndCallsThatEndedTheGameAreScriptErrors) {
                           {"create_object MetaclassObject", "cannot be created by scripts"},
                           {"create_object Message", "does not name a registered type"},
                           {"create_object GO", "cannot build a GO from a Game"},
+                          {"coroutine stepped while it runs", "cannot be resumed by the engine while it runs"},
                           {"new camera", "added on frame 3, first drew on frame 4"},
                       });
     EXPECT_NE(out.find("DONE"), std::string::npos) << out;

@@ -13,6 +13,17 @@
 #include "script/script_call.h"
 #include "script/script_heap.h"
 
+namespace {
+lua_State* g_calling_thread = nullptr;
+}  // namespace
+
+lua_State* zs_calling_thread() { return g_calling_thread; }
+
+ScriptCallScope::ScriptCallScope(lua_State* L) : saved_(g_calling_thread) { g_calling_thread = L; }
+
+// Restored on return and when a script error unwinds through the call.
+ScriptCallScope::~ScriptCallScope() { g_calling_thread = saved_; }
+
 namespace zs {
 
 namespace {
@@ -201,7 +212,9 @@ void call_protected(lua_State* L, int nargs, int nresults) {
     int handler = lua_gettop(L) - nargs;
     lua_pushcfunction(L, keep_traceback);
     lua_insert(L, handler);
+    lua_State* const calling = g_calling_thread;
     int status = lua_pcall(L, nargs, nresults, handler);
+    g_calling_thread = calling;
     lua_remove(L, handler);
     if (status == LUA_OK) return;
 

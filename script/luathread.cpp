@@ -3,6 +3,7 @@
 
 #include "core/fail.h"
 #include "core/script_error.h"
+#include "script/entry.h"
 #include "script/script_call.h"
 
 namespace {
@@ -42,6 +43,9 @@ int resume(LuaThread* t, int nargs) {
     // (Pushed from its own stack: no registry look-up on this hot path.)
     lua_pushthread(co);
     lua_xmove(co, main, 1);
+    // Puts back the calling thread as it is now when this returns, whatever
+    // ran inside the coroutine left behind.
+    ScriptCallScope keep(zs_calling_thread());
     int status = lua_resume(co, main, nargs);
     if (status != LUA_OK && status != LUA_YIELD) {
         // The dead coroutine runs nothing more: its error value is described

@@ -3,9 +3,11 @@
 // and drawing a texture as a coloured quad.
 //
 // Every GL operation runs on the render side in command order: the
-// Compositor's methods that return nothing are frame-bound (queued as
-// deferred calls), and texture_create / frame_buffer_create return their
-// object at once but queue its GL set-up. So a texture made and then given
+// Compositor's drawing methods are frame-bound (queued as deferred calls);
+// texture_create / frame_buffer_create return their object at once but
+// queue its GL set-up, and texture_init / frame_buffer_init check their
+// arguments at once (a script error for anything GL would refuse) and
+// queue the GL work. So a texture made and then given
 // to a framebuffer in the same script is initialised before the
 // framebuffer that uses it, and a bind queued before a clear applies to it.
 //

@@ -18,7 +18,7 @@ float length(Vector_ a) { return sqrtf(a.x * a.x + a.y * a.y); }
 float number_field(lua_State* L, int table, const char* name) {
     lua_pushstring(L, name);
     lua_rawget(L, table);
-    float v = lua_type(L, -1) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
+    float v = lua_type(L, -1) == LUA_TNUMBER ? zs::to_float(lua_tonumber(L, -1)) : 0.0f;
     lua_pop(L, 1);
     return v;
 }

@@ -16,7 +16,13 @@ TypeInfo* Renderable::typeinfo() const { return &Renderable::Type; }
 Object* Renderable::CreateInstance(Object*) { return new Renderable(); }
 void Renderable::render(void*) {}
 
-void Renderable::destroy() { ZINDER->renderer->enqueue(renderable_delete, this); }
+void Renderable::destroy() {
+    Renderer* r = ZINDER ? ZINDER->renderer : nullptr;
+    if (r)
+        r->delete_after_frame(this);
+    else
+        delete this;
+}
 
 void renderable_delete(void* renderable) { delete static_cast<Renderable*>(renderable); }
 
@@ -55,6 +61,21 @@ void Renderer::begin_frame() {
 
 void Renderer::end_frame() {
     if (!current_arena) fail_exit("begin_frame not called for current frame");
+    // Every draw of the frame is queued by now: the deletions that waited
+    // for them go next, in the order they were asked for.
+    Renderable* doomed = nullptr;
+    while (doomed_) {
+        Renderable* r = doomed_;
+        doomed_ = r->next_doomed_;
+        r->next_doomed_ = doomed;
+        doomed = r;
+    }
+    while (doomed) {
+        Renderable* next = doomed->next_doomed_;
+        doomed->next_doomed_ = nullptr;
+        enqueue(renderable_delete, doomed);
+        doomed = next;
+    }
     EndFrameRecord* record = alloc_record<EndFrameRecord>();
     record->renderer = this;
     record->arena = current_arena;
@@ -75,6 +96,15 @@ void Renderer::enqueue(Renderable* r, void* data) {
 }
 
 void Renderer::enqueue(RenderableCommand* chain) { enqueue(&Renderer::_renderer_renderables, chain); }
+
+void Renderer::delete_after_frame(Renderable* r) {
+    if (!current_arena) {
+        enqueue(renderable_delete, r);
+        return;
+    }
+    r->next_doomed_ = doomed_;
+    doomed_ = r;
+}
 
 void* Renderer::alloc(unsigned n) { return stack_allocator_alloc(current_arena, n); }
 

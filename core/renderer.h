@@ -26,13 +26,19 @@ class Renderable : public Object {
 public:
     Renderable() = default;
     TypeInfo* typeinfo() const override;
-    // Deletion is queued so that every earlier command that may still draw
-    // this object runs first.
+    // Deletion waits for the frame's drawing: while a frame is being built
+    // the object is handed to Renderer::delete_after_frame, since a camera
+    // may already hold it in a list it queues later in the frame; between
+    // frames the deletion is queued behind every earlier command.
     void destroy() override;
     virtual void render(void* data);
 
     static TypeInfo Type;
     static Object* CreateInstance(Object* owner);
+
+private:
+    friend class Renderer;
+    Renderable* next_doomed_ = nullptr;  // in the renderer's list of deletions waiting for end_frame
 };
 
 // A chain of renderables drawn in chain order by one queued command.
@@ -86,6 +92,11 @@ public:
     void enqueue(Renderable* r, void* data);
     void enqueue(RenderableCommand* chain);
 
+    // Deletes r once everything queued in the current frame has run: the
+    // deletions are queued by end_frame, after the frame's last drawing and
+    // before its end. With no frame open the deletion is queued at once.
+    void delete_after_frame(Renderable* r);
+
     // Typed arena allocation for frame records.
     template <typename T>
     T* alloc_record() {
@@ -98,6 +109,9 @@ public:
 
 protected:
     ~Renderer() = default;
+
+private:
+    Renderable* doomed_ = nullptr;  // waiting for end_frame, newest first
 };
 
 // Queued by Renderable::destroy(): runs the deleting destructor (null is a no-op).

@@ -2,12 +2,14 @@
 // (the GL work of each queued call).
 #include "effects/compositor.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "core/renderer.h"
 #include "core/script_error.h"
 #include "core/zinder.h"
 #include "render/gl_ops.h"
+#include "render/image_decode.h"
 #include "render/texture.h"
 #include "render/zinder_gl.h"
 #include "world/game.h"
@@ -15,6 +17,32 @@
 namespace {
 
 constexpr int kLargestTexture = 8192;
+constexpr int kNearest = 0x2600;  // GL_NEAREST
+constexpr int kLinear = 0x2601;   // GL_LINEAR
+
+// The largest side a compositor texture may have: GL's own limit when it
+// is smaller than 8192.
+int largest_texture() {
+    const int gl = image_max_size();
+    return gl > 0 && gl < kLargestTexture ? gl : kLargestTexture;
+}
+
+// Sizes and filter GL would refuse (or, for sizes past the driver's limit,
+// crash on) are the script's mistake, reported before anything is queued.
+void check_texture(const char* method, int width, int height, int filter) {
+    const int largest = largest_texture();
+    if (width < 1 || width > largest || height < 1 || height > largest)
+        script_error("%s: a texture is 1 to %d pixels each way, not %d x %d", method, largest, width, height);
+    if (filter != kNearest && filter != kLinear)
+        script_error("%s: filter must be %d (nearest) or %d (linear), not %d", method, kNearest, kLinear,
+                     filter);
+}
+
+// Deferred calls need a frame to be queued in; scripts run inside one.
+void check_frame(const char* method) {
+    if (!ZINDER || !ZINDER->renderer || !ZINDER->renderer->current_arena)
+        script_error("%s needs an open render frame", method);
+}
 
 // Queues the object's render-side release, or releases it at once when no
 // frame is open to queue it in (the game being taken down).
@@ -38,26 +66,32 @@ void Compositor::transform_set(Matrix44* m) {
     if (m) ZINDER->renderer->transform = *m;
 }
 
-void Compositor::texture_init(TextureObject* t, int width, int height, int filter) {
+void Compositor::texture_storage(TextureObject* t, int width, int height, int filter) {
     if (!t) return;
     gl_texture_storage(t->texture, width, height, filter);
     gl_check_("texture_init");
 }
 
-void Compositor::frame_buffer_init(FrameBuffer* fb) {
+void Compositor::frame_buffer_attach(FrameBuffer* fb) {
     if (!fb) return;
     const Texture* color = fb->color_buffer ? fb->color_buffer->texture : nullptr;
     const char* fault = gl_framebuffer_attach(&fb->framebuffer, color);
-    if (fault) fail_exit("frame buffer is not complete: %s", fault);
+    if (!fault) return;
+    // Too late for a script error: the call was checked when queued, and
+    // GL refused it anyway. Drawing meant for it goes to the window.
+    fprintf(stderr, "WARNING: frame buffer is not complete (%s); binding it draws to the window\n", fault);
+    gl_framebuffer_delete(fb->framebuffer);
+    fb->framebuffer = 0;
 }
 
 void Compositor::frame_buffer_bind(FrameBuffer* fb) {
     Renderer* r = ZINDER->renderer;
     if (fb && fb->framebuffer) {
         gl_bind_framebuffer(fb->framebuffer);
+        // Scripts may write the sizes; GL refuses a negative viewport.
         int w = fb->color_buffer ? fb->color_buffer->width : 0;
         int h = fb->color_buffer ? fb->color_buffer->height : 0;
-        gl_viewport(0, 0, w, h);
+        gl_viewport(0, 0, w > 0 ? w : 0, h > 0 ? h : 0);
     } else {
         // A framebuffer whose set-up never ran has nothing to draw into:
         // drawing stays on the window.
@@ -91,19 +125,35 @@ Matrix44* Compositor::transform_create() {
 }
 
 TextureObject* Compositor::texture_create(int width, int height, int filter) {
-    if (width < 1 || width > kLargestTexture || height < 1 || height > kLargestTexture)
-        script_error("texture_create: a texture is 1 to %d pixels each way, not %d x %d", kLargestTexture,
-                     width, height);
+    check_texture("texture_create", width, height, filter);
+    check_frame("texture_create");
     TextureObject* t = new TextureObject(texture_make_empty(), width, height);
-    zs::defer<&Compositor::texture_init>(this, t, width, height, filter);
+    zs::defer<&Compositor::texture_storage>(this, t, width, height, filter);
     return t;
 }
 
 FrameBuffer* Compositor::frame_buffer_create(TextureObject* texture) {
     if (!texture) script_error("frame_buffer_create needs a TextureObject");
+    check_frame("frame_buffer_create");
     FrameBuffer* fb = new FrameBuffer(texture);
-    zs::defer<&Compositor::frame_buffer_init>(this, fb);
+    zs::defer<&Compositor::frame_buffer_attach>(this, fb);
     return fb;
+}
+
+void Compositor::texture_init(TextureObject* t, int width, int height, int filter) {
+    if (!t) return;
+    check_texture("texture_init", width, height, filter);
+    check_frame("texture_init");
+    zs::defer<&Compositor::texture_storage>(this, t, width, height, filter);
+}
+
+void Compositor::frame_buffer_init(FrameBuffer* fb) {
+    if (!fb) return;
+    if (!fb->color_buffer)
+        script_error("frame_buffer_init: the framebuffer has no color_buffer to draw into; give it a "
+                     "TextureObject first");
+    check_frame("frame_buffer_init");
+    zs::defer<&Compositor::frame_buffer_attach>(this, fb);
 }
 
 // ---- TextureObject and FrameBuffer ------------------------------------------------
@@ -155,22 +205,22 @@ ZCLASS(Compositor, Object,
                 "(matrix?) Makes a copy of `matrix` the view-projection of what is drawn after it, "
                 "until the next camera puts its own in place as it starts drawing (so from a "
                 "camera's `pre_render` it is replaced at once). nil changes nothing.")
-    ZFRAMEBOUND(texture_init,
-                "(texture?, width, height, filter) Gives `texture` fresh storage of `width` x "
-                "`height` pixels, contents undefined, and the filter; `texture_create` already "
-                "does this. Unlike it, no size is checked, and the texture's `width` and "
-                "`height` properties stay as they were. nil does nothing.")
+    ZMETHOD(texture_init,
+            "(texture?, width, height, filter) Queues fresh storage for `texture` of `width` x "
+            "`height` pixels, contents undefined, and the filter; `texture_create` already does "
+            "this. Sizes and filter are checked as `texture_create` checks them; the texture's "
+            "`width` and `height` properties stay as they were. nil does nothing.")
     ZMETHOD(texture_create,
             "(width, height, filter) A new texture of `width` x `height` pixels, RGB without "
             "alpha, its contents undefined until drawn into (clear it first); `filter` is how "
-            "it is sampled when stretched: 9728 nearest, 9729 linear (other values go to GL "
-            "unchecked). Its set-up is queued, so it is ready for drawing queued after this "
-            "call. Errors unless both sizes are 1 to 8192.")
-    ZFRAMEBOUND(frame_buffer_init,
-                "(framebuffer?) Attaches `framebuffer`'s `color_buffer` to it; "
-                "`frame_buffer_create` already does this, so it is needed only after changing "
-                "`color_buffer`. Stops the game (not a script error) when the result is not a "
-                "complete framebuffer, as with no `color_buffer`. nil does nothing.")
+            "it is sampled when stretched: 9728 nearest or 9729 linear. Its set-up is queued, so "
+            "it is ready for drawing queued after this call. Errors unless both sizes are 1 to "
+            "8192 (or GL's largest texture, when smaller) and the filter is one of those two.")
+    ZMETHOD(frame_buffer_init,
+            "(framebuffer?) Queues attaching `framebuffer`'s `color_buffer` to it; "
+            "`frame_buffer_create` already does this, so it is needed only after changing "
+            "`color_buffer`. Errors when it has no `color_buffer`; should GL still refuse the "
+            "result, a warning is printed and binding it draws to the window. nil does nothing.")
     ZMETHOD(frame_buffer_create,
             "(texture) A new FrameBuffer that draws into `texture`; its set-up is queued, so it "
             "is ready for drawing queued after this call. Errors when `texture` is nil.")

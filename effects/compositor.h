@@ -3,9 +3,11 @@
 // and drawing a texture as a coloured quad.
 //
 // Every GL operation runs on the render side in command order: the
-// Compositor's methods that return nothing are frame-bound (queued as
-// deferred calls), and texture_create / frame_buffer_create return their
-// object at once but queue its GL set-up. So a texture made and then given
+// Compositor's drawing methods are frame-bound (queued as deferred calls);
+// texture_create / frame_buffer_create return their object at once but
+// queue its GL set-up, and texture_init / frame_buffer_init check their
+// arguments at once (a script error for anything GL would refuse) and
+// queue the GL work. So a texture made and then given
 // to a framebuffer in the same script is initialised before the
 // framebuffer that uses it, and a bind queued before a clear applies to it.
 //
@@ -37,18 +39,29 @@ class Compositor : public Object {
     // Clears the current target; the clear colour of later frames stays.
     void clear_with_color(Color c);
     void transform_set(Matrix44* m);
-    void texture_init(TextureObject* texture, int width, int height, int filter);
-    void frame_buffer_init(FrameBuffer* fb);
+    // GL storage for the texture; sizes and filter checked by the caller.
+    void texture_storage(TextureObject* texture, int width, int height, int filter);
+    // Attaches the colour buffer; a framebuffer GL calls incomplete is
+    // reported with a warning and left unset, so binding it draws to the
+    // window.
+    void frame_buffer_attach(FrameBuffer* fb);
     // Null binds the window back, with a viewport of the window's size.
     void frame_buffer_bind(FrameBuffer* fb);
     void textured_quad(Rect_ rect, Color c, TextureObject* texture);
 
     // Calling side: the object at once, its GL set-up queued.
     Matrix44* transform_create();
-    // Width and height from 1 to 8192 pixels; filter a GL filter constant
-    // (GL_NEAREST 9728, GL_LINEAR 9729).
+    // Width and height from 1 to the largest texture (8192, or GL's own
+    // limit when smaller); filter GL_NEAREST 9728 or GL_LINEAR 9729. Other
+    // values are script errors, raised before anything reaches GL.
     TextureObject* texture_create(int width, int height, int filter);
     FrameBuffer* frame_buffer_create(TextureObject* texture);
+    // Checked like texture_create, then the storage is queued; nil does
+    // nothing.
+    void texture_init(TextureObject* texture, int width, int height, int filter);
+    // A framebuffer without a colour buffer is a script error; the attach
+    // is queued. nil does nothing.
+    void frame_buffer_init(FrameBuffer* fb);
 };
 
 class TextureObject : public Object {

@@ -2,6 +2,7 @@
 // CDrawText component.
 #include "effects/text.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,13 @@ int trunc_metric(float v) {
     if (!(v == v)) return 0;
     if (v >= 2147483520.0f) return 2147483520;
     if (v <= -2147483520.0f) return -2147483520;
+    return static_cast<int>(v);
+}
+
+// A sum of metrics, held in 64 bits, as the int scripts read: saturated.
+int clamp_int(long long v) {
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
     return static_cast<int>(v);
 }
 
@@ -197,13 +205,14 @@ int Font::string_width(const char* s) const {
         line += xadvance(c);
         if (line > widest) widest = line;
     }
-    return static_cast<int>(widest);
+    return clamp_int(widest);
 }
 
 int Font::string_height(const char* s) const {
-    int lines = 1;
+    // In 64 bits: a scaled line height times many lines overflows an int.
+    long long lines = 1;
     for (; *s; ++s) lines += *s == '\n';
-    return lines * line_height();
+    return clamp_int(lines * line_height());
 }
 
 const char* Font::wrap_string(const char* s, int width) const {

@@ -117,15 +117,6 @@ void TypeInfo::push_metatable(lua_State* L) const {
     create_metatable(L, this);
 }
 
-static lua_State* g_calling_thread = nullptr;
-
-lua_State* zs_calling_thread() { return g_calling_thread; }
-
-ScriptCallScope::ScriptCallScope(lua_State* L) : saved_(g_calling_thread) { g_calling_thread = L; }
-
-// Restored on return and when a script error unwinds through the call.
-ScriptCallScope::~ScriptCallScope() { g_calling_thread = saved_; }
-
 int Lobject_index(lua_State* L) {
     if (lua_type(L, 2) != LUA_TSTRING) {
         lua_pushnil(L);
@@ -148,7 +139,6 @@ int Lobject_mutate(lua_State* L) {
 
     if (MethodInfo* m = type->method(name)) {
         cache_member(L, raw, zs::entry<Lobject_method>, m);
-        ScriptCallScope scope(L);
         return m->LCinvoke(L, 1);
     }
     if (PropertyInfo* p = type->property(name)) {
@@ -160,7 +150,6 @@ int Lobject_mutate(lua_State* L) {
 
 int Lobject_method(lua_State* L) {
     const MethodInfo* m = static_cast<const MethodInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
-    ScriptCallScope scope(L);
     return m->LCinvoke(L, 1);
 }
 

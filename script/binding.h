@@ -18,23 +18,6 @@
 #include "lua.hpp"
 #include "script/entry.h"
 
-// The script thread whose call into an engine method is running, or null
-// when engine code runs on its own. Script overrides called from inside such
-// a call run on that thread, so their errors reach the caller's pcall even
-// when the caller is a coroutine.
-lua_State* zs_calling_thread();
-
-class ScriptCallScope {
-public:
-    explicit ScriptCallScope(lua_State* L);
-    ~ScriptCallScope();
-    ScriptCallScope(const ScriptCallScope&) = delete;
-    ScriptCallScope& operator=(const ScriptCallScope&) = delete;
-
-private:
-    lua_State* saved_;
-};
-
 // Apply a property table: every key names a property of obj's class.
 void LCconfigure_object(lua_State* L, Object* obj, int index);
 // Push the class metatable, add the functions to it, pop it. Each comes

@@ -7,10 +7,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "script/script_call.h"
 #include "script/script_heap.h"
+
+namespace {
+lua_State* g_calling_thread = nullptr;
+}  // namespace
+
+lua_State* zs_calling_thread() { return g_calling_thread; }
+
+ScriptCallScope::ScriptCallScope(lua_State* L) : saved_(g_calling_thread) { g_calling_thread = L; }
+
+// Restored on return and when a script error unwinds through the call.
+ScriptCallScope::~ScriptCallScope() { g_calling_thread = saved_; }
 
 namespace zs {
 
@@ -136,6 +148,31 @@ lua_Number check_number(lua_State* L, int index) {
     return n;
 }
 
+float to_float(lua_Number n) {
+    const double d = static_cast<double>(n);
+    constexpr double kFloatMax = static_cast<double>(std::numeric_limits<float>::max());
+    if (d > kFloatMax) return std::numeric_limits<float>::infinity();
+    if (d < -kFloatMax) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(d);
+}
+
+namespace {
+int call_tostring(lua_State* L) {
+    if (!luaL_callmeta(L, 1, "__tostring")) lua_pushnil(L);
+    return 1;
+}
+}  // namespace
+
+const char* protected_tostring(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    if (!lua_checkstack(L, 2)) return nullptr;
+    lua_pushcfunction(L, call_tostring);
+    lua_pushvalue(L, index);
+    if (lua_pcall(L, 1, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING) return lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return nullptr;
+}
+
 lua_Integer check_integer(lua_State* L, int index) {
     return static_cast<lua_Integer>(check_integer_in(L, index, -9007199254740992.0, 9007199254740992.0));
 }
@@ -175,7 +212,9 @@ void call_protected(lua_State* L, int nargs, int nresults) {
     int handler = lua_gettop(L) - nargs;
     lua_pushcfunction(L, keep_traceback);
     lua_insert(L, handler);
+    lua_State* const calling = g_calling_thread;
     int status = lua_pcall(L, nargs, nresults, handler);
+    g_calling_thread = calling;
     lua_remove(L, handler);
     if (status == LUA_OK) return;
 

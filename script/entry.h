@@ -36,13 +36,40 @@ void catch_current() noexcept;
 // of the call alive.
 [[noreturn]] void raise_caught(lua_State* L);
 
+}  // namespace zs
+
+// The script thread whose call into the engine is running, or null when
+// engine code runs on its own. Script overrides called from inside such a
+// call run on that thread, so their errors reach the caller's pcall even
+// when the caller is a coroutine. The trampoline sets it for each call and
+// puts the previous one back as the call ends; the engine's own protected
+// calls and coroutine resumes put back what they found, so a thread that
+// ended and may be collected is never left behind.
+lua_State* zs_calling_thread();
+
+class ScriptCallScope {
+public:
+    explicit ScriptCallScope(lua_State* L);
+    ~ScriptCallScope();
+    ScriptCallScope(const ScriptCallScope&) = delete;
+    ScriptCallScope& operator=(const ScriptCallScope&) = delete;
+
+private:
+    lua_State* saved_;
+};
+
+namespace zs {
+
 // The trampoline. F may throw; the script sees a Lua error.
 template <lua_CFunction F>
 int entry(lua_State* L) {
-    try {
-        return F(L);
-    } catch (...) {
-        catch_current();
+    {
+        ScriptCallScope scope(L);
+        try {
+            return F(L);
+        } catch (...) {
+            catch_current();
+        }
     }
     raise_caught(L);
 }
@@ -107,8 +134,16 @@ void check_part(lua_State* L, int index, int slot, const char* part, F&& check) 
     }
 }
 
+// The string a value's "__tostring" metamethod makes, pushed, or nothing
+// pushed and null when it has none or it fails: the metamethod runs in a
+// protected call of its own, so its error goes nowhere.
+const char* protected_tostring(lua_State* L, int index);
+
 // The checks of the luaL_check* family, throwing.
 lua_Number check_number(lua_State* L, int index);
+// A script number as a float: beyond the float range it is the infinity of
+// its sign (the cast alone is undefined there); NaN stays NaN.
+float to_float(lua_Number n);
 lua_Integer check_integer(lua_State* L, int index);
 // A number cut toward zero to a whole number from `lowest` to `highest`;
 // NaN, an infinity or a number out of range is an argument error saying so

@@ -2,6 +2,8 @@
 #include "script/luathread.h"
 
 #include "core/fail.h"
+#include "core/script_error.h"
+#include "script/entry.h"
 #include "script/script_call.h"
 
 namespace {
@@ -41,8 +43,17 @@ int resume(LuaThread* t, int nargs) {
     // (Pushed from its own stack: no registry look-up on this hot path.)
     lua_pushthread(co);
     lua_xmove(co, main, 1);
+    // Puts back the calling thread as it is now when this returns, whatever
+    // ran inside the coroutine left behind.
+    ScriptCallScope keep(zs_calling_thread());
     int status = lua_resume(co, main, nargs);
-    if (status != LUA_OK && status != LUA_YIELD) thread_failed(main, co, script_error_text(co, -1));
+    if (status != LUA_OK && status != LUA_YIELD) {
+        // The dead coroutine runs nothing more: its error value is described
+        // on the main thread.
+        lua_pushvalue(co, -1);
+        lua_xmove(co, main, 1);
+        thread_failed(main, co, script_error_text(main, -1));
+    }
     lua_settop(co, 0);
     lua_pop(main, 1);
     return status;
@@ -63,7 +74,11 @@ void step_thread_with(LuaThread* t, PushStart push_start, void* arg) {
             free_thread(t);
             return;
         case CoState::Running:
-            thread_failed(main_thread(co), co, "cannot resume non-suspended coroutine");
+            // Only a script can have it running: the script that asked the
+            // engine for this step (as one game object updating another
+            // whose coroutine is the one running) gets the error.
+            script_error("a coroutine cannot be resumed by the engine while it runs (give each "
+                         "component and render pass a coroutine of its own)");
         case CoState::Fresh:
         case CoState::Suspended:
             break;

@@ -29,7 +29,8 @@ struct LuaThread {
 // first yield and then at once a second time; later steps resume it once
 // with no values. A coroutine that finishes is released; one that fails
 // stops the program with "lua thread failed: %s" (the error text and the
-// coroutine's traceback).
+// coroutine's traceback). Stepping one that is running (a script asked for
+// the step from inside it) is a script error.
 using PushStart = int (*)(lua_State* co, void* arg);
 void step_thread_with(LuaThread* t, PushStart push_start, void* arg);
 

@@ -100,8 +100,6 @@ struct ScriptLayerTag {
 // Overload resolution on a C* picks the most derived class with a layer.
 ScriptLayerTag<void, void> zs_layer_of(const Object*);
 
-lua_State* zs_calling_thread();
-
 // Run a script override if one is installed at `slot`: push the function
 // and the arguments and call it, protected, with no result, on the thread
 // of the script call that led here (so that its error reaches that

@@ -8,7 +8,9 @@
 const char* script_error_text(lua_State* L, int index) {
     index = lua_absindex(L, index);
     if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) return lua_tostring(L, index);
-    if (luaL_callmeta(L, index, "__tostring") && lua_type(L, -1) == LUA_TSTRING) return lua_tostring(L, -1);
+    // A metamethod is script code: it runs protected, and one that fails
+    // leaves the plain description.
+    if (const char* text = zs::protected_tostring(L, index)) return text;
     return lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, index));
 }
 

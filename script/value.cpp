@@ -261,7 +261,7 @@ void LCcheck_numbers(lua_State* L, int index, const LCArrayShape& shape, float* 
     for (int i = 0; i < shape.count; ++i) {
         lua_rawgeti(L, index, i + 1);
         int is_number = 0;
-        v[i] = static_cast<float>(lua_tonumberx(L, -1, &is_number));
+        v[i] = zs::to_float(lua_tonumberx(L, -1, &is_number));
         lua_pop(L, 1);
         if (!is_number) shape_error(L, index, shape, i);
     }

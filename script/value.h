@@ -140,7 +140,7 @@ void LCcheck_vector(lua_State* L, int index, Vector_* out);
 template <>
 struct LuaValue<float> {
     static void check(lua_State* L, float* out, int index) {
-        *out = static_cast<float>(zs::check_number(L, index));
+        *out = zs::to_float(zs::check_number(L, index));
     }
     static void push(lua_State* L, float v) { lua_pushnumber(L, v); }
 };

@@ -142,8 +142,9 @@ ZCLASS(Camera, Component,
        "Draws its world into part of the window every frame: each component adds what it draws "
        "to the camera's seven layers, 0 (underneath) to 6 (on top), and the camera hands them to "
        "the renderer. Every world has one on its stage (the global `camera` for `world`); add "
-       "more with `go:add_component(\"Camera\")`. It does not follow its game object: move the "
-       "view through `world2camera`.")
+       "more with `go:add_component(\"Camera\")`; one added while its world draws starts "
+       "drawing in the next frame. It does not follow its game object: move the view through "
+       "`world2camera`.")
     ZPROPERTY(pre_render,
               "A coroutine resumed once per frame with (game object, camera) after "
               "the components have drawn into this camera, before it installs its "

@@ -229,6 +229,16 @@ static void seed_script_random() {
     (void)rand();  // as math.randomseed does: the first draw after a seed varies least
 }
 
+namespace {
+// Pushes the global `name` without consulting _G's metatable.
+void global_raw(lua_State* L, const char* name) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_pushstring(L, name);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+}
+}  // namespace
+
 void init_lua(Game* g) {
     lua_State* L = zs::new_state();
     g->lua = L;
@@ -236,7 +246,7 @@ void init_lua(Game* g) {
     seed_script_random();
     LCprepare_ooc(L);
     if (g->lua_path) {
-        lua_getglobal(L, "package");
+        global_raw(L, "package");
         lua_pushlstring(L, g->lua_path->chars(), g->lua_path->length);
         lua_setfield(L, -2, "path");
         lua_pop(L, 1);
@@ -256,7 +266,9 @@ void init_lua(Game* g) {
     script_call(L, 0, LUA_MULTRET, "script loading failed: ");
     lua_settop(L, 0);
 
-    lua_getglobal(L, "game_init");
+    // Read raw: a game that guards its globals with a metatable on _G has
+    // its own __index run for a missing game_init outside any script call.
+    global_raw(L, "game_init");
     if (lua_isnil(L, -1)) fail_exit("`game_init' was not defined after loading %s", kInitScript);
     script_call(L, 0, 0);
     lua_settop(L, 0);
@@ -494,6 +506,11 @@ Animation* Game::animation(const char* file, const char* atlas_name, const char*
 Sound* Game::get_sound(const char* file, float gain) { return seam<GameAudio>().get_sound(file, gain); }
 Object* Game::play_sound(Sound* sound, int flag) { return seam<GameAudio>().play_sound(sound, flag); }
 Object* Game::stream_sound(const char* file, long position) {
+    // About a century of samples either way: the mixer's sums of positions
+    // and lengths stay far inside their range.
+    constexpr long kFarthest = 1L << 48;
+    if (position < -kFarthest || position > kFarthest)
+        script_error("stream_sound: position must be from %ld to %ld, got %ld", -kFarthest, kFarthest, position);
     return seam<GameAudio>().stream_sound(file, position);
 }
 Object* Game::sound_handle(long id) { return seam<GameAudio>().sound_handle(id); }
@@ -601,7 +618,7 @@ ZCLASS_OWN_FACTORY(Game, Object,
             "stream position `position` (see `current_sample`; rounded up to "
             "even): the current sample starts it now, a later one later, an "
             "earlier one that far into the file. Errors when the file is missing "
-            "or not Ogg Vorbis.")
+            "or not Ogg Vorbis, or `position` is beyond 2^48 either way.")
     ZMETHOD(sound_handle,
             "(id) -> AudioHandle? The handle of the sound with that id (an "
             "AudioHandle's `handle`) until the frame after it ends; nil after "

@@ -41,7 +41,7 @@ bool get_field(lua_State* L, int t, const char* key) {
 float number_field(lua_State* L, int t, const char* key, float fallback) {
     if (!get_field(L, t, key)) return fallback;
     int is_number = 0;
-    float v = static_cast<float>(lua_tonumberx(L, -1, &is_number));
+    float v = zs::to_float(lua_tonumberx(L, -1, &is_number));
     if (!is_number) field_error(L, t, key, "number");
     lua_pop(L, 1);
     return v;
@@ -171,12 +171,12 @@ void read_fixture_table(lua_State* L, int t, ShapeBuild* out) {
         lua_pushliteral(L, "w");
         lua_rawget(L, t);
         if (lua_type(L, -1) != LUA_TNUMBER) script_error("rect fixture type requires a width (w)");
-        float w = static_cast<float>(lua_tonumber(L, -1));
+        float w = zs::to_float(lua_tonumber(L, -1));
         lua_pop(L, 1);
         lua_pushliteral(L, "h");
         lua_rawget(L, t);
         if (lua_type(L, -1) != LUA_TNUMBER) script_error("rect fixture type requires a height (h)");
-        float h = static_cast<float>(lua_tonumber(L, -1));
+        float h = zs::to_float(lua_tonumber(L, -1));
         lua_pop(L, 1);
         if (!(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
             script_error("rect fixture width and height must be positive finite numbers");
@@ -223,7 +223,7 @@ void read_fixture_table(lua_State* L, int t, ShapeBuild* out) {
         lua_pushliteral(L, "radius");
         lua_rawget(L, t);
         if (lua_type(L, -1) != LUA_TNUMBER) script_error("circle fixture type requires a radius");
-        float r = static_cast<float>(lua_tonumber(L, -1));
+        float r = zs::to_float(lua_tonumber(L, -1));
         lua_pop(L, 1);
         b2Vec2 center = vector_field(L, t, "center", false, b2Vec2(0, 0));
         check_point(center);

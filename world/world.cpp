@@ -161,6 +161,9 @@ void World::render_pass() {
     step_thread(&pre_render, nullptr, nullptr);
     for (DLLNode_* cn = cameras.head; cn; cn = cn->next) {
         Camera* camera = Link_<Camera>::of(cn);
+        // A camera made by the world's pre_render missed the start of the
+        // pass; it draws from the next one.
+        if (!camera->accepting) continue;
         components.for_each([camera](Component* c) { c->render(camera); });
         camera->enqueue();
         camera->accepting = false;
@@ -171,7 +174,18 @@ void World::render_pass() {
 GO* World::create_go() { return new GO(this); }
 
 float World::get_time_scale() const { return clock->time_scale; }
-void World::set_time_scale(float scale) { clock->time_scale = scale; }
+namespace {
+constexpr float kLargestTimeScale = 1000.0f;
+}  // namespace
+
+void World::set_time_scale(float scale) {
+    // A step simulates 5 ms times the scale: past this the physics library
+    // takes steps of seconds, and infinity or NaN would poison every body.
+    if (!(scale >= 0.0f && scale <= kLargestTimeScale))
+        script_error("time_scale must be from 0 to %g, got %g", static_cast<double>(kLargestTimeScale),
+                     static_cast<double>(scale));
+    clock->time_scale = scale;
+}
 
 Vector_ World::get_gravity() const {
     b2Vec2 g = physics.GetGravity();
@@ -199,7 +213,8 @@ ZCLASS(World, Object,
               "`time_scale`); each step sets it again.")
     ZGETSET(time_scale, get_time_scale, set_time_scale,
             "Multiplies the time every update step simulates, physics included; 1 at first, 0 "
-            "stops the world while it is still drawn.")
+            "stops the world while it is still drawn. From 0 to 1000: other values (negative, "
+            "NaN, infinite) are errors.")
     ZGETSET(gravity, get_gravity, set_gravity,
             "Gravity in pixels per second squared; {0, -3200} at first (50 metres per second "
             "squared, at 64 pixels a metre).")

@@ -126,15 +126,24 @@ TEST(RendererPipeline, CommandsRunInQueueOrderAcrossEnqueueForms) {
     *c1 = RenderableCommand{first, c2, const_cast<char*>("1")};
     r.enqueue(c1);
     queue_log(&r, "command 2");
-    // Drawn, then released in the same frame: the deletion waits its turn.
+    // Drawn, then released in the same frame: the deletion waits for the
+    // frame's last command. One released before the chain that draws it is
+    // queued (as a camera queues its lists after its pre_render ran) is
+    // still drawn, and deleted after the one released before it.
     r.enqueue(doomed, const_cast<char*>("d"));
     doomed->release();
+    auto* late = new LoggingRenderable(&log, "late");
+    late->release();
     queue_log(&r, "command 3");
+    RenderableCommand* chain = r.alloc_record<RenderableCommand>();
+    *chain = RenderableCommand{late, nullptr, const_cast<char*>("l")};
+    r.enqueue(chain);
     r.end_frame();
     render_thread.join();
 
-    const Log expected = {"begin",     "command 1", "single:s",       "first:1",   "second:2", "third:3",
-                          "command 2", "doomed:d",  "doomed deleted", "command 3", "end"};
+    const Log expected = {"begin",     "command 1", "single:s",  "first:1",        "second:2",     "third:3",
+                          "command 2", "doomed:d",  "command 3", "late:l", "doomed deleted", "late deleted",
+                          "end"};
     EXPECT_EQ(log, expected);
     delete single;
     delete first;

@@ -190,12 +190,14 @@ TEST_F(EntryTest, EveryErrorRoadLeavesNothingBehind) {
 TEST(EntryRule, EngineSourcesRaiseLuaErrorsOnlyThroughTheEntryTrampoline) {
     // Raising calls and unprotected calls jump over C++ frames; the engine
     // throws (core/script_error.h) and calls scripts with lua_pcall instead.
-    // Table reads that honour "__index" run a script's metamethod, which may
-    // raise too; the engine reads tables raw (lua_rawget, lua_rawgeti).
+    // Table reads that honour "__index" (globals included), and calls of a
+    // value's "__tostring" or "__len", run a script's metamethod, which may
+    // raise too; the engine reads tables raw (lua_rawget, lua_rawgeti,
+    // lua_rawlen) and calls metamethods only in a protected call.
     const std::regex forbidden(
         "\\b(luaL_error|luaL_argerror|luaL_check\\w*|luaL_opt\\w*|luaL_typerror|lua_error|"
         "lua_call|lua_callk|lua_yield|lua_yieldk|luaL_newstate|lua_newstate|lua_getfield|"
-        "lua_gettable)\\s*\\(");
+        "lua_gettable|lua_getglobal|luaL_callmeta|luaL_tolstring|lua_len|luaL_len)\\s*\\(");
     const char* source_dir = getenv("ZINDER_SOURCE_DIR");
     ASSERT_NE(source_dir, nullptr);
     namespace fs = std::filesystem;

@@ -1,0 +1,353 @@
+// Voices: see voice.h.
+#include "audio/voice.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/ogg_decoder.h"
+
+namespace {
+
+constexpr uint64_t kOne = uint64_t(1) << 32;
+constexpr long kSegmentFrames = 256;  // ramps are mixed in pieces of at most this
+
+uint64_t fixed_step(float pitch) { return static_cast<uint64_t>(std::llround(double(pitch) * double(kOne))); }
+
+// Equal-power pan with the centre at full gain: the two sides' powers sum
+// to the same at every pan. A mono sound is weighted on both sides; a
+// stereo one keeps its sides, only the far one turning down.
+void pan_gains(float pan, int channels, float* out) {
+    if (pan == 0.0f) {
+        out[0] = out[1] = 1.0f;
+        return;
+    }
+    const double angle = (double(pan) + 1.0) * M_PI / 4.0;
+    double l = M_SQRT2 * std::cos(angle), r = M_SQRT2 * std::sin(angle);
+    if (channels == 2) {
+        l = l > 1.0 ? 1.0 : l;
+        r = r > 1.0 ? 1.0 : r;
+    }
+    out[0] = static_cast<float>(l);
+    out[1] = static_cast<float>(r);
+}
+
+// The inner loop: n frames (fewer when the position reaches `limit`) from
+// the frames at `d`. INTERP: between frames j and j + 1 (both below
+// `limit`'s frame + 1); else whole frames at a step of exactly one.
+template <int CH, bool INTERP, bool RAMP>
+long mix_frames(int32_t* m, long n, const short* d, uint64_t& pos, uint64_t limit, uint64_t& step, int64_t dstep,
+                float* g, const float* dg) {
+    uint64_t p = pos, st = step;
+    float gl = g[0], gr = g[1];
+    long k = 0;
+    if (!INTERP) {
+        const long left = static_cast<long>((limit - p + kOne - 1) >> 32);
+        const long count = left < n ? left : n;
+        const short* s = d + (p >> 32) * CH;
+        for (; k < count; ++k) {
+            const float l = s[k * CH];
+            const float r = CH == 2 ? s[k * CH + 1] : l;
+            m[2 * k] += static_cast<int32_t>(l * gl);
+            m[2 * k + 1] += static_cast<int32_t>(r * gr);
+            if (RAMP) {
+                gl += dg[0];
+                gr += dg[1];
+            }
+        }
+        p += static_cast<uint64_t>(k) << 32;
+    } else {
+        for (; k < n && p < limit; ++k) {
+            const short* s = d + (p >> 32) * CH;
+            const float f = static_cast<float>(static_cast<uint32_t>(p)) * (1.0f / 4294967296.0f);
+            const float l = s[0] + (s[CH] - s[0]) * f;
+            const float r = CH == 2 ? s[1] + (s[CH + 1] - s[1]) * f : l;
+            m[2 * k] += static_cast<int32_t>(l * gl);
+            m[2 * k + 1] += static_cast<int32_t>(r * gr);
+            p += st;
+            st = static_cast<uint64_t>(static_cast<int64_t>(st) + dstep);
+            if (RAMP) {
+                gl += dg[0];
+                gr += dg[1];
+            }
+        }
+    }
+    pos = p;
+    step = st;
+    g[0] = gl;
+    g[1] = gr;
+    return k;
+}
+
+template <int CH>
+long mix_any(int32_t* m, long n, const short* d, uint64_t& pos, uint64_t limit, uint64_t& step, int64_t dstep,
+             float* g, const float* dg, bool ramp) {
+    const bool exact = step == kOne && dstep == 0;
+    if (exact)
+        return ramp ? mix_frames<CH, false, true>(m, n, d, pos, limit, step, dstep, g, dg)
+                    : mix_frames<CH, false, false>(m, n, d, pos, limit, step, dstep, g, dg);
+    return ramp ? mix_frames<CH, true, true>(m, n, d, pos, limit, step, dstep, g, dg)
+                : mix_frames<CH, true, false>(m, n, d, pos, limit, step, dstep, g, dg);
+}
+
+}  // namespace
+
+// A stream's decoder and its window of decoded frames: element 0 is the
+// last frame of the window before (so that interpolation runs across the
+// edge), elements 1 … frames_ the new ones.
+struct Voice::Stream {
+    static constexpr int kWindowFrames = 2048;
+    std::unique_ptr<OggDecoder> decoder;
+    char* path;      // for the warning about a corrupt stream; owned
+    long base = 0;   // source frame of element 0
+    bool done = false;  // the decoder has no more
+    short window[(kWindowFrames + 1) * 2];
+};
+
+Voice::Voice(const short* data, long frames, int channels, long start, const VoiceSettings& s)
+    : Sampler(start, kOpenLength), data_(data), frames_(frames), channels_(channels) {
+    init(s);
+}
+
+Voice::Voice(std::unique_ptr<OggDecoder> decoder, const char* path, long start, const VoiceSettings& s)
+    : Sampler(start, kOpenLength), channels_(2) {
+    stream_ = new Stream;
+    stream_->decoder = std::move(decoder);
+    stream_->path = strdup(path);
+    stream_->decoder->set_looping(s.looping);
+    // The first window is decoded here, on the game thread, so that the
+    // audio thread starts with data and a file that fails at once fails
+    // before the sound is queued.
+    const long got = stream_->decoder->read(stream_->window, Stream::kWindowFrames + 1);
+    data_ = stream_->window;
+    if (got == 0) {
+        memset(stream_->window, 0, sizeof(short) * 2);
+        stream_->done = true;
+        if (stream_->decoder->corrupt())
+            fprintf(stderr, "WARNING: corrupt bitstream in %s; the stream stops\n", stream_->path);
+        ended_ = true;
+        length = 0;
+    }
+    frames_ = got > 0 ? got - 1 : 0;
+    init(s);
+    if (ended_) end_estimate_ = start;
+}
+
+Voice::~Voice() {
+    if (stream_) {
+        free(stream_->path);
+        delete stream_;
+    }
+}
+
+void Voice::init(const VoiceSettings& s) {
+    looping_ = s.looping;
+    base_gain_ = s.base_gain;
+    volume_ = volume_target_ = s.base_gain * s.volume;
+    group_gain_ = s.group_gain;
+    pan_ = s.pan;
+    step_ = step_target_ = fixed_step(s.pitch);
+    aim_sides();
+    side_[0] = side_target_[0];
+    side_[1] = side_target_[1];
+    side_left_ = 0;
+    const long left = remaining_frames();
+    end_estimate_ = looping_ || left < 0 ? kNoEnd
+                                         : start + 2 * static_cast<long>(((static_cast<uint64_t>(left) << 32) +
+                                                                          step_ - 1) / step_);
+}
+
+void Voice::aim_sides() {
+    float pan[2];
+    pan_gains(pan_, channels_, pan);
+    const float run = paused_ || stopping_ ? 0.0f : 1.0f;
+    for (int c = 0; c < 2; ++c) {
+        side_target_[c] = group_gain_ * pan[c] * run;
+        side_delta_[c] = (side_target_[c] - side_[c]) / kRampFrames;
+    }
+    side_left_ = kRampFrames;
+}
+
+void Voice::set_volume(float volume, long ramp_frames) {
+    if (ramp_frames < kRampFrames) ramp_frames = kRampFrames;
+    volume_target_ = base_gain_ * volume;
+    volume_left_ = ramp_frames;
+    volume_delta_ = (volume_target_ - volume_) / static_cast<float>(ramp_frames);
+}
+
+void Voice::set_group_gain(float gain) {
+    group_gain_ = gain;
+    aim_sides();
+}
+
+void Voice::set_pan(float pan) {
+    pan_ = pan;
+    aim_sides();
+}
+
+void Voice::set_pitch(float pitch) {
+    step_target_ = fixed_step(pitch);
+    step_left_ = kPitchRampFrames;
+}
+
+void Voice::set_looping(bool looping) {
+    looping_ = looping;
+    if (stream_) stream_->decoder->set_looping(looping);
+}
+
+void Voice::set_paused(bool paused) {
+    if (stopping_ || paused == paused_) return;
+    paused_ = paused;
+    if (!paused) holding_ = false;
+    aim_sides();
+}
+
+void Voice::stop() {
+    if (stopping_) return;
+    stopping_ = true;
+    aim_sides();
+    // A paused sound is silent already: it ends at once.
+    if (holding_) side_left_ = 0;
+}
+
+long Voice::remaining_frames() const {
+    const long at = static_cast<long>(pos_ >> 32);
+    if (!stream_) return frames_ > at ? frames_ - at : 0;
+    if (stream_->decoder->has_looped() || stream_->decoder->looping()) return -1;
+    const long total = stream_->decoder->total_frames();
+    const long done = stream_->base + at;
+    return total > done ? total - done : 0;
+}
+
+void Voice::finish(long at) {
+    ended_ = true;
+    length = at - start;
+    end_estimate_ = at;
+}
+
+bool Voice::refill() {
+    Stream* s = stream_;
+    if (s->done) return false;
+    // The window's last frame becomes element 0 of the next.
+    memcpy(s->window, s->window + frames_ * 2, sizeof(short) * 2);
+    s->base += frames_;
+    pos_ -= static_cast<uint64_t>(frames_) << 32;
+    const long got = s->decoder->read(s->window + 2, Stream::kWindowFrames);
+    if (got == 0) {
+        if (s->decoder->corrupt())
+            fprintf(stderr, "WARNING: corrupt bitstream in %s; the stream stops\n", s->path);
+        // One frame of silence after the last, for interpolation.
+        s->window[2] = s->window[3] = 0;
+        s->done = true;
+        frames_ = 1;
+        return true;
+    }
+    frames_ = got;
+    return true;
+}
+
+long Voice::render(int32_t* m, long n, float* g, const float* dg, int64_t dstep) {
+    const bool ramp = dg[0] != 0.0f || dg[1] != 0.0f;
+    const bool exact = step_ == kOne && dstep == 0;
+    long k = 0;
+    while (k < n) {
+        uint64_t limit;
+        if (stream_) {
+            // Frames 0 … frames_ of the window are there; the last one is
+            // read only as a neighbour, or after the source has ended.
+            if (stream_->done && (pos_ >> 32) >= static_cast<uint64_t>(frames_)) return k;
+            limit = static_cast<uint64_t>(frames_) << 32;
+            if (pos_ >= limit) {
+                refill();
+                continue;
+            }
+        } else {
+            const uint64_t j = pos_ >> 32;
+            if (j >= static_cast<uint64_t>(frames_)) {
+                if (!looping_ || frames_ == 0) return k;
+                pos_ -= static_cast<uint64_t>(frames_) << 32;
+                continue;
+            }
+            // A looping sound's last frame leads to its first: mixed alone.
+            limit = static_cast<uint64_t>(looping_ && !exact ? frames_ - 1 : frames_) << 32;
+            if (pos_ >= limit) {
+                const short* a = data_ + j * channels_;
+                const float f = static_cast<float>(static_cast<uint32_t>(pos_)) * (1.0f / 4294967296.0f);
+                const float l = a[0] + (data_[0] - a[0]) * f;
+                const float r = channels_ == 2 ? a[1] + (data_[1] - a[1]) * f : l;
+                m[2 * k] += static_cast<int32_t>(l * g[0]);
+                m[2 * k + 1] += static_cast<int32_t>(r * g[1]);
+                pos_ += step_;
+                step_ = static_cast<uint64_t>(static_cast<int64_t>(step_) + dstep);
+                g[0] += dg[0];
+                g[1] += dg[1];
+                ++k;
+                continue;
+            }
+        }
+        k += channels_ == 2 ? mix_any<2>(m + 2 * k, n - k, data_, pos_, limit, step_, dstep, g, dg, ramp)
+                            : mix_any<1>(m + 2 * k, n - k, data_, pos_, limit, step_, dstep, g, dg, ramp);
+    }
+    return k;
+}
+
+void Voice::sample(int32_t* mix, long index, long count) {
+    if (ended_) return;
+    if (holding_ && stopping_) finish(index);  // stopped while paused: silent already
+    // Voices mix whole frames: the play list asks from even positions
+    // (sounds start on frames, blocks are whole frames).
+    const long frames = count / 2;
+    long done = 0;
+    while (done < frames) {
+        if (holding_) break;
+        long seg = frames - done;
+        const bool ramping = volume_left_ > 0 || side_left_ > 0;
+        if (ramping && seg > kSegmentFrames) seg = kSegmentFrames;
+        if (volume_left_ > 0 && seg > volume_left_) seg = volume_left_;
+        if (side_left_ > 0 && seg > side_left_) seg = side_left_;
+        if (step_left_ > 0 && seg > step_left_) seg = step_left_;
+        // Gains at the segment's start and end; linear between.
+        float g[2] = {volume_ * side_[0], volume_ * side_[1]};
+        if (volume_left_ > 0) {
+            volume_left_ -= seg;
+            volume_ = volume_left_ > 0 ? volume_ + volume_delta_ * seg : volume_target_;
+        }
+        if (side_left_ > 0) {
+            side_left_ -= seg;
+            for (int c = 0; c < 2; ++c) side_[c] = side_left_ > 0 ? side_[c] + side_delta_[c] * seg : side_target_[c];
+        }
+        const float dg[2] = {(volume_ * side_[0] - g[0]) / seg, (volume_ * side_[1] - g[1]) / seg};
+        int64_t dstep = 0;
+        if (step_left_ > 0) {
+            dstep = (static_cast<int64_t>(step_target_) - static_cast<int64_t>(step_)) / step_left_;
+            step_left_ -= seg;
+        }
+        const long got = render(mix + 2 * done, seg, g, dg, dstep);
+        if (step_left_ == 0) step_ = step_target_;
+        done += got;
+        if (got < seg) {
+            finish(index + 2 * done);  // the sound ran out
+            break;
+        }
+        if (side_left_ == 0 && side_[0] == 0.0f && side_[1] == 0.0f) {
+            if (stopping_) {
+                finish(index + 2 * done);
+                break;
+            }
+            if (paused_) holding_ = true;
+        }
+    }
+    if (ended_) {
+        if (report) report->store(end_estimate_, std::memory_order_release);
+        return;
+    }
+    const long now = index + 2 * frames;
+    const long left = remaining_frames();
+    if (holding_ || paused_ || looping_ || left < 0)
+        end_estimate_ = kNoEnd;
+    else
+        end_estimate_ = now + 2 * static_cast<long>(((static_cast<uint64_t>(left) << 32) + step_target_ - 1) /
+                                                     step_target_);
+    if (report) report->store(end_estimate_, std::memory_order_release);
+}

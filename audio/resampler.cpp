@@ -5,9 +5,13 @@
 
 Resampler::Resampler(double in_rate, double out_rate, int channels) : channels_(channels) {
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    // Linear phase keeps a sound's attack where the file has it; the steep
-    // filter keeps the pass band flat up to 91 % of the lower Nyquist rate.
-    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_VHQ | SOXR_LINEAR_PHASE, 0);
+    // Linear phase keeps a sound's attack where the file has it. The
+    // high-quality recipe (20-bit precision, far below 16-bit output) with
+    // a steep filter keeps the pass band flat almost to the lower rate's
+    // Nyquist frequency; it converts a 48,000 Hz stream over 300 times
+    // faster than it plays, where the very-high-quality one (28-bit) is
+    // slower by a third for nothing 16-bit output could show.
+    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ | SOXR_LINEAR_PHASE | SOXR_STEEP_FILTER, 0);
     soxr_error_t error = nullptr;
     soxr_ = soxr_create(in_rate, out_rate, static_cast<unsigned>(channels), &error, &io, &q, nullptr);
     if (error) {

@@ -3,9 +3,9 @@
 // Files at a rate other than 44,100 Hz are converted once, while they are
 // decoded (sound effects at load, streams as they play), with libsoxr: a
 // linear-phase windowed-sinc converter built for this, the same engine as
-// sox's own `rate` effect. The very-high-quality recipe keeps aliasing and
-// imaging far below what 16-bit output can show (test: ≥ 90 dB against the
-// ideal conversion of a sweep). Values go in and out as float at the scale
+// sox's own `rate` effect. Its high-quality recipe with a steep filter keeps
+// aliasing and imaging far below what 16-bit output can show (test: about
+// 120 dB against the ideal conversion of a sweep, 94 dB through 16 bits). Values go in and out as float at the scale
 // of 16-bit samples; the caller rounds and clamps.
 //
 // The converter is delay-compensated: output frame 0 is input time 0, and

@@ -8,6 +8,11 @@
 
 #include "audio/ogg_decoder.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZINDER_AVX2_MIX 1
+#endif
+
 namespace {
 
 constexpr uint64_t kOne = uint64_t(1) << 32;
@@ -33,62 +38,166 @@ void pan_gains(float pan, int channels, float* out) {
     out[1] = static_cast<float>(r);
 }
 
-// The inner loop: n frames (fewer when the position reaches `limit`) from
-// the frames at `d`. INTERP: between frames j and j + 1 (both below
-// `limit`'s frame + 1); else whole frames at a step of exactly one.
-template <int CH, bool INTERP, bool RAMP>
-long mix_frames(int32_t* m, long n, const short* d, uint64_t& pos, uint64_t limit, uint64_t& step, int64_t dstep,
-                float* g, const float* dg) {
-    uint64_t p = pos, st = step;
+constexpr long kChunkFrames = 256;  // interpolated frames are made in pieces of this
+
+// Adds n frames of values (l, r per frame; r == l for a mono sound) into
+// the interleaved mix at gains g per side, changing by dg per frame.
+template <int CH, bool RAMP, class T>
+void add_frames(int32_t* m, const T* s, long n, float* g, const float* dg) {
     float gl = g[0], gr = g[1];
-    long k = 0;
-    if (!INTERP) {
-        const long left = static_cast<long>((limit - p + kOne - 1) >> 32);
-        const long count = left < n ? left : n;
-        const short* s = d + (p >> 32) * CH;
-        for (; k < count; ++k) {
-            const float l = s[k * CH];
-            const float r = CH == 2 ? s[k * CH + 1] : l;
-            m[2 * k] += static_cast<int32_t>(l * gl);
-            m[2 * k + 1] += static_cast<int32_t>(r * gr);
-            if (RAMP) {
-                gl += dg[0];
-                gr += dg[1];
-            }
+    for (long k = 0; k < n; ++k) {
+        const float l = s[k * CH];
+        const float r = CH == 2 ? s[k * CH + 1] : l;
+        m[2 * k] += static_cast<int32_t>(l * gl);
+        m[2 * k + 1] += static_cast<int32_t>(r * gr);
+        if (RAMP) {
+            gl += dg[0];
+            gr += dg[1];
         }
-        p += static_cast<uint64_t>(k) << 32;
+    }
+    g[0] = gl;
+    g[1] = gr;
+}
+
+#ifdef ZINDER_AVX2_MIX
+// Interpolation at a constant step and mixing in one pass, eight frames at
+// a time with AVX2 gathers: one 32-bit load brings a mono frame and the
+// next (or a stereo frame). Within a call the position runs in 16.16 fixed
+// point from the first frame (so a call spans fewer than 65,536 frames);
+// the caller's 32.32 position then moves on exactly. Returns the frames
+// made, a multiple of 8; the caller makes the rest.
+template <int CH>
+__attribute__((target("avx2,fma"))) long mix_avx2(int32_t* m, long n, const short* d, uint64_t pos, uint64_t step,
+                                                  float* g, const float* dg) {
+    const short* base = d + (pos >> 32) * CH;
+    const int32_t st = static_cast<int32_t>(step >> 16);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i q = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(pos) >> 16)),
+                                 _mm256_mullo_epi32(lanes, _mm256_set1_epi32(st)));
+    const __m256i step8 = _mm256_set1_epi32(8 * st);
+    const __m256i low = _mm256_set1_epi32(0xffff);
+    const __m256 scale = _mm256_set1_ps(1.0f / 65536.0f);
+    const __m256 lane_f = _mm256_cvtepi32_ps(lanes);
+    __m256 gl = _mm256_fmadd_ps(lane_f, _mm256_set1_ps(dg[0]), _mm256_set1_ps(g[0]));
+    __m256 gr = _mm256_fmadd_ps(lane_f, _mm256_set1_ps(dg[1]), _mm256_set1_ps(g[1]));
+    const __m256 dgl = _mm256_set1_ps(8 * dg[0]), dgr = _mm256_set1_ps(8 * dg[1]);
+    long k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i idx = _mm256_srli_epi32(q, 16);
+        const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(q, low)), scale);
+        __m256 l, r;
+        if (CH == 1) {
+            const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), idx, 2);
+            const __m256 a = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16));
+            const __m256 b = _mm256_cvtepi32_ps(_mm256_srai_epi32(pair, 16));
+            l = r = _mm256_fmadd_ps(_mm256_sub_ps(b, a), f, a);
+        } else {
+            const __m256i fa = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), idx, 4);
+            const __m256i fb = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base + 2), idx, 4);
+            const __m256 la = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(fa, 16), 16));
+            const __m256 lb = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(fb, 16), 16));
+            const __m256 ra = _mm256_cvtepi32_ps(_mm256_srai_epi32(fa, 16));
+            const __m256 rb = _mm256_cvtepi32_ps(_mm256_srai_epi32(fb, 16));
+            l = _mm256_fmadd_ps(_mm256_sub_ps(lb, la), f, la);
+            r = _mm256_fmadd_ps(_mm256_sub_ps(rb, ra), f, ra);
+        }
+        const __m256i il = _mm256_cvttps_epi32(_mm256_mul_ps(l, gl));
+        const __m256i ir = _mm256_cvttps_epi32(_mm256_mul_ps(r, gr));
+        // Back to l r l r ...: frames 0 1 4 5 and 2 3 6 7, then in order.
+        const __m256i lo = _mm256_unpacklo_epi32(il, ir), hi = _mm256_unpackhi_epi32(il, ir);
+        __m256i* out = reinterpret_cast<__m256i*>(m + 2 * k);
+        _mm256_storeu_si256(out, _mm256_add_epi32(_mm256_loadu_si256(out), _mm256_permute2x128_si256(lo, hi, 0x20)));
+        _mm256_storeu_si256(out + 1,
+                            _mm256_add_epi32(_mm256_loadu_si256(out + 1), _mm256_permute2x128_si256(lo, hi, 0x31)));
+        q = _mm256_add_epi32(q, step8);
+        gl = _mm256_add_ps(gl, dgl);
+        gr = _mm256_add_ps(gr, dgr);
+    }
+    g[0] += dg[0] * static_cast<float>(k);
+    g[1] += dg[1] * static_cast<float>(k);
+    return k;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#endif
+
+// Up to n frames read between frames j and j + 1 of `d` (j + 1 at most the
+// frame of `limit`) into `out`; fewer when the position reaches `limit`.
+template <int CH>
+long interpolate(float* out, long n, const short* d, uint64_t& pos, uint64_t limit, uint64_t& step, int64_t dstep) {
+    uint64_t p = pos, st = step;
+    long k = 0;
+    if (dstep == 0) {
+        const long left = static_cast<long>((limit - p + st - 1) / st);
+        if (n > left) n = left;
+        for (; k < n; ++k, p += st) {
+            const short* s = d + (p >> 32) * CH;
+            const float f = static_cast<float>(static_cast<uint32_t>(p)) * (1.0f / 4294967296.0f);
+            out[k * CH] = s[0] + (s[CH] - s[0]) * f;
+            if (CH == 2) out[k * CH + 1] = s[1] + (s[CH + 1] - s[1]) * f;
+        }
     } else {
         for (; k < n && p < limit; ++k) {
             const short* s = d + (p >> 32) * CH;
             const float f = static_cast<float>(static_cast<uint32_t>(p)) * (1.0f / 4294967296.0f);
-            const float l = s[0] + (s[CH] - s[0]) * f;
-            const float r = CH == 2 ? s[1] + (s[CH + 1] - s[1]) * f : l;
-            m[2 * k] += static_cast<int32_t>(l * gl);
-            m[2 * k + 1] += static_cast<int32_t>(r * gr);
+            out[k * CH] = s[0] + (s[CH] - s[0]) * f;
+            if (CH == 2) out[k * CH + 1] = s[1] + (s[CH + 1] - s[1]) * f;
             p += st;
             st = static_cast<uint64_t>(static_cast<int64_t>(st) + dstep);
-            if (RAMP) {
-                gl += dg[0];
-                gr += dg[1];
-            }
         }
     }
     pos = p;
     step = st;
-    g[0] = gl;
-    g[1] = gr;
     return k;
 }
 
+
+// n frames (fewer when the position reaches `limit`) from the frames at
+// `d` into the mix: copied whole at a step of exactly one frame, else
+// interpolated first, a chunk at a time.
 template <int CH>
 long mix_any(int32_t* m, long n, const short* d, uint64_t& pos, uint64_t limit, uint64_t& step, int64_t dstep,
              float* g, const float* dg, bool ramp) {
-    const bool exact = step == kOne && dstep == 0;
-    if (exact)
-        return ramp ? mix_frames<CH, false, true>(m, n, d, pos, limit, step, dstep, g, dg)
-                    : mix_frames<CH, false, false>(m, n, d, pos, limit, step, dstep, g, dg);
-    return ramp ? mix_frames<CH, true, true>(m, n, d, pos, limit, step, dstep, g, dg)
-                : mix_frames<CH, true, false>(m, n, d, pos, limit, step, dstep, g, dg);
+    if (step == kOne && dstep == 0) {
+        const long left = static_cast<long>((limit - pos + kOne - 1) >> 32);
+        const long count = left < n ? left : n;
+        const short* s = d + (pos >> 32) * CH;
+        if (ramp)
+            add_frames<CH, true>(m, s, count, g, dg);
+        else
+            add_frames<CH, false>(m, s, count, g, dg);
+        pos += static_cast<uint64_t>(count) << 32;
+        return count;
+    }
+    long k = 0;
+#ifdef ZINDER_AVX2_MIX
+    // The vector path stays a frame short of `limit` (its 16.16 position
+    // may trail the exact one), and spans fewer than 65,536 frames.
+    if (kHasAvx2 && dstep == 0 && step < (uint64_t(16) << 32)) {
+        const uint64_t room = (limit - pos) / step;
+        long todo = static_cast<long>(room > 1 ? room - 1 : 0);
+        if (todo > n) todo = n;
+        while (k + 8 <= todo) {
+            const long want = todo - k < 2048 ? todo - k : 2048;
+            const long got = mix_avx2<CH>(m + 2 * k, want, d, pos, step, g, dg);
+            pos += step * static_cast<uint64_t>(got);
+            k += got;
+            if (got < want) break;
+        }
+    }
+#endif
+    float values[kChunkFrames * CH];
+    while (k < n) {
+        const long want = n - k < kChunkFrames ? n - k : kChunkFrames;
+        const long got = interpolate<CH>(values, want, d, pos, limit, step, dstep);
+        if (ramp)
+            add_frames<CH, true>(m + 2 * k, values, got, g, dg);
+        else
+            add_frames<CH, false>(m + 2 * k, values, got, g, dg);
+        k += got;
+        if (got < want) break;
+    }
+    return k;
 }
 
 }  // namespace

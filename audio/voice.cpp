@@ -251,6 +251,7 @@ Voice::~Voice() {
 }
 
 void Voice::init(const VoiceSettings& s) {
+    next_index_ = start;
     looping_ = s.looping;
     base_gain_ = s.base_gain;
     volume_ = volume_target_ = s.base_gain * s.volume;
@@ -404,6 +405,20 @@ long Voice::render(int32_t* m, long n, float* g, const float* dg, int64_t dstep)
 void Voice::sample(int32_t* mix, long index, long count) {
     if (ended_) return;
     if (holding_ && stopping_) finish(index);  // stopped while paused: silent already
+    // A block that begins past where the voice is (a sound queued for a
+    // position the mixer had passed by the time it was inserted) skips
+    // what it missed, so that the sound keeps its place in the stream.
+    if (index > next_index_) {
+        const uint64_t missed = static_cast<uint64_t>((index - next_index_) / 2);
+        if (stream_) {
+            pos_ += missed * step_;
+        } else if (frames_ > 0) {
+            const uint64_t total = static_cast<uint64_t>(frames_) << 32;
+            pos_ += missed * step_;
+            if (looping_) pos_ %= total;
+        }
+    }
+    next_index_ = index + count;
     // Voices mix whole frames: the play list asks from even positions
     // (sounds start on frames, blocks are whole frames).
     const long frames = count / 2;

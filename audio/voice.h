@@ -115,6 +115,7 @@ private:
     bool stopping_ = false;
     bool ended_ = false;
     long end_estimate_ = 0;
+    long next_index_;  // the stream position the next block should start at
 
     void init(const VoiceSettings& settings);
     void aim_sides();  // side targets from group, pan, pause and stop

@@ -169,6 +169,15 @@ TEST(Voice, EachSettingShowsInTheMixedFrames) {
         EXPECT_EQ(r.end, 2000);
     }
     {
+        SCOPED_TRACE("first mixed after its start: it keeps its place in the stream");
+        Voice* v = voice(1, plain);
+        std::vector<int32_t> mix(200, 0);
+        v->sample(mix.data(), 1000, 200);
+        EXPECT_EQ(mix[0], 1500);
+        EXPECT_EQ(mix[198], 1599);
+        delete v;
+    }
+    {
         SCOPED_TRACE("stereo keeps its sides");
         VoiceRun r = run_voice(voice(2, plain), 1000);
         EXPECT_EQ(r.mix[2 * 10], 1010);

@@ -55,6 +55,9 @@ void control_voice(AudioCommand* c) {
 }  // namespace
 
 void check_sound_number(const char* what, float value, float lo, float hi) {
+    if (std::isnan(value))
+        script_error("%s must be a number from %g to %g, got nan", what, static_cast<double>(lo),
+                     static_cast<double>(hi));
     if (!std::isfinite(value) || value < lo || value > hi)
         script_error("%s must be a number from %g to %g, got %g", what, static_cast<double>(lo),
                      static_cast<double>(hi), static_cast<double>(value));

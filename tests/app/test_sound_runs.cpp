@@ -40,6 +40,23 @@ TEST(SoundRuns, ScriptsPlaySoundsWithADeviceAndWithoutOne) {
         EXPECT_NE(out.find("handle write: false"), std::string::npos) << out;
         EXPECT_NE(out.find("AudioHandle.handle is read-only"), std::string::npos) << out;
         EXPECT_NE(out.find("finished true true\n"), std::string::npos) << out;
+        // Values that can never work are script errors naming the value.
+        for (const char* why :
+             {"bad 1: false resources/init.lua:24: AudioHandle.volume must be a number from 0 to 8, got nan",
+              "bad 2: false resources/init.lua:25: AudioHandle.pan must be a number from -1 to 1, got 2",
+              "bad 3: false resources/init.lua:26: AudioHandle.pitch must be a number from 0.0625 to 16, got inf",
+              "bad 4: false resources/init.lua:27: AudioHandle.pitch must be a number from 0.0625 to 16, got 0",
+              "bad 5: false resources/init.lua:28: fade's seconds must be a number from 0 to 3600, got -1",
+              "bad 6: false resources/init.lua:29: AudioHandle.looping takes a boolean, got number",
+              "bad 7: false resources/init.lua:30: play_sound's volume must be a number from 0 to 8, got -1",
+              "bad 8: false resources/init.lua:31: play_sound's pitch must be a number from 0.0625 to 16, got nan",
+              "bad 9: false resources/init.lua:32: play_sound: unknown option `loud'",
+              "bad 10: false resources/init.lua:33: play_sound's looping must be a boolean, got string",
+              "bad 11: false resources/init.lua:34: stream_sound's pan must be a number from -1 to 1, got 1.5",
+              "bad 12: false resources/init.lua:35: set_sound_volume's volume must be a number from 0 to 8, got inf",
+              "after bad values: 1 0 1 false\n", "options 0.5 -0.5 1.5 true\n", "group volumes 0.25 1\n",
+              "stopped playing false\n", "finished handles: false false\n"})
+            EXPECT_NE(out.find(why), std::string::npos) << why << "\n" << out;
         const std::string err = run.err();
         const bool warned = err.find("WARNING: couldn't start audio") != std::string::npos;
         EXPECT_EQ(warned, c.warns) << err;

@@ -148,7 +148,8 @@ bool SAudioHandle::playing_now() { return !stopped && !paused && isCurrent(); }
 void SAudioHandle::terminate() { stop(); }
 
 void SAudioHandle::control(Control what, float a, float b) {
-    if (what != kStop && (stopped || !isCurrent())) return;  // nothing left to change
+    // Nothing left to change: the sound has ended, or is ending after a stop.
+    if (!isCurrent() || (what != kStop && stopped)) return;
     system->send_control(handle, what, a, b);
 }
 

@@ -579,7 +579,7 @@ ZCLASS_OWN_FACTORY(Game, Object,
             "returns the same sound. Errors when the file is missing or not Ogg Vorbis; nil "
             "when the engine runs without its audio system.")
     ZMETHOD_NAMED("play_sound", script_play_sound, Raw,
-                  "(sound: sound, options?: table|integer) -> AudioHandle? Starts `sound` now in "
+                  "(sound: sound, options?: table) -> AudioHandle? Starts `sound` now in "
                   "the \"effects\" group; its handle, or nil for a nil sound or without the audio "
                   "system. `options` may set volume, pan, pitch, looping and group (see Sound "
                   "option keys); an integer or boolean there is accepted and ignored. Errors "

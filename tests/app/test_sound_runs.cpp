@@ -119,7 +119,10 @@ Written run_sound_case(const char* name) {
     const fs::path file = run.dir / "stream.raw";
     run.env = {{"SDL_AUDIODRIVER", "disk"},
                {"SDL_DISKAUDIOFILE", file.string()},
-               {"SDL_DISKAUDIODELAY", "2"},
+               // About real time (a block is 93 ms): the mixer never runs
+               // ahead between the script reading the position and its
+               // sound reaching the play list, so no sound starts late.
+               {"SDL_DISKAUDIODELAY", "100"},
                {"ZINDER_SOUND_CASE", name}};
     run_to_end(run);
     Written w;

@@ -229,3 +229,32 @@ TEST_F(AudioSystemTest, AStreamCutOffMidFilePlaysWhatItHasWithoutHarmingTheMix) 
     for (long k = 0; k < m->nsamples; ++k) ASSERT_EQ(mixed[2 * k], m->samples[k]) << k;
     EXPECT_EQ(audio.playlist.entries.count(), 0);
 }
+
+// The audio thread's work (render) touches no pool: the records it is done
+// with wait on lock-free lists until the game thread's step returns them,
+// so it never waits on a lock that the game thread holds while a pool grows.
+TEST_F(AudioSystemTest, WhatTheMixerLetsGoOfReturnsToItsPoolsOnTheGameThread) {
+    Sound* effect = audio.get_sound(sound_path("sine441_mono_44k.ogg").c_str(), 1);
+    AudioHandle* h = audio.play_sound(effect, 0);
+    h->reference();
+    h->set_volume(0.5f);
+    h->set_pan(0.25f);
+    const int commands = audio.cmd_allocator.in_use;
+    EXPECT_EQ(commands, 3);
+    mix_blocks(4);  // past the sound's end: its entry leaves the play list
+    EXPECT_EQ(audio.playlist.entries.count(), 0);
+    EXPECT_EQ(audio.cmd_allocator.in_use, commands);
+    EXPECT_EQ(audio.pls_allocator.in_use, 1);
+    audio.step();
+    EXPECT_EQ(audio.cmd_allocator.in_use, 0);
+    EXPECT_EQ(audio.pls_allocator.in_use, 0);
+    // A finished sound takes controls and nothing happens: none is queued.
+    h->set_volume(0.1f);
+    h->pause();
+    h->stop();
+    EXPECT_EQ(audio.cmd_allocator.in_use, 0);
+    h->release();
+    mix_blocks(1);
+    audio.step();
+    EXPECT_EQ(audio.cmd_allocator.in_use, 0);
+}

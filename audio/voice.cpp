@@ -68,7 +68,7 @@ void add_frames(int32_t* m, const T* s, long n, float* g, const float* dg) {
 // made, a multiple of 8; the caller makes the rest.
 template <int CH>
 __attribute__((target("avx2,fma"))) long mix_avx2(int32_t* m, long n, const short* d, uint64_t pos, uint64_t step,
-                                                  float* g, const float* dg) {
+                                                  float* g, const float* dg, bool wide_room) {
     const short* base = d + (pos >> 32) * CH;
     const int32_t st = static_cast<int32_t>(step >> 16);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -81,12 +81,32 @@ __attribute__((target("avx2,fma"))) long mix_avx2(int32_t* m, long n, const shor
     __m256 gl = _mm256_fmadd_ps(lane_f, _mm256_set1_ps(dg[0]), _mm256_set1_ps(g[0]));
     __m256 gr = _mm256_fmadd_ps(lane_f, _mm256_set1_ps(dg[1]), _mm256_set1_ps(g[1]));
     const __m256 dgl = _mm256_set1_ps(8 * dg[0]), dgr = _mm256_set1_ps(8 * dg[1]);
+    // The permute path reads 16 frames from each group's first: the caller
+    // leaves that much room before `limit` when it asks for it.
+    const bool narrow = wide_room && st < 7 * 65536 / 4;
     long k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256i idx = _mm256_srli_epi32(q, 16);
         const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(q, low)), scale);
         __m256 l, r;
-        if (CH == 1) {
+        if (CH == 1 && narrow) {
+            // Eight frames at a pitch below 1.75 fall within 16 frames from
+            // the first: one load, and a permute picks each lane's pair.
+            const int first = _mm256_cvtsi256_si32(idx);
+            const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + first));
+            const __m256i lo = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(w));
+            const __m256i hi = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(w, 1));
+            const __m256i ra = _mm256_sub_epi32(idx, _mm256_set1_epi32(first));
+            const __m256i rb = _mm256_add_epi32(ra, _mm256_set1_epi32(1));
+            const __m256i seven = _mm256_set1_epi32(7);
+            const __m256i ia = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, ra), _mm256_permutevar8x32_epi32(hi, ra),
+                                                  _mm256_cmpgt_epi32(ra, seven));
+            const __m256i ib = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, rb), _mm256_permutevar8x32_epi32(hi, rb),
+                                                  _mm256_cmpgt_epi32(rb, seven));
+            const __m256 a = _mm256_cvtepi32_ps(ia);
+            const __m256 b = _mm256_cvtepi32_ps(ib);
+            l = r = _mm256_fmadd_ps(_mm256_sub_ps(b, a), f, a);
+        } else if (CH == 1) {
             const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), idx, 2);
             const __m256 a = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16));
             const __m256 b = _mm256_cvtepi32_ps(_mm256_srai_epi32(pair, 16));
@@ -118,7 +138,12 @@ __attribute__((target("avx2,fma"))) long mix_avx2(int32_t* m, long n, const shor
     return k;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+// Asked once; the processor's features must be read first (this may run
+// before the run time's own constructors have).
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}();
 #endif
 
 // Up to n frames read between frames j and j + 1 of `d` (j + 1 at most the
@@ -179,7 +204,10 @@ long mix_any(int32_t* m, long n, const short* d, uint64_t& pos, uint64_t limit, 
         if (todo > n) todo = n;
         while (k + 8 <= todo) {
             const long want = todo - k < 2048 ? todo - k : 2048;
-            const long got = mix_avx2<CH>(m + 2 * k, want, d, pos, step, g, dg);
+            // The permute path needs 16 source frames past its last position.
+            const uint64_t left = (limit - pos) >> 32;
+            const bool wide_room = left > ((static_cast<uint64_t>(want) * step) >> 32) + 18;
+            const long got = mix_avx2<CH>(m + 2 * k, want, d, pos, step, g, dg, wide_room);
             pos += step * static_cast<uint64_t>(got);
             k += got;
             if (got < want) break;

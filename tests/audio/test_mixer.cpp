@@ -207,7 +207,7 @@ TEST(Voice, EachSettingShowsInTheMixedFrames) {
         float pitch;
         long end;  // stream position
     };
-    for (PitchCase c : {PitchCase{2.0f, 1000}, PitchCase{0.5f, 4000}, PitchCase{1.5f, 1334}}) {
+    for (PitchCase c : {PitchCase{2.0f, 1000}, PitchCase{0.5f, 4000}, PitchCase{1.5f, 1334}, PitchCase{1.25f, 1600}}) {
         SCOPED_TRACE("pitch " + std::to_string(c.pitch));
         VoiceSettings s;
         s.pitch = c.pitch;
@@ -215,8 +215,9 @@ TEST(Voice, EachSettingShowsInTheMixedFrames) {
         EXPECT_EQ(v->expected_end(), c.end);  // known before it plays
         VoiceRun r = run_voice(v, 2500);
         EXPECT_EQ(r.end, c.end);
-        // Interpolated: frame k reads position k × pitch.
-        EXPECT_NEAR(r.mix[2 * 100], 1000 + 100 * c.pitch, 1);
+        // Interpolated: frame k reads position k × pitch (the values rise
+        // by one a frame), wherever the mixer's vector paths took over.
+        for (long k = 0; k < 900 / c.pitch; ++k) ASSERT_NEAR(r.mix[2 * k], 1000 + k * c.pitch, 1.01) << k;
     }
     {
         SCOPED_TRACE("looping repeats the sound exactly, with no gap");

@@ -5,10 +5,16 @@
 // and runs step() once per frame; the audio thread (the device callback, or
 // the game thread itself when there is no device, see sdl_audio.h) owns the
 // play list. The game thread never touches the play list: it queues
-// commands (insert, terminate, destroy) that the audio thread runs, oldest
-// first, before it mixes each block. Shared between the threads: the
-// command queue (locked per push and take), the pools (locked), and the
-// play list's current sample (an atomic the audio thread writes).
+// commands (insert, the controls of a sound, detach a handle) that the
+// audio thread runs, oldest first, before it mixes each block. Shared
+// between the threads: the command queue (locked per push and take, never
+// while allocating), the play list's current sample and each handle's
+// last_sample (atomics the audio thread writes), and two lock-free lists
+// on which the audio thread hands back the command records and play-list
+// entries it is done with. The game thread empties them in step() into
+// their pools and deletes what they own, so the audio thread never takes
+// a pool's lock (which the game thread holds while a pool grows) and never
+// frees memory.
 //
 // Positions are stream samples: 16-bit values of the interleaved stereo
 // output, counted from the opening of the device; a frame is two of them.
@@ -16,9 +22,10 @@
 //
 // Handles: enqueue() makes an SAudioHandle with one reference, held by the
 // handle table until the first step() after the mixer has passed the
-// sound's last sample. Scripts take their own references. The last
-// reference queues the handle's deletion, so that it is deleted on the
-// audio thread after every command queued before that may still name it.
+// sound's last sample (a looping or paused sound's is kNoEnd: it stays
+// until stopped). Scripts take their own references. The last reference
+// queues a command that detaches the handle from its voice on the audio
+// thread; the game thread deletes the handle when that command comes back.
 #pragma once
 
 #include <SDL.h>
@@ -99,7 +106,6 @@ class AudioHandle : public Object {
     void set_pan(float p);
     float get_pitch() const { return pitch; }
     void set_pitch(float p);
-    bool get_looping() const { return looping; }
     void set_looping(int on);  // a boolean from scripts (or 0 and 1)
     virtual bool playing_now();
     bool playing() { return playing_now(); }

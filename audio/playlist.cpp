@@ -7,41 +7,6 @@
 #include "core/fail.h"
 #include "core/memlib.h"
 
-namespace {
-
-// Never destroyed: the audio thread frees samplers, and it may still run
-// while the process exits (a script's os.exit) and destroys its statics.
-FixedAllocator& buffer_sampler_pool() {
-    static FixedAllocator& pool = *new FixedAllocator(sizeof(BufferSampler), 128, "buffer_sampler_allocator");
-    return pool;
-}
-
-}  // namespace
-
-void* BufferSampler::operator new(size_t) { return buffer_sampler_pool().alloc(); }
-void BufferSampler::operator delete(void* p) { buffer_sampler_pool().free(p); }
-
-void BufferSampler::sample(int32_t* mix, long index, long count) {
-    const long end = (start + length < index + count) ? start + length : index + count;
-    long p = index;  // stream position; mix[p - index]
-    if (p >= end) return;
-    // A block edge that falls between the two values of a frame.
-    if ((p - start) & 1) {
-        mix[p - index] += data[(p - start) >> 1];
-        ++p;
-    }
-    const short* d = data + ((p - start) >> 1);
-    int32_t* m = mix + (p - index);
-    const long frames = (end - p) >> 1;
-    for (long k = 0; k < frames; ++k) {
-        const int32_t v = d[k];
-        m[2 * k] += v;
-        m[2 * k + 1] += v;
-    }
-    p += 2 * frames;
-    if (p < end) mix[p - index] += d[frames];  // a left value whose right is past the end
-}
-
 PlayList::PlayList(FixedAllocator* pool, int capacity) : pool(pool) {
     this->capacity = capacity;
     mix = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(capacity)));
@@ -50,13 +15,31 @@ PlayList::PlayList(FixedAllocator* pool, int capacity) : pool(pool) {
 
 PlayList::~PlayList() {
     while (entries.head) remove(reinterpret_cast<PlayListSample*>(entries.head));
+    collect();
     free(mix);
 }
 
 void PlayList::remove(PlayListSample* entry) {
     entries.remove_node(&entry->node);
-    delete entry->sampler;
-    pool->free(entry);
+    PlayListSample* head = retired.load(std::memory_order_relaxed);
+    do entry->retired_next = head;
+    while (!retired.compare_exchange_weak(head, entry, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void PlayList::collect() {
+    PlayListSample* e = retired.exchange(nullptr, std::memory_order_acquire);
+    while (e) {
+        PlayListSample* next = e->retired_next;
+        delete e->sampler;
+        pool->free(e);
+        e = next;
+    }
+}
+
+PlayListSample* PlayList::find(long id) {
+    for (DLLNode_* n = entries.head; n; n = n->next)
+        if (reinterpret_cast<PlayListSample*>(n)->id == id) return reinterpret_cast<PlayListSample*>(n);
+    return nullptr;
 }
 
 void PlayList::insert(PlayListSample* entry) {
@@ -71,14 +54,9 @@ void PlayList::insert(PlayListSample* entry) {
 }
 
 bool PlayList::terminate(long id) {
-    for (DLLNode_* n = entries.head; n; n = n->next) {
-        PlayListSample* e = reinterpret_cast<PlayListSample*>(n);
-        if (e->id == id) {
-            remove(e);
-            return true;
-        }
-    }
-    return false;
+    PlayListSample* e = find(id);
+    if (e) remove(e);
+    return e != nullptr;
 }
 
 void PlayList::fill_buffer(short* out, int count) {

@@ -13,7 +13,11 @@
 // the game thread reads), keeps its entries sorted by start, equal starts
 // in the order they were inserted, and mixes them block by block with
 // saturation. Mixing allocates nothing, except once when a block larger
-// than any before is asked for.
+// than any before is asked for (the device always asks for its one size).
+// An entry that leaves the list goes onto the retired list, which the game
+// thread empties (collect()): it deletes the sampler and returns the entry
+// to its pool, so the audio thread never waits on a pool's lock or on the
+// heap.
 #pragma once
 
 #include <atomic>
@@ -34,25 +38,12 @@ public:
     virtual void sample(int32_t* mix, long index, long count) = 0;
 };
 
-// A decoded mono sound: each value fills both channels of one frame, so
-// `length` is twice the number of values. `data` belongs to the sound.
-class BufferSampler : public Sampler {
-public:
-    const short* data;
-
-    BufferSampler(const short* data, long start, long length) : Sampler(start, length), data(data) {}
-    void sample(int32_t* mix, long index, long count) override;
-
-    // Buffer samplers come from a pool: starting an effect touches no heap.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p);
-};
-
 // One entry of the play list. The entry owns its sampler.
 struct PlayListSample {
     DLLNode_ node;  // first: a node pointer is the record pointer
     Sampler* sampler;
     long id;
+    PlayListSample* retired_next;
 };
 
 class PlayList {
@@ -62,6 +53,7 @@ public:
     int capacity = 0;              // mix buffer size in values
     int32_t* mix = nullptr;        // the accumulation buffer
     FixedAllocator* pool;          // where entries come from and go back
+    std::atomic<PlayListSample*> retired{nullptr};  // left the list; for collect()
 
     explicit PlayList(FixedAllocator* pool, int capacity = 8192);
     ~PlayList();  // deletes every entry's sampler; entries go back to the pool
@@ -70,9 +62,14 @@ public:
 
     // Adds an entry at its place in start order, after those of equal start.
     void insert(PlayListSample* entry);
-    // Removes the entry with this id and deletes its sampler; false when
+    // Removes the entry with this id at once (retiring it); false when
     // there is none (it finished already).
     bool terminate(long id);
+    // The entry with this id, or null.
+    PlayListSample* find(long id);
+    // Deletes the samplers of retired entries and returns the entries to
+    // the pool (the thread that allocates from the pool).
+    void collect();
     // Mixes the next `count` stream samples into `out`.
     void fill_buffer(short* out, int count);
 

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/ogg_sampler.h"
+#include "audio/ogg_decoder.h"
+#include "audio/voice.h"
 #include "core/script_error.h"
 
 namespace {
 
-// Streams always play at this volume.
+// Streams play at this times the volume asked for.
 constexpr float kStreamVolume = 0.8f;
 
 [[noreturn]] void file_error(const char* path, OggDecoder::OpenResult why) {
@@ -31,24 +32,28 @@ void fill_audio(void* userdata, Uint8* bytes, int len) {
 MSound::~MSound() { free(samples); }
 
 SoundMgr::~SoundMgr() {
-    for (auto& [path, sound] : cache) {
-        delete sound;
-        free(const_cast<char*>(path));
-    }
+    for (auto& entry : cache) delete entry.second;
 }
 
 MSound* SoundMgr::get_sync(const char* path, float volume) {
-    auto it = cache.find(path);
+    char gain[16];
+    uint32_t bits;
+    memcpy(&bits, &volume, sizeof bits);
+    snprintf(gain, sizeof gain, "\t%08x", bits);
+    const std::string key = std::string(path) + gain;
+    auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     OggDecoder decoder;
-    const OggDecoder::OpenResult why = decoder.open(path, 1);
+    const OggDecoder::OpenResult why = decoder.open(path, 0);
     if (why != OggDecoder::kOpened) file_error(path, why);
+    const int c = decoder.channels();
     const long total = decoder.total_frames();
-    short* values = static_cast<short*>(malloc(sizeof(short) * static_cast<size_t>(total > 0 ? total : 1)));
+    // One more frame, of zeros, for the voice's interpolation past the end.
+    short* values = static_cast<short*>(calloc(static_cast<size_t>(total + 1) * c, sizeof(short)));
     if (!values) script_error("sound file `%s' is too large", path);
     long n = 0;
     while (n < total) {
-        const long got = decoder.read(values + n, total - n);
+        const long got = decoder.read(values + n * c, total - n);
         if (got == 0) break;
         n += got;
     }
@@ -56,28 +61,36 @@ MSound* SoundMgr::get_sync(const char* path, float volume) {
         free(values);
         script_error("corrupt bitstream in %s", path);
     }
-    for (long i = 0; i < n; ++i) {
+    for (long i = 0; i < n * c; ++i) {
         const float v = volume * values[i];
         values[i] = static_cast<short>(v > 32767.0f ? 32767 : (v < -32768.0f ? -32768 : static_cast<int>(v)));
     }
+    for (long i = n * c; i < (n + 1) * c; ++i) values[i] = 0;
     MSound* sound = new MSound;
-    sound->nsamples = n;
+    sound->nsamples = n * c;
+    sound->channels = c;
     sound->samples = values;
-    cache.emplace(strdup(path), sound);
+    cache.emplace(key, sound);
     return sound;
 }
 
-SAudioHandle* SoundMgr::play(Sound* sound, int) {
+SAudioHandle* SoundMgr::play(Sound* sound, const VoiceSettings& settings, const char* group) {
     MSound* m = static_cast<MSound*>(sound);
-    // Every value fills both channels of one frame.
-    return system->enqueue(new BufferSampler(m->samples, system->position(), 2 * m->nsamples));
+    const char* key = system->group_key(group ? group : "effects");
+    VoiceSettings s = settings;
+    s.group_gain = system->group_gain(key);
+    return system->enqueue(new Voice(m->samples, m->frames(), m->channels, system->position(), s), settings, key);
 }
 
-SAudioHandle* SoundMgr::stream(const char* path, long start) {
-    OggDecoder::OpenResult why;
-    OggSampler* s = OggSampler::open(path, start + (start & 1), kStreamVolume, &why);
-    if (!s) file_error(path, why);
-    return system->enqueue(s);
+SAudioHandle* SoundMgr::stream(const char* path, long start, const VoiceSettings& settings, const char* group) {
+    auto decoder = std::make_unique<OggDecoder>();
+    const OggDecoder::OpenResult why = decoder->open(path, 2);
+    if (why != OggDecoder::kOpened) file_error(path, why);
+    const char* key = system->group_key(group ? group : "music");
+    VoiceSettings s = settings;
+    s.base_gain = kStreamVolume;
+    s.group_gain = system->group_gain(key);
+    return system->enqueue(new Voice(std::move(decoder), path, start + (start & 1), s), settings, key);
 }
 
 bool SoundMgr::holds(const void* sound) const {
@@ -162,10 +175,19 @@ Sound* SDLStreamingAudioSystem::get_sound(const char* path, float volume) {
     return manager.get_sync(path, volume);
 }
 
-AudioHandle* SDLStreamingAudioSystem::play_sound(Sound* sound, int flag) { return manager.play(sound, flag); }
+AudioHandle* SDLStreamingAudioSystem::play_sound(Sound* sound, int) { return manager.play(sound, {}, nullptr); }
 
 AudioHandle* SDLStreamingAudioSystem::stream_sound(const char* path, long start) {
-    return manager.stream(path, start);
+    return manager.stream(path, start, {}, nullptr);
+}
+
+AudioHandle* SDLStreamingAudioSystem::play_sound(Sound* sound, const VoiceSettings& settings, const char* group) {
+    return manager.play(sound, settings, group);
+}
+
+AudioHandle* SDLStreamingAudioSystem::stream_sound(const char* path, long start, const VoiceSettings& settings,
+                                                   const char* group) {
+    return manager.stream(path, start, settings, group);
 }
 
 bool SDLStreamingAudioSystem::holds_sound(const void* sound) const { return manager.holds(sound); }

@@ -18,38 +18,44 @@
 #pragma once
 
 #include <map>
+#include <string>
 
 #include "audio/audio_system.h"
 #include "core/typeinfo.h"
 
-// A decoded sound effect: mono values at 44,100 Hz, already scaled by the
-// volume of its first request.
+// A decoded sound effect: frames of one or two channels (as the file has
+// them) at 44,100 Hz, scaled by the gain it was loaded with, and one frame
+// of zeros after the last.
 struct MSound : Sound {
-    long nsamples = 0;
+    long nsamples = 0;  // values: frames × channels
+    int channels = 1;
     short* samples = nullptr;  // owned
+    long frames() const { return nsamples / channels; }
     ~MSound() override;
 };
 
-// Loads sound effects once per path text and starts sounds.
+// Loads sound effects once per path text and gain, and starts sounds.
 class SoundMgr {
 public:
     AudioSystem* system;
-    std::map<const char*, MSound*, cmp_str> cache;  // keys are private copies
+    // Keys: the path's text, a tab, the gain's bits in hex.
+    std::map<std::string, MSound*> cache;
 
     explicit SoundMgr(AudioSystem* system) : system(system) {}
     ~SoundMgr();
     SoundMgr(const SoundMgr&) = delete;
     SoundMgr& operator=(const SoundMgr&) = delete;
 
-    // The cached sound for this path, or a newly decoded one scaled by
-    // `volume` (values past the 16-bit range saturate). Script error when
-    // the file is missing, not Ogg Vorbis, or corrupt.
+    // The cached sound for this path and gain, or a newly decoded one
+    // scaled by `volume` (values past the 16-bit range saturate). Script
+    // error when the file is missing, not Ogg Vorbis, or corrupt.
     MSound* get_sync(const char* path, float volume);
-    // Starts `sound` at the current sample; the int is not used.
-    SAudioHandle* play(Sound* sound, int flag);
+    // Starts `sound` at the current sample.
+    SAudioHandle* play(Sound* sound, const VoiceSettings& settings, const char* group);
     // Starts streaming `path` at stream position `start` (rounded up to a
-    // frame boundary) at volume 0.8. Script error as for get_sync.
-    SAudioHandle* stream(const char* path, long start);
+    // frame boundary) at 0.8 times the volume asked for. Script error as
+    // for get_sync.
+    SAudioHandle* stream(const char* path, long start, const VoiceSettings& settings, const char* group);
     bool holds(const void* sound) const;
 };
 
@@ -81,6 +87,9 @@ public:
     Sound* get_sound(const char* path, float volume) override;
     AudioHandle* play_sound(Sound* sound, int flag) override;
     AudioHandle* stream_sound(const char* path, long start) override;
+    AudioHandle* play_sound(Sound* sound, const VoiceSettings& settings, const char* group) override;
+    AudioHandle* stream_sound(const char* path, long start, const VoiceSettings& settings,
+                              const char* group) override;
     bool holds_sound(const void* sound) const override;
 
 private:

@@ -7,7 +7,7 @@ set -eu
 
 PACKAGES="build-essential cmake pkg-config
 libsdl2-dev libglew-dev liblua5.2-dev libbox2d-dev
-libvorbisidec-dev libogg-dev libstb-dev
+libvorbisidec-dev libogg-dev libsoxr-dev libstb-dev
 libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
 libx11-dev xvfb xauth libgl1-mesa-dri
 fonts-dejavu-core

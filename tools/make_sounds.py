@@ -83,6 +83,8 @@ def main():
         "loud_mono_44k": (44100, 1, tone(44100, 0.1, [[(441, 0.95)]], fade=0.0001)),
         "demo_blip": (44100, 1, chirp(44100, 0.12, 1400, 500, 0.6)),
         "demo_music": (44100, 2, music_loop(44100)),
+        # The same music at 48,000 Hz: a stream the engine converts.
+        "music_48k": (48000, 2, music_loop(48000)),
     }
     for name, (rate, channels, frames) in tests.items():
         write_wav(os.path.join(out, name + ".wav"), rate, channels, frames)

@@ -15,6 +15,7 @@ enc sine441_mono_44k "$t/sine441_mono_44k.ogg" 4
 enc sine441_mono_22k "$t/sine441_mono_22k.ogg" 4
 enc stereo_44k "$t/stereo_44k.ogg" 4
 enc loud_mono_44k "$t/loud_mono_44k.ogg" 4
+enc music_48k "$t/music_48k.ogg" 2
 # Not a sound at all, and a sound cut off after its headers and part of its
 # first audio page.
 printf 'this is not an Ogg Vorbis file\n' > "$t/not_vorbis.ogg"

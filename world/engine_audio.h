@@ -12,6 +12,11 @@ public:
     Sound* get_sound(const char* file, float gain) override;
     Object* play_sound(Sound* sound, int flag) override;
     Object* stream_sound(const char* file, long position) override;
+    Object* play_sound_with(Sound* sound, const VoiceSettings& settings, const char* group) override;
+    Object* stream_sound_with(const char* file, long position, const VoiceSettings& settings,
+                              const char* group) override;
+    float sound_volume(const char* group) override;
+    void set_sound_volume(const char* group, float volume) override;
     Object* sound_handle(long id) override;
     long current_sample() const override;
     // Sounds the audio system loaded and keeps (overrides the seam's check).

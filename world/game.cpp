@@ -17,6 +17,7 @@
 #include "core/renderer.h"
 #include "core/seam.h"
 #include "core/zinder.h"
+#include "audio/audio_system.h"
 #include "render/spriteatlas.h"
 #include "script/doc_table.h"
 #include "script/reference.h"
@@ -505,15 +506,112 @@ Animation* Game::animation(const char* file, const char* atlas_name, const char*
 
 Sound* Game::get_sound(const char* file, float gain) { return seam<GameAudio>().get_sound(file, gain); }
 Object* Game::play_sound(Sound* sound, int flag) { return seam<GameAudio>().play_sound(sound, flag); }
-Object* Game::stream_sound(const char* file, long position) {
-    // About a century of samples either way: the mixer's sums of positions
-    // and lengths stay far inside their range.
+// About a century of samples either way: the mixer's sums of positions and
+// lengths stay far inside their range.
+static void check_stream_position(long position) {
     constexpr long kFarthest = 1L << 48;
     if (position < -kFarthest || position > kFarthest)
         script_error("stream_sound: position must be from %ld to %ld, got %ld", -kFarthest, kFarthest, position);
+}
+
+Object* Game::stream_sound(const char* file, long position) {
+    check_stream_position(position);
     return seam<GameAudio>().stream_sound(file, position);
 }
 Object* Game::sound_handle(long id) { return seam<GameAudio>().sound_handle(id); }
+float Game::sound_volume(const char* group) { return seam<GameAudio>().sound_volume(group); }
+void Game::set_sound_volume(const char* group, float volume) {
+    check_sound_number("set_sound_volume's volume", volume, 0.0f, SoundLimits::kMaxVolume);
+    seam<GameAudio>().set_sound_volume(group, volume);
+}
+
+namespace {
+
+const zs::DocTable sound_options(
+    "sound_options", "Sound", "Sound option keys",
+    "The table `game:play_sound(sound, options)` and `game:stream_sound(file, position, options)` "
+    "take; every key may be left out. The handle's methods of the same names change them later.",
+    {{"volume", "number", "The sound's own volume, 0 to 8; 1 by default."},
+     {"pan", "number", "-1 (left) to 1 (right) at equal power; 0, centred, by default."},
+     {"pitch", "number", "The playback rate, 1/16 to 16; 1 by default."},
+     {"looping", "boolean", "Start again at the end, with no gap; false by default."},
+     {"group", "string",
+      "The sound group whose volume scales it (`game:set_sound_volume`); \"effects\" for "
+      "`play_sound`, \"music\" for `stream_sound` by default."}});
+
+// The options table at `t`, read raw; `fn` names the method in errors.
+void read_sound_options(lua_State* L, int t, const char* fn, VoiceSettings* s, const char** group) {
+    if (!lua_istable(L, t)) script_error("%s: options must be a table, got %s", fn, luaL_typename(L, t));
+    lua_pushnil(L);
+    while (lua_next(L, t)) {
+        const int k = lua_gettop(L) - 1;
+        const char* key = lua_type(L, k) == LUA_TSTRING ? lua_tostring(L, k) : nullptr;
+        char what[64];
+        snprintf(what, sizeof what, "%s's %s", fn, key ? key : "?");
+        auto number = [&](float lo, float hi) {
+            if (lua_type(L, -1) != LUA_TNUMBER) script_error("%s must be a number, got %s", what, luaL_typename(L, -1));
+            const float v = static_cast<float>(lua_tonumber(L, -1));
+            check_sound_number(what, v, lo, hi);
+            return v;
+        };
+        if (key && strcmp(key, "volume") == 0) {
+            s->volume = number(0.0f, SoundLimits::kMaxVolume);
+        } else if (key && strcmp(key, "pan") == 0) {
+            s->pan = number(-1.0f, 1.0f);
+        } else if (key && strcmp(key, "pitch") == 0) {
+            s->pitch = number(SoundLimits::kMinPitch, SoundLimits::kMaxPitch);
+        } else if (key && strcmp(key, "looping") == 0) {
+            if (lua_type(L, -1) != LUA_TBOOLEAN) script_error("%s must be a boolean, got %s", what, luaL_typename(L, -1));
+            s->looping = lua_toboolean(L, -1) != 0;
+        } else if (key && strcmp(key, "group") == 0) {
+            if (lua_type(L, -1) != LUA_TSTRING) script_error("%s must be a string, got %s", what, luaL_typename(L, -1));
+            *group = lua_tostring(L, -1);  // the table keeps the string during the call
+        } else {
+            script_error("%s: unknown option `%s' (volume, pan, pitch, looping, group)", fn,
+                         key ? key : luaL_typename(L, k));
+        }
+        lua_pop(L, 1);
+    }
+}
+
+}  // namespace
+
+int Game::script_play_sound(lua_State* L, int self) {
+    Sound* sound = nullptr;
+    LCcheck(L, &sound, self + 1);
+    Object* h;
+    if (lua_type(L, self + 2) == LUA_TTABLE) {
+        VoiceSettings s;
+        const char* group = nullptr;
+        read_sound_options(L, self + 2, "play_sound", &s, &group);
+        h = seam<GameAudio>().play_sound_with(sound, s, group);
+    } else {
+        int flag = 0;
+        if (!lua_isnoneornil(L, self + 2)) LCcheck(L, &flag, self + 2);
+        h = play_sound(sound, flag);
+    }
+    LCpush(L, h);
+    return 1;
+}
+
+int Game::script_stream_sound(lua_State* L, int self) {
+    const char* file = nullptr;
+    long position = 0;
+    LCcheck(L, &file, self + 1);
+    LCcheck(L, &position, self + 2);
+    check_stream_position(position);
+    Object* h;
+    if (!lua_isnoneornil(L, self + 3)) {
+        VoiceSettings s;
+        const char* group = nullptr;
+        read_sound_options(L, self + 3, "stream_sound", &s, &group);
+        h = seam<GameAudio>().stream_sound_with(file, position, s, group);
+    } else {
+        h = stream_sound(file, position);
+    }
+    LCpush(L, h);
+    return 1;
+}
 long Game::current_sample() { return seam<GameAudio>().current_sample(); }
 bool sound_is_live(const void* sound) { return seam<GameAudio>().holds_sound(sound); }
 
@@ -603,22 +701,33 @@ ZCLASS_OWN_FACTORY(Game, Object,
             "once and kept: the atlas of the first request for a file stays its "
             "atlas. Errors when the file or the animation cannot be found.")
     ZMETHOD(get_sound,
-            "(file, gain) -> sound? Loads an Ogg Vorbis sound effect into memory, its "
-            "samples multiplied by `gain` (1 as recorded; louder samples clip). "
-            "Sounds are kept by file name: a later request for the same file returns "
-            "the first sound and its gain is ignored. Errors when the file is missing "
-            "or not Ogg Vorbis; nil when the engine runs without its audio system.")
-    ZMETHOD(play_sound,
-            "(sound, flag) -> AudioHandle? Starts `sound` now; its handle, or nil "
-            "for a nil sound or without the audio system. The second argument is "
-            "ignored.")
-    ZMETHOD(stream_sound,
-            "(file, position) -> AudioHandle? Plays an Ogg Vorbis file (music) "
-            "decoded from disk while it plays, at volume 0.8, its first sample at "
-            "stream position `position` (see `current_sample`; rounded up to "
-            "even): the current sample starts it now, a later one later, an "
-            "earlier one that far into the file. Errors when the file is missing "
-            "or not Ogg Vorbis, or `position` is beyond 2^48 either way.")
+            "(file, gain) -> sound? Loads an Ogg Vorbis sound effect into memory (mono or "
+            "stereo, converted to 44,100 Hz), its samples multiplied by `gain`, the file's "
+            "base gain (1 as recorded; louder samples clip); each play's own volume is "
+            "`play_sound`'s option. Sounds are kept by file name and gain: asking again "
+            "returns the same sound. Errors when the file is missing or not Ogg Vorbis; nil "
+            "when the engine runs without its audio system.")
+    ZMETHOD_NAMED("play_sound", script_play_sound, Raw,
+                  "(sound: sound, options?: table) -> AudioHandle? Starts `sound` now in "
+                  "the \"effects\" group; its handle, or nil for a nil sound or without the audio "
+                  "system. `options` may set volume, pan, pitch, looping and group (see Sound "
+                  "option keys); an integer or boolean there is accepted and ignored. Errors "
+                  "name the option for a value out of range.")
+    ZMETHOD_NAMED("stream_sound", script_stream_sound, Raw,
+                  "(file: string, position: integer, options?: table) -> AudioHandle? Plays an Ogg "
+                  "Vorbis file (music) decoded from disk while it plays, in the \"music\" group "
+                  "at 0.8 times its volume, its first sample at stream position `position` (see "
+                  "`current_sample`; rounded up to even): the current sample starts it now, a "
+                  "later one later, an earlier one that far into the file. `options` as for "
+                  "`play_sound`; `looping = true` repeats it with no gap. Errors when the file is "
+                  "missing or not Ogg Vorbis, or `position` is beyond 2^48 either way.")
+    ZMETHOD(sound_volume,
+            "(group) -> number The volume of a sound group: \"master\" (every sound), "
+            "\"music\", \"effects\" or any name a sound was started in; 1 at first.")
+    ZMETHOD(set_sound_volume,
+            "(group, volume) Sets a sound group's volume, 0 to 8: every sound of the group, "
+            "playing or started later, follows within a few milliseconds; \"master\" scales "
+            "them all. One line for an options menu.")
     ZMETHOD(sound_handle,
             "(id) -> AudioHandle? The handle of the sound with that id (an "
             "AudioHandle's `handle`) until the frame after it ends; nil after "

@@ -117,6 +117,12 @@ class Game : public Object {
     Sound* get_sound(const char* file, float gain);
     Object* play_sound(Sound* sound, int flag);
     Object* stream_sound(const char* file, long position);
+    // Raw script forms: play_sound(sound, flag or options) and
+    // stream_sound(file, position, options?).
+    int script_play_sound(lua_State* L, int self);
+    int script_stream_sound(lua_State* L, int self);
+    float sound_volume(const char* group);
+    void set_sound_volume(const char* group, float volume);
     Object* sound_handle(long id);
     long current_sample();
 

@@ -1,10 +1,11 @@
-// What the game asks of the audio system: the five sound operations that
+// What the game asks of the audio system: the sound operations that
 // scripts reach through the game. A seam (core/seam.h): the audio system
 // derives from GameAudio and the start-up installs it; the base versions,
 // in use until then, answer as if no sound could be had (null sounds, nil
 // handles, sample 0).
 #pragma once
 
+#include "audio/voice.h"
 #include "script/value.h"
 #include "script/script_type.h"
 
@@ -17,6 +18,18 @@ public:
     virtual Sound* get_sound(const char* /*file*/, float /*gain*/) { return nullptr; }
     virtual Object* play_sound(Sound* /*sound*/, int /*flag*/) { return nullptr; }
     virtual Object* stream_sound(const char* /*file*/, long /*position*/) { return nullptr; }
+    // The same with a script's choices (checked already) and group (null:
+    // the kind's own, "effects" or "music").
+    virtual Object* play_sound_with(Sound* /*sound*/, const VoiceSettings& /*settings*/, const char* /*group*/) {
+        return nullptr;
+    }
+    virtual Object* stream_sound_with(const char* /*file*/, long /*position*/, const VoiceSettings& /*settings*/,
+                                      const char* /*group*/) {
+        return nullptr;
+    }
+    // Sound groups' volumes ("master", "music", "effects" or any other name).
+    virtual float sound_volume(const char* /*group*/) { return 1.0f; }
+    virtual void set_sound_volume(const char* /*group*/, float /*volume*/) {}
     virtual Object* sound_handle(long /*id*/) { return nullptr; }
     virtual long current_sample() const { return 0; }
     // True when `sound` is a sound this audio system loaded and keeps.

@@ -341,20 +341,25 @@ function game_init()
     if v > 0 then player:pos(mouse) require("creatures").go_to(mouse) end
   end)
 
-  -- The music: each loop is queued to start where the one before ends,
-  -- half a second ahead, so the joins are seamless.
+  -- The music loops with no gap. V steps through the sound options: the
+  -- music and the effects groups' volumes, full, half or off.
   blip = game:get_sound("resources/sounds/blip.ogg", 0.7)
-  local MUSIC = "resources/sounds/music.ogg"
-  local music = game:stream_sound(MUSIC, game:current_sample())
+  game:stream_sound("resources/sounds/music.ogg", game:current_sample(), {looping = true})
+  local volumes = {{1, 1}, {0.5, 1}, {0, 1}, {1, 0.5}, {1, 0}}
+  local option = 1
+  game:set_keybinding("v", function(v)
+    if v == 0 then return end
+    option = option % #volumes + 1
+    game:set_sound_volume("music", volumes[option][1])
+    game:set_sound_volume("effects", volumes[option][2])
+    print(string.format("sound: music %.1f, effects %.1f", volumes[option][1], volumes[option][2]))
+  end)
 
   -- The status line, every two seconds of game time.
   world:post_render(coroutine.create(function()
     local next_report = 2
     while true do
       coroutine.yield()
-      if game:current_sample() > music:last_sample() - 44100 then
-        music = game:stream_sound(MUSIC, music:last_sample())
-      end
       if game_time >= next_report then
         next_report = next_report + 2
         local p, v = player:pos(), player:vel()
@@ -365,5 +370,5 @@ function game_init()
   end))
   print("demo: arrow keys push the ship, space recentres it, the left button moves it to the mouse;"
         .. " the magenta squares stand in for art not drawn yet; in the lower left corner A and D"
-        .. " walk the green platformer and W jumps")
+        .. " walk the green platformer and W jumps; V steps through music and effects volumes")
 end

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/sdl_audio.h"
+#include "audio/voice.h"
 #include "audio_test_support.h"
 #include "core/script_error.h"
 
@@ -95,18 +96,24 @@ TEST(OggDecoder, TellsAMissingFileFromOneThatIsNotVorbis) {
     EXPECT_EQ(b.open(sound_path("not_vorbis.ogg").c_str(), 2), OggDecoder::kNotVorbis);
 }
 
-TEST_F(AudioSystemTest, EffectsLoadOnceByPathTextKeepTheLeftChannelAndTheirFirstVolume) {
+TEST_F(AudioSystemTest, EffectsLoadOncePerPathTextAndGainAndKeepBothChannels) {
     const std::string path = sound_path("stereo_44k.ogg");
     std::string same = path;  // another string of the same text
     Sound* half = audio.get_sound(path.c_str(), 0.5f);
-    EXPECT_EQ(audio.get_sound(same.c_str(), 1.0f), half);
+    EXPECT_EQ(audio.get_sound(same.c_str(), 0.5f), half);
+    Sound* whole = audio.get_sound(same.c_str(), 1.0f);
+    EXPECT_NE(whole, half);  // another gain is another sound
     EXPECT_TRUE(audio.holds_sound(half));
+    EXPECT_TRUE(audio.holds_sound(whole));
     EXPECT_FALSE(audio.holds_sound(&audio));
     auto* m = static_cast<MSound*>(half);
-    const std::vector<short> left = decode_all(path, 1);
-    ASSERT_EQ(m->nsamples, 22050);
+    const std::vector<short> both = decode_all(path, 2);
+    ASSERT_EQ(m->channels, 2);
+    ASSERT_EQ(m->nsamples, 2 * 22050);
     for (long i = 0; i < m->nsamples; ++i)
-        ASSERT_EQ(m->samples[i], static_cast<short>(static_cast<int>(0.5f * left[i]))) << i;
+        ASSERT_EQ(m->samples[i], static_cast<short>(static_cast<int>(0.5f * both[i]))) << i;
+    EXPECT_EQ(m->samples[m->nsamples], 0);  // the frame of zeros after the last
+    EXPECT_EQ(m->samples[m->nsamples + 1], 0);
     // Volumes above 1 saturate rather than wrap.
     auto* loud = static_cast<MSound*>(audio.get_sound(sound_path("loud_mono_44k.ogg").c_str(), 4.0f));
     short top = 0, bottom = 0;
@@ -150,11 +157,11 @@ TEST_F(AudioSystemTest, HandlesCountIdsAcrossKindsAndLeaveTheTableOnceTheMixerPa
     EXPECT_EQ(audio.sound_handle(3), nullptr);
 
     a->reference();  // a script keeps `a`
-    c->terminate();  // stops at once, but keeps answering by position
+    c->terminate();  // ends after a short fade; its end is where it stopped
     mix_blocks(1);
-    EXPECT_EQ(audio.playlist.entries.count(), 2);
-    EXPECT_EQ(c->last_sample, 8192 + 2 * 4410);
-    EXPECT_TRUE(c->isCurrent());
+    EXPECT_EQ(c->last_sample.load(), 8192 + 2 * Voice::kRampFrames);
+    EXPECT_FALSE(c->isCurrent());
+    EXPECT_FALSE(c->playing());
     mix_blocks(1);  // 24576: past both effects' ends
     audio.step();
     EXPECT_EQ(audio.sound_handle(0), nullptr);
@@ -221,4 +228,33 @@ TEST_F(AudioSystemTest, AStreamCutOffMidFilePlaysWhatItHasWithoutHarmingTheMix) 
     EXPECT_EQ(h->last_sample, 0);
     for (long k = 0; k < m->nsamples; ++k) ASSERT_EQ(mixed[2 * k], m->samples[k]) << k;
     EXPECT_EQ(audio.playlist.entries.count(), 0);
+}
+
+// The audio thread's work (render) touches no pool: the records it is done
+// with wait on lock-free lists until the game thread's step returns them,
+// so it never waits on a lock that the game thread holds while a pool grows.
+TEST_F(AudioSystemTest, WhatTheMixerLetsGoOfReturnsToItsPoolsOnTheGameThread) {
+    Sound* effect = audio.get_sound(sound_path("sine441_mono_44k.ogg").c_str(), 1);
+    AudioHandle* h = audio.play_sound(effect, 0);
+    h->reference();
+    h->set_volume(0.5f);
+    h->set_pan(0.25f);
+    const int commands = audio.cmd_allocator.in_use;
+    EXPECT_EQ(commands, 3);
+    mix_blocks(4);  // past the sound's end: its entry leaves the play list
+    EXPECT_EQ(audio.playlist.entries.count(), 0);
+    EXPECT_EQ(audio.cmd_allocator.in_use, commands);
+    EXPECT_EQ(audio.pls_allocator.in_use, 1);
+    audio.step();
+    EXPECT_EQ(audio.cmd_allocator.in_use, 0);
+    EXPECT_EQ(audio.pls_allocator.in_use, 0);
+    // A finished sound takes controls and nothing happens: none is queued.
+    h->set_volume(0.1f);
+    h->pause();
+    h->stop();
+    EXPECT_EQ(audio.cmd_allocator.in_use, 0);
+    h->release();
+    mix_blocks(1);
+    audio.step();
+    EXPECT_EQ(audio.cmd_allocator.in_use, 0);
 }

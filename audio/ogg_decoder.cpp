@@ -8,6 +8,11 @@ namespace {
 // Consecutive failed reads after which a stream counts as corrupt.
 constexpr int kMaxFailedReads = 64;
 
+// The most frames one byte of a file can give: a Vorbis packet of a byte
+// or two may stand for half of the largest block (8,192 frames). A length
+// claimed beyond bytes x this cannot be in the file.
+constexpr int64_t kMaxFramesPerByte = 4096;
+
 }  // namespace
 
 OggDecoder::~OggDecoder() {
@@ -25,11 +30,20 @@ OggDecoder::OpenResult OggDecoder::open(const char* path, int channels) {
     vorbis_info* info = ov_info(&vf_, -1);
     const ogg_int64_t total = ov_pcm_total(&vf_, -1);
     if (!info || info->channels < 1 || info->rate <= 0 || total < 0) return kNotVorbis;
+    // Below the lowest rate one second of the file becomes more than 44
+    // seconds of output: a header that says 1 Hz is damage, not a sound.
+    if (info->rate < kMinRate || info->rate > kMaxRate) {
+        return kBadRate;
+    }
     rate_ = static_cast<int>(info->rate);
     file_channels_ = info->channels;
     raw_channels_ = info->channels;
     out_channels_ = channels == 1 ? 1 : 2;
-    total_in_ = static_cast<long>(total);
+    // The length comes from the last page's granule position, which a
+    // damaged file may set to anything: no more than the bytes can hold.
+    const ogg_int64_t bytes = ov_raw_total(&vf_, -1);
+    const int64_t most = (bytes > 0 ? static_cast<int64_t>(bytes) : 0) * kMaxFramesPerByte;
+    total_in_ = static_cast<long>(total < most ? total : most);
     total_out_ = static_cast<long>((static_cast<int64_t>(total_in_) * kOutputRate + rate_ - 1) / rate_);
     return kOpened;
 }
@@ -55,6 +69,15 @@ bool OggDecoder::refill() {
         raw_pos_ = 0;
         if (raw_frames_ > 0) return true;
     }
+}
+
+void OggDecoder::input_ended(int64_t frames_in) {
+    // Output ends with the frames there were, whatever length the file
+    // claimed: a damaged header cannot make a long sound of a short file.
+    if (input_ended_) return;
+    input_ended_ = true;
+    const long out = static_cast<long>((frames_in * kOutputRate + rate_ - 1) / rate_);
+    if (out < total_out_) total_out_ = out;
 }
 
 bool OggDecoder::next_input(short* frame) {
@@ -99,15 +122,22 @@ long OggDecoder::read(short* out, long frames) {
         if (a_index_ < 0) {
             // The first two frames; a file of one frame repeats it.
             if (!next_input(a_)) break;
-            if (!next_input(b_)) memcpy(b_, a_, sizeof a_);
+            if (!next_input(b_)) {
+                memcpy(b_, a_, sizeof a_);
+                input_ended(1);
+            }
             a_index_ = 0;
         }
         while (a_index_ < index) {
             memcpy(a_, b_, sizeof a_);
-            if (!next_input(b_)) memcpy(b_, a_, sizeof a_);  // past the last frame: hold it
+            // Past the last frame: hold it (a_index_ + 1 frames so far).
+            if (!next_input(b_)) {
+                memcpy(b_, a_, sizeof a_);
+                input_ended(a_index_ + 2);
+            }
             ++a_index_;
         }
-        if (corrupt_) break;
+        if (corrupt_ || out_next_ >= total_out_) break;
         for (int ch = 0; ch < c; ++ch)
             out[n * c + ch] =
                 static_cast<short>(a_[ch] + (static_cast<int32_t>(b_[ch]) - a_[ch]) * frac / kOutputRate);

@@ -8,7 +8,10 @@
 // frame: N frames at rate R become ceil(N × 44100 / R) frames.
 //
 // Errors are values, never exits: open() says why a file cannot be
-// decoded, and read() reports a corrupt stream through corrupt().
+// decoded (a rate outside kMinRate ... kMaxRate included), and read()
+// reports a corrupt stream through corrupt(). A damaged file never makes
+// more output than the frames it really holds: its claimed length is
+// capped by its size, and output stops where the decoded frames end.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +23,11 @@ class OggDecoder {
 public:
     static constexpr long kOutputRate = 44100;
 
-    enum OpenResult { kOpened, kMissing, kNotVorbis };
+    // The sampling rates a file may have: anything outside is refused.
+    static constexpr long kMinRate = 1000;
+    static constexpr long kMaxRate = 768000;
+
+    enum OpenResult { kOpened, kMissing, kNotVorbis, kBadRate };
 
     OggDecoder() = default;
     ~OggDecoder();
@@ -37,7 +44,9 @@ public:
     int file_rate() const { return rate_; }
     int file_channels() const { return file_channels_; }
     int channels() const { return out_channels_; }
-    // Output frames the whole file gives.
+    // Output frames the whole file gives, as far as its header and size
+    // tell; the frames read() hands out may end sooner (a damaged file
+    // claims more than it holds) but never go past it.
     long total_frames() const { return total_out_; }
     // True once the decoder met a stream it cannot go on with.
     bool corrupt() const { return corrupt_; }
@@ -53,6 +62,7 @@ private:
     long out_next_ = 0;   // output frames handed out so far
     bool corrupt_ = false;
     bool eof_ = false;
+    bool input_ended_ = false;  // the last input frame has been read
 
     // The decoded chunk: raw interleaved values of the file's channels.
     short raw_[4096];
@@ -68,4 +78,5 @@ private:
 
     bool next_input(short* frame);  // the next input frame, mapped to the output channels
     bool refill();                  // decodes the next chunk; false at the end or when corrupt
+    void input_ended(int64_t frames_in);  // the file held `frames_in` frames: output ends there
 };

@@ -16,6 +16,9 @@ constexpr float kStreamVolume = 0.8f;
 
 [[noreturn]] void file_error(const char* path, OggDecoder::OpenResult why) {
     if (why == OggDecoder::kMissing) script_error("sound file `%s' could not be found", path);
+    if (why == OggDecoder::kBadRate)
+        script_error("sound file `%s' has a sample rate outside %ld to %ld Hz", path, OggDecoder::kMinRate,
+                     OggDecoder::kMaxRate);
     script_error("sound file `%s' couldn't be opened as vorbis", path);
 }
 
@@ -43,18 +46,36 @@ MSound* SoundMgr::get_sync(const char* path, float volume) {
     OggDecoder decoder;
     const OggDecoder::OpenResult why = decoder.open(path, 1);
     if (why != OggDecoder::kOpened) file_error(path, why);
+    // The buffer grows with what really decodes, from at most a second's
+    // worth: a damaged file's claimed length costs nothing it does not hold.
     const long total = decoder.total_frames();
-    short* values = static_cast<short*>(malloc(sizeof(short) * static_cast<size_t>(total > 0 ? total : 1)));
+    long capacity = total < OggDecoder::kOutputRate ? (total > 0 ? total : 1) : OggDecoder::kOutputRate;
+    short* values = static_cast<short*>(malloc(sizeof(short) * static_cast<size_t>(capacity)));
     if (!values) script_error("sound file `%s' is too large", path);
     long n = 0;
     while (n < total) {
-        const long got = decoder.read(values + n, total - n);
+        if (n == capacity) {
+            const long grown = capacity < total - capacity ? 2 * capacity : total;
+            short* more = static_cast<short*>(realloc(values, sizeof(short) * static_cast<size_t>(grown)));
+            if (!more) {
+                free(values);
+                script_error("sound file `%s' is too large", path);
+            }
+            values = more;
+            capacity = grown;
+        }
+        const long got = decoder.read(values + n, capacity - n);
         if (got == 0) break;
         n += got;
     }
     if (decoder.corrupt()) {
         free(values);
         script_error("corrupt bitstream in %s", path);
+    }
+    if (n < capacity && n > 0) {
+        // Give back what the file's claim set aside and it did not fill.
+        if (short* fitted = static_cast<short*>(realloc(values, sizeof(short) * static_cast<size_t>(n))))
+            values = fitted;
     }
     for (long i = 0; i < n; ++i) {
         const float v = volume * values[i];

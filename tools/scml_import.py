@@ -36,12 +36,17 @@ class ImportError_(Exception):
 
 def fnum(element, name, default):
     value = element.get(name)
-    return float(value) if value is not None else default
+    if value is None:
+        return default
+    number = float(value)
+    if not math.isfinite(number):
+        raise ValueError("%s=\"%s\" is not a finite number" % (name, value))
+    return number
 
 
 def inum(element, name, default):
     value = element.get(name)
-    return int(float(value)) if value is not None else default
+    return int(fnum(element, name, 0.0)) if value is not None else default
 
 
 def entry_name(file_name):
@@ -259,7 +264,7 @@ def main(argv):
         data, images = convert(args.input, args.entity)
         if args.pack:
             pack(args.input, images, args.pack, find_packer(args.packer))
-    except (ImportError_, ET.ParseError, OSError, subprocess.CalledProcessError, ValueError) as e:
+    except (ImportError_, ET.ParseError, OSError, subprocess.CalledProcessError, ValueError, struct.error) as e:
         print("scml_import: %s: %s" % (args.input, e), file=sys.stderr)
         return 1
     with open(args.output, "wb") as f:

@@ -314,6 +314,12 @@ def main():
         what = "missing field %s" % e if isinstance(e, KeyError) else str(e)
         print("tiled_import: %s: %s" % (args.map, what), file=sys.stderr)
         return 1
+    except (TypeError, AttributeError, IndexError, OverflowError) as e:
+        # A field of the wrong type or range somewhere in the map: refused
+        # with what went wrong rather than a traceback.
+        what = "a field has a value of the wrong kind (%s)" % e
+        print("tiled_import: %s: %s" % (args.map, what), file=sys.stderr)
+        return 1
     print("tiled_import: %s -> %s (%d specs), %s.png/.dat" % (args.map, args.out, n, args.atlas))
     return 0
 

@@ -121,8 +121,10 @@ soak_one() {
     [ "$status" -ne 0 ] && verdict="exit status $status"
     [ -n "$settled" ] && [ $((last - settled)) -gt "$MAX_GROWTH" ] && verdict="memory grew $((last - settled)) KiB"
     [ "$verdict" = ok ] || failures=$((failures + 1))
-    printf '%-28s %6ss  start %7s KiB  end %7s KiB  peak %7s KiB  %s\n' \
-        "$game" "$elapsed" "${first:-?}" "${last:-?}" "$peak" "$verdict"
+    # "start" is the first sample, taken before the game has loaded;
+    # "settled" the one a quarter of the way in, which growth is measured from.
+    printf '%-28s %6ss  start %7s  settled %7s  end %7s  peak %7s KiB  %s\n' \
+        "$game" "$elapsed" "${first:-?}" "${settled:-?}" "${last:-?}" "$peak" "$verdict"
     if [ "$verdict" != ok ]; then sed 's/^/    /' "$err" | tail -n 20; fi
     rm -f "$err"
 }

@@ -19,6 +19,9 @@ int pathelement2_compare(const PathElement* a, const PathElement* b) {
 namespace {
 constexpr int kChunkElements = 1024;
 constexpr int kFirstHeapCapacity = 256;
+// What the search arena keeps between searches at the most: enough for a
+// search over a map of about 256 x 256 tiles.
+constexpr size_t kKeptSearchBytes = size_t(8) << 20;
 }  // namespace
 
 Candidates::Candidates(StackAllocator_* arena, int ntiles) : arena_(arena), ntiles_(ntiles) {
@@ -186,7 +189,12 @@ Path* TileMapPathfinder::findpath(TileMap* map, Vector_ from, Vector_ to) {
             for (; e && k < nsteps; e = e->parent) steps[k++] = e->index;
         }
     }
-    stack_allocator_freeall(arena);
+    // A search far larger than usual gives its memory back at once rather
+    // than keeping it for a next one that may never come.
+    if (stack_allocator_capacity(arena) > kKeptSearchBytes)
+        stack_allocator_trim(arena);
+    else
+        stack_allocator_freeall(arena);
     if (!steps) return nullptr;
     Path* path = new Path(map, map->tileposition(start), map->tileposition(goal), steps, nsteps);
     path->refcount = 0;

@@ -21,7 +21,8 @@
 // search it has served, searching allocates nothing on the heap. The arena
 // grows as a search needs (each tile is closed once and pushes at most four
 // elements, so the need is bounded by the map's size); a search never runs
-// out of memory halfway.
+// out of memory halfway. A search that grew the arena past 8 MiB gives it
+// back when it ends, so a huge map costs its memory only while searched.
 #pragma once
 
 #include "level/tiles.h"

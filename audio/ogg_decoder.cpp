@@ -8,6 +8,11 @@ namespace {
 // Consecutive failed reads after which a stream counts as corrupt.
 constexpr int kMaxFailedReads = 64;
 
+// The most frames one byte of a file can give: a Vorbis packet of a byte
+// or two may stand for half of the largest block (8,192 frames). A length
+// claimed beyond bytes x this cannot be in the file.
+constexpr int64_t kMaxFramesPerByte = 4096;
+
 }  // namespace
 
 OggDecoder::~OggDecoder() {
@@ -25,11 +30,20 @@ OggDecoder::OpenResult OggDecoder::open(const char* path, int channels) {
     vorbis_info* info = ov_info(&vf_, -1);
     const ogg_int64_t total = ov_pcm_total(&vf_, -1);
     if (!info || info->channels < 1 || info->rate <= 0 || total < 0) return kNotVorbis;
+    // Below the lowest rate one second of the file becomes more than 44
+    // seconds of output: a header that says 1 Hz is damage, not a sound.
+    if (info->rate < kMinRate || info->rate > kMaxRate) {
+        return kBadRate;
+    }
     rate_ = static_cast<int>(info->rate);
     file_channels_ = info->channels;
     raw_channels_ = info->channels;
     out_channels_ = channels == 1 ? 1 : (channels == 2 || file_channels_ > 1 ? 2 : 1);
-    total_in_ = static_cast<long>(total);
+    // The length comes from the last page's granule position, which a
+    // damaged file may set to anything: no more than the bytes can hold.
+    const ogg_int64_t bytes = ov_raw_total(&vf_, -1);
+    const int64_t most = (bytes > 0 ? static_cast<int64_t>(bytes) : 0) * kMaxFramesPerByte;
+    total_in_ = static_cast<long>(total < most ? total : most);
     total_out_ = static_cast<long>((static_cast<int64_t>(total_in_) * kOutputRate + rate_ - 1) / rate_);
     if (rate_ != kOutputRate) {
         resampler_ = std::make_unique<Resampler>(rate_, kOutputRate, out_channels_);

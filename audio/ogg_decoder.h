@@ -13,7 +13,10 @@
 // as if it were repeated end to end); read() then never ends on its own.
 //
 // Errors are values, never exits: open() says why a file cannot be
-// decoded, and read() reports a corrupt stream through corrupt().
+// decoded (a rate outside kMinRate ... kMaxRate included), and read()
+// reports a corrupt stream through corrupt(). A damaged file never makes
+// more output than the frames it really holds: its claimed length is
+// capped by its size, and output stops where the decoded frames end.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +32,11 @@ class OggDecoder {
 public:
     static constexpr long kOutputRate = 44100;
 
-    enum OpenResult { kOpened, kMissing, kNotVorbis };
+    // The sampling rates a file may have: anything outside is refused.
+    static constexpr long kMinRate = 1000;
+    static constexpr long kMaxRate = 768000;
+
+    enum OpenResult { kOpened, kMissing, kNotVorbis, kBadRate };
 
     OggDecoder() = default;
     ~OggDecoder();
@@ -50,7 +57,9 @@ public:
     int file_rate() const { return rate_; }
     int file_channels() const { return file_channels_; }
     int channels() const { return out_channels_; }
-    // Output frames the whole file gives.
+    // Output frames the whole file gives, as far as its header and size
+    // tell; the frames read() hands out may end sooner (a damaged file
+    // claims more than it holds) but never go past it.
     long total_frames() const { return total_out_; }
     // Output frames handed out so far, over every pass of a loop.
     long frames_read() const { return out_next_; }

@@ -17,6 +17,9 @@ constexpr float kStreamVolume = 0.8f;
 
 [[noreturn]] void file_error(const char* path, OggDecoder::OpenResult why) {
     if (why == OggDecoder::kMissing) script_error("sound file `%s' could not be found", path);
+    if (why == OggDecoder::kBadRate)
+        script_error("sound file `%s' has a sample rate outside %ld to %ld Hz", path, OggDecoder::kMinRate,
+                     OggDecoder::kMaxRate);
     script_error("sound file `%s' couldn't be opened as vorbis", path);
 }
 

@@ -4,6 +4,12 @@
 //                        (N = 100, 1,000, 5,000: random segments inside a
 //                        closed box, the light in the middle), no window.
 //                        Counters us_per_light and triangles.
+//   BM_LightCasterNested/N  the same among N walls forming N / 4 nested
+//                        squares round the light, so every direction
+//                        crosses N / 4 walls at once: the open list at its
+//                        largest (before it became a balanced tree, its
+//                        array insertions and removals made this quadratic:
+//                        30,000 walls took 0.42 s a call).
 //   BM_NaiveVisibility/N the baseline: the same lit outline found the
 //                        simple way, one ray per wall endpoint tested
 //                        against every wall (quadratic), no triangles made.
@@ -82,6 +88,38 @@ void BM_LightCaster(benchmark::State& state) {
     state.counters["triangles"] = double(mesh.nverts() / 3);
 }
 BENCHMARK(BM_LightCaster)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// n / 4 nested squares centred on the light, 2 units apart.
+void nested_walls(Walls* walls, int n) {
+    for (int k = 1; walls->nwalls() < n; ++k) {
+        const float e = 2.0f * float(k);
+        walls->add_wall(Vector_{-e, e}, Vector_{e, e});
+        walls->add_wall(Vector_{-e, -e}, Vector_{e, -e});
+        walls->add_wall(Vector_{-e, -e}, Vector_{-e, e});
+        walls->add_wall(Vector_{e, -e}, Vector_{e, e});
+    }
+}
+
+void BM_LightCasterNested(benchmark::State& state) {
+    Renderer* r = arena_renderer();
+    Walls walls;
+    nested_walls(&walls, int(state.range(0)));
+    LightCaster light;
+    Mesh mesh;
+    double us = 0;
+    for (auto _ : state) {
+        r->begin_frame();
+        mesh.clear();
+        const auto start = std::chrono::steady_clock::now();
+        light.compute_light_mesh(&mesh, &walls, Vector_{0.5f, 0.25f});
+        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(mesh.points.data());
+        r->end_frame();
+    }
+    state.counters["us_per_light"] = us / double(state.iterations());
+    state.counters["triangles"] = double(mesh.nverts() / 3);
+}
+BENCHMARK(BM_LightCasterNested)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_NaiveVisibility(benchmark::State& state) {
     Walls walls;

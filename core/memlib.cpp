@@ -21,6 +21,12 @@ constexpr size_t kMaxGrowth = size_t(64) << 20;
 // A slab starts with the link to the slab before it; the blocks after it
 // keep the alignment malloc gives.
 constexpr size_t kSlabHeader = alignof(std::max_align_t);
+// An arena looks back over this many rounds before it gives blocks back,
+// and only when it holds more than kTrimAbove bytes and more than
+// kTrimRatio times the most those rounds used.
+constexpr unsigned kTrimRounds = 64;
+constexpr size_t kTrimAbove = size_t(16) << 20;
+constexpr size_t kTrimRatio = 4;
 
 }  // namespace
 
@@ -40,6 +46,8 @@ StackAllocator_* stack_allocator_make(unsigned size, const char* name) {
     s->used_before = 0;
     s->base = s->top = s->first.base;
     s->end = s->first.end;
+    s->recent_peak = 0;
+    s->rounds = 0;
     return s;
 }
 
@@ -82,6 +90,25 @@ void* stack_allocator_alloc(StackAllocator_* s, unsigned n) {
 void stack_allocator_freeall(StackAllocator_* s) {
     size_t used = s->used_before + size_t(s->top - s->base);
     s->last_used = int(std::min(used, size_t(INT_MAX)));
+    s->current = &s->first;
+    s->used_before = 0;
+    s->base = s->top = s->first.base;
+    s->end = s->first.end;
+    s->recent_peak = std::max(s->recent_peak, used);
+    if (++s->rounds < kTrimRounds) return;
+    const size_t capacity = stack_allocator_capacity(s);
+    if (capacity > kTrimAbove && capacity / kTrimRatio > s->recent_peak) stack_allocator_trim(s);
+    s->rounds = 0;
+    s->recent_peak = 0;
+}
+
+void stack_allocator_trim(StackAllocator_* s) {
+    for (StackAllocatorBlock* b = s->first.next; b;) {
+        StackAllocatorBlock* next = b->next;
+        free(b);
+        b = next;
+    }
+    s->first.next = nullptr;
     s->current = &s->first;
     s->used_before = 0;
     s->base = s->top = s->first.base;

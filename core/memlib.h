@@ -2,6 +2,7 @@
 //   StackAllocator_  linear arena; allocations are 8-byte multiples, bumped
 //                    from a block; a full block chains on a further block,
 //                    and freeall keeps every block for the next round
+//                    (unless use has long stayed far below them)
 //   FixedAllocator   locked pool of equal blocks; LIFO reuse; an empty pool
 //                    carves a further slab; blocks never move or go back
 //   CircularBuffer   byte ring; `full` tells a full ring from an empty one
@@ -40,6 +41,8 @@ struct StackAllocator_ {
     StackAllocatorBlock first;     // the block made with the arena
     StackAllocatorBlock* current;  // the block in use
     size_t used_before;            // bytes handed out from blocks before `current`
+    size_t recent_peak;            // the most any round used since the last trim check
+    unsigned rounds;               // freealls since the last trim check
 };
 
 // An arena whose first block holds `size` bytes.
@@ -50,8 +53,15 @@ StackAllocator_* stack_allocator_make(unsigned size, const char* name);
 // most 64 MiB at a time unless the request itself is larger.
 void* stack_allocator_alloc(StackAllocator_* s, unsigned n);
 // Everything handed out becomes invalid; allocation restarts at the first
-// block, and the further blocks stay for later rounds.
+// block, and the further blocks stay for later rounds. An arena that one
+// round grew far past what it has used since (more than 4 times the most
+// any of its last 64 rounds used, and more than 16 MiB) gives its further
+// blocks back to the heap: a spike does not keep its memory for good,
+// while steady use never triggers it.
 void stack_allocator_freeall(StackAllocator_* s);
+// Everything handed out becomes invalid, and every block but the first goes
+// back to the heap: for an owner that knows its last round was an outlier.
+void stack_allocator_trim(StackAllocator_* s);
 // Frees the arena and every block it grew.
 void stack_allocator_release(StackAllocator_* s);
 // Bytes the arena holds over all its blocks.

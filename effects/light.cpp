@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/zinder.h"
 
@@ -71,31 +72,143 @@ bool LightCaster::_segment_in_front_of(const Wall& s, const Wall& w, const Vecto
     return (b1 == b2 && b2 != b3) || (a1 == a2 && a2 == a3);
 }
 
-void LightCaster::add_wall(const Wall** open, long* count, const Wall* wall, const Vector_* pos) {
-    const long n = *count;
-    auto behind = [&](long k) { return _segment_in_front_of(*wall, *open[k], *pos); };
-    long at;
-    if (n == 0) {
-        at = 0;
-    } else if (!behind(0)) {
-        at = 0;
-    } else if (behind(n - 1)) {
-        at = n;
-    } else {
-        long lo = n - 1, hi = 0;
-        while (lo - hi > 1) {
-            const long mid = (lo + hi) / 2;
-            if (behind(mid))
-                hi = mid;
-            else
-                lo = mid;
-        }
-        at = lo;
-    }
-    for (long k = n; k > at; --k) open[k] = open[k - 1];
-    open[at] = wall;
-    *count = n + 1;
+namespace {
+
+// The open list: the walls the sweep's direction crosses, nearest first, as
+// a treap (a binary search tree kept balanced by random node priorities),
+// so a wall goes in or comes out in O(log n) steps whatever the number of
+// walls open at once. Each wall has one node, found by its index, so a wall
+// leaves without searching. Nodes come from the frame arena with the rest
+// of the sweep's scratch memory.
+struct OpenNode {
+    OpenNode* left;
+    OpenNode* right;
+    OpenNode* parent;
+    const Wall* wall;
+    uint32_t priority;  // a max-heap over the tree: a parent's is not below its children's
+    bool open;
+};
+
+// A fixed pseudo-random priority per wall index (splitmix32's finaliser):
+// the same walls give the same tree, run after run.
+uint32_t node_priority(long index) {
+    uint32_t z = uint32_t(index) * 0x9e3779b9u + 0x7f4a7c15u;
+    z = (z ^ (z >> 16)) * 0x85ebca6bu;
+    z = (z ^ (z >> 13)) * 0xc2b2ae35u;
+    return z ^ (z >> 16);
 }
+
+class OpenList {
+public:
+    explicit OpenList(const Vector_* pos) : pos_(pos) {}
+
+    const Wall* nearest() const { return first_ ? first_->wall : nullptr; }
+
+    // The ordered insertion: the new wall goes in front of the nearest
+    // unless it lies behind it, behind the farthest when it lies behind
+    // that too, and otherwise where a search down the tree places it.
+    void insert(OpenNode* node) {
+        node->left = node->right = node->parent = nullptr;
+        node->open = true;
+        if (!root_) {
+            root_ = first_ = last_ = node;
+            return;
+        }
+        if (!behind(node, first_)) {
+            attach(first_, node, true);
+        } else if (behind(node, last_)) {
+            attach(last_, node, false);
+        } else {
+            OpenNode* x = root_;
+            for (;;) {
+                const bool after = behind(node, x);
+                OpenNode* next = after ? x->right : x->left;
+                if (!next) {
+                    attach(x, node, !after);
+                    break;
+                }
+                x = next;
+            }
+        }
+        while (node->parent && node->parent->priority < node->priority) rotate_up(node);
+    }
+
+    // Takes the wall out: it sinks below its children by rotations, then
+    // leaves as a leaf. A wall not open is left alone.
+    void remove(OpenNode* node) {
+        if (!node->open) return;
+        node->open = false;
+        if (node == first_) first_ = next(node, &OpenNode::right, &OpenNode::left);
+        if (node == last_) last_ = next(node, &OpenNode::left, &OpenNode::right);
+        while (node->left || node->right) {
+            OpenNode* child = !node->left    ? node->right
+                              : !node->right ? node->left
+                              : node->left->priority > node->right->priority ? node->left
+                                                                              : node->right;
+            rotate_up(child);
+        }
+        replace_child(node->parent, node, nullptr);
+    }
+
+private:
+    // True when `s` lies behind `w` seen from the light.
+    bool behind(const OpenNode* s, const OpenNode* w) const {
+        return LightCaster::_segment_in_front_of(*s->wall, *w->wall, *pos_);
+    }
+
+    void attach(OpenNode* parent, OpenNode* node, bool as_left) {
+        (as_left ? parent->left : parent->right) = node;
+        node->parent = parent;
+        if (as_left && parent == first_) first_ = node;
+        if (!as_left && parent == last_) last_ = node;
+    }
+
+    // The in-order neighbour of `x` on the side `toward` (right: the
+    // successor, left: the predecessor); null at that end.
+    static OpenNode* next(OpenNode* x, OpenNode* OpenNode::*toward, OpenNode* OpenNode::*away) {
+        if (x->*toward) {
+            x = x->*toward;
+            while (x->*away) x = x->*away;
+            return x;
+        }
+        while (x->parent && x->parent->*toward == x) x = x->parent;
+        return x->parent;
+    }
+
+    void replace_child(OpenNode* parent, OpenNode* old, OpenNode* now) {
+        if (!parent)
+            root_ = now;
+        else if (parent->left == old)
+            parent->left = now;
+        else
+            parent->right = now;
+        if (now) now->parent = parent;
+    }
+
+    // Lifts `x` above its parent, keeping the in-order sequence.
+    void rotate_up(OpenNode* x) {
+        OpenNode* p = x->parent;
+        OpenNode* g = p->parent;
+        if (p->left == x) {
+            p->left = x->right;
+            if (x->right) x->right->parent = p;
+            x->right = p;
+        } else {
+            p->right = x->left;
+            if (x->left) x->left->parent = p;
+            x->left = p;
+        }
+        p->parent = x;
+        replace_child(g, p, x);
+    }
+
+    const Vector_* pos_;
+    OpenNode* root_ = nullptr;
+    OpenNode* first_ = nullptr;  // the nearest wall: the tree's leftmost node
+    OpenNode* last_ = nullptr;   // the farthest: its rightmost
+};
+
+}  // namespace
 
 void LightCaster::add_triangle(Mesh* mesh, const Vector_& pos, const Wall* wall, float from, float to) {
     const float hw = halfwidth;
@@ -151,8 +264,7 @@ void LightCaster::compute_light_mesh(Mesh* mesh, Walls* walls, Vector_ pos) {
     if (n > (1L << 24)) script_error("compute_light_mesh takes at most %ld walls, got %ld", 1L << 24, n);
 
     auto* points = static_cast<WallPoint*>(r->alloc(unsigned(sizeof(WallPoint) * size_t(2 * n))));
-    auto* open = static_cast<const Wall**>(r->alloc(unsigned(sizeof(Wall*) * size_t(n))));
-    long count = 0;
+    auto* nodes = static_cast<OpenNode*>(r->alloc(unsigned(sizeof(OpenNode) * size_t(n))));
     long npoints = 0;
     for (long i = 0; i < n; ++i) {
         const Wall& w = walls->walls[size_t(i)];
@@ -166,25 +278,25 @@ void LightCaster::compute_light_mesh(Mesh* mesh, Walls* walls, Vector_ pos) {
         while (d > kPi) d -= kTwoPi;
         points[npoints++] = WallPoint{&w.a, &w, i, a1, d > 0.0f};
         points[npoints++] = WallPoint{&w.b, &w, i, a2, !(d > 0.0f)};
+        nodes[i] = OpenNode{nullptr, nullptr, nullptr, &w, node_priority(i), false};
     }
     std::sort(points, points + npoints, wallpoint_before);
 
+    OpenList open(&pos);
     float last_angle = 0.0f;
     for (int pass = 0; pass < 2; ++pass) {
         for (long j = 0; j < npoints; ++j) {
             const WallPoint& p = points[j];
-            const Wall* prev = count > 0 ? open[0] : nullptr;
+            const Wall* prev = open.nearest();
+            OpenNode* node = &nodes[p.index];
+            // A wall met at its end before its begin (it crosses the
+            // direction +-pi) is not open in the first pass: nothing to do.
             if (p.begin) {
-                add_wall(open, &count, p.wall, &pos);
+                if (!node->open) open.insert(node);
             } else {
-                for (long k = 0; k < count; ++k) {
-                    if (open[k] != p.wall) continue;
-                    for (long m = k + 1; m < count; ++m) open[m - 1] = open[m];
-                    --count;
-                    break;
-                }
+                open.remove(node);
             }
-            const Wall* nearest = count > 0 ? open[0] : nullptr;
+            const Wall* nearest = open.nearest();
             if (nearest != prev && prev) {
                 if (pass == 1) add_triangle(mesh, pos, prev, last_angle, p.angle);
                 last_angle = p.angle;

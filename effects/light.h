@@ -4,7 +4,9 @@
 // An angular sweep over the wall endpoints keeps the walls the current
 // direction crosses in an "open" list ordered nearest first, and emits
 // triangles (light, hit on the nearest wall, hit on the nearest wall)
-// between the angles where the nearest wall changes. The sweep runs twice:
+// between the angles where the nearest wall changes. The open list is a
+// balanced tree, so a light among n walls costs O(n log n) however many
+// walls one direction crosses. The sweep runs twice:
 // the first pass only finds which walls cross the direction +-pi, so the
 // second can emit across that seam. The light is assumed enclosed (a tile
 // map's walls include its borders); in open space the uncovered directions
@@ -43,9 +45,6 @@ class LightCaster : public Object {
     // walls is a script error.
     void compute_light_mesh(Mesh* mesh, Walls* walls, Vector_ pos);
 
-    // Inserts `wall` into the open list `open` of `*count` walls, keeping
-    // it ordered nearest first as seen from `pos`.
-    static void add_wall(const Wall** open, long* count, const Wall* wall, const Vector_* pos);
     // Emits the triangles that light `wall` between the angles `from` and
     // `to` (radians, counter-clockwise), clipped to the cone.
     void add_triangle(Mesh* mesh, const Vector_& pos, const Wall* wall, float from, float to);

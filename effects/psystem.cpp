@@ -270,8 +270,8 @@ static const zs::DocTable sysdef_keys(
     "does not have, a renderer that draws from particle values no component keeps) is a script "
     "error, and `def` stays as it was. Other keys are ignored.",
     {{"n", "number",
-      "How many particles the system holds, all set aside at once: 0 to 4194304, truncated "
-      "toward zero. Required."},
+      "How many particles the system holds, all set aside at once: 0 to 65536, truncated "
+      "toward zero (more particles take more systems). Required."},
      {"renderer", "table",
       "A part table naming the class that draws the live particles: P_ESSystemRenderer, "
       "P_ES2SystemRenderer or PSC_E2SystemRenderer. Required."},

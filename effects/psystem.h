@@ -64,8 +64,11 @@ enum ParticleFeature : uint32_t {
     PF_EXTRA_FLOAT_2048 = 2048,
 };
 
-// The largest capacity a sysdef table may ask for.
-constexpr uint32_t PARTICLE_CAPACITY_MAX = 1u << 22;
+// The largest capacity a sysdef table may ask for. Every slot is updated
+// and drawn each frame: at 65,536 a system already takes tens of
+// milliseconds a frame under a software GL, and ten times more would cost
+// seconds a frame and gigabytes. More particles take more systems.
+constexpr uint32_t PARTICLE_CAPACITY_MAX = 1u << 16;
 
 // The storage size of `capacity` slots of the features in `features`
 // (bits that name no feature take no space).

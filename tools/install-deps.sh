@@ -9,7 +9,7 @@ PACKAGES="build-essential cmake pkg-config
 libsdl2-dev libglew-dev liblua5.2-dev libbox2d-dev
 libvorbisidec-dev libogg-dev libsoxr-dev libstb-dev
 libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
-libx11-dev xvfb xauth libgl1-mesa-dri
+libx11-dev xvfb xauth libgl1-mesa-dri xdotool
 fonts-dejavu-core
 tiled"
 

@@ -57,12 +57,17 @@ class ImportError_(Exception):
 
 def fnum(element, name, default):
     value = element.get(name)
-    return float(value) if value is not None else default
+    if value is None:
+        return default
+    number = float(value)
+    if not math.isfinite(number):
+        raise ValueError("%s=\"%s\" is not a finite number" % (name, value))
+    return number
 
 
 def inum(element, name, default):
     value = element.get(name)
-    return int(float(value)) if value is not None else default
+    return int(fnum(element, name, 0.0)) if value is not None else default
 
 
 def entry_name(file_name):
@@ -466,7 +471,7 @@ def main(argv):
             f.write(data)
         if positions:
             write_positions(os.path.splitext(args.output)[0] + ".lua", args.input, positions)
-    except (ImportError_, ET.ParseError, OSError, subprocess.CalledProcessError, ValueError, KeyError) as e:
+    except (ImportError_, ET.ParseError, OSError, subprocess.CalledProcessError, ValueError, KeyError, struct.error) as e:
         print("scml_import: %s: %s" % (args.input, e), file=sys.stderr)
         return 1
     return 0

@@ -898,6 +898,12 @@ def main():
         what = "missing field %s" % e if isinstance(e, KeyError) else str(e)
         print("tiled_import: %s: %s" % (args.map, what), file=sys.stderr)
         return 1
+    except (AttributeError, IndexError, OverflowError) as e:
+        # A field of the wrong type or range somewhere in the map: refused
+        # with what went wrong rather than a traceback.
+        what = "a field has a value of the wrong kind (%s)" % e
+        print("tiled_import: %s: %s" % (args.map, what), file=sys.stderr)
+        return 1
     print("tiled_import: %s -> %s.lua, %d layer maps, %d atlas entries" % (args.map, out, layers, entries))
     return 0
 

@@ -54,8 +54,10 @@ function room.add(player)
     while true do
       local p = player:pos()
       -- Half a pixel off the tile grid: a lamp exactly on a wall's line
-      -- would see along it.
-      local want = {(p[1] % SCREEN_W) / SCREEN_W * w + 0.5, (p[2] % SCREEN_H) / SCREEN_H * h + 0.5}
+      -- would see along it. Kept inside the room: a ship at the screen's
+      -- far edge would otherwise map past the last tile.
+      local want = {math.min((p[1] % SCREEN_W) / SCREEN_W * w + 0.5, w - 0.5),
+                    math.min((p[2] % SCREEN_H) / SCREEN_H * h + 0.5, h - 0.5)}
       if bit32.band(map:tile_bitmask(map:vector_tileposition(want)), 1) == 0 then at = want end
       lit:clear()
       light:compute_light_mesh(lit, walls, at)

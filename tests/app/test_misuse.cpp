@@ -2,6 +2,9 @@
 // script error the game can catch (or keeps working), never in a crash, a
 // stop or memory the frame has already recycled. The sanitizer build runs
 // the same executable, so a stray read or write there fails the run.
+#include <cstdio>
+#include <cstring>
+
 #include "support/fixture_run.h"
 
 namespace {
@@ -95,6 +98,31 @@ TEST(ScriptMistakes, PhysicsRefusesNumbersThatWouldPoisonBodies) {
         const std::string rest = out.substr(at + line.size(), out.find('\n', at) - at - line.size());
         EXPECT_NE(rest.find(e.error), std::string::npos) << e.name << ": " << rest;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Data tables damaged by a fixed-seed generator (fixture tables, particle
+// system definitions, animation tables; tests/fixtures/table_fuzz): each
+// is taken or refused with a script error, and the game then runs frames
+// with whatever it took. The run's length: ZINDER_FUZZ_ROUNDS.
+TEST(ScriptMistakes, FuzzedDataTablesAreTakenOrRefusedAndTheGameRunsOn) {
+    if (!have_display()) GTEST_SKIP() << "needs an X server";
+    FixtureRun run("table_fuzz");
+    run_to_end(run);
+    ASSERT_EQ(run.exit_code(), 0) << run.err();
+    const std::string out = run.out();
+    for (const char* kind : {"fixture tables: ", "sysdef tables: ", "animation tables: "}) {
+        const size_t at = out.find(kind);
+        ASSERT_NE(at, std::string::npos) << kind << "\n" << out;
+        long taken = -1, refused = -1;
+        ASSERT_EQ(sscanf(out.c_str() + at + strlen(kind), "%ld taken, %ld refused", &taken, &refused), 2) << out;
+        EXPECT_GT(taken, 0) << kind;
+        EXPECT_GT(refused, 0) << kind;
+    }
+    EXPECT_NE(out.find("frames ran"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -102,6 +102,44 @@ TEST(StackAllocator, GrowsByChainingBlocksThatStayForLaterRounds) {
     }
 }
 
+// A spike's blocks go back to the heap once use has stayed far below them
+// for a while; use that fills the blocks keeps them; trim gives them back
+// at once.
+TEST(StackAllocator, GivesASpikesBlocksBackOnlyAfterLongLowUse) {
+    struct Case {
+        const char* what;
+        unsigned steady;   // bytes each later round uses
+        int rounds;        // later rounds
+        bool kept;         // the spike's blocks are still there
+    };
+    const Case cases[] = {
+        {"a few quiet rounds", 1024, 10, true},
+        {"many quiet rounds", 1024, 200, false},
+        {"steady use near the spike", 24u << 20, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StackAllocator_* s = stack_allocator_make(64 * 1024, "spiky");
+        stack_allocator_alloc(s, 40u << 20);  // the spike
+        stack_allocator_freeall(s);
+        const size_t grown = stack_allocator_capacity(s);
+        ASSERT_GT(grown, size_t(40) << 20);
+        for (int r = 0; r < c.rounds; ++r) {
+            memset(stack_allocator_alloc(s, c.steady), 1, c.steady);
+            stack_allocator_freeall(s);
+        }
+        if (c.kept)
+            EXPECT_GE(stack_allocator_capacity(s), grown);
+        else
+            EXPECT_EQ(stack_allocator_capacity(s), size_t(64 * 1024));
+        stack_allocator_alloc(s, 1u << 20);
+        stack_allocator_trim(s);
+        EXPECT_EQ(stack_allocator_capacity(s), size_t(64 * 1024));
+        EXPECT_EQ(s->top, s->first.base);
+        stack_allocator_release(s);
+    }
+}
+
 TEST(StackAllocatorAdapter, ContainerStorageComesFromTheArena) {
     StackAllocator_* s = stack_allocator_make(4096, "adapter");
     {

@@ -1,12 +1,15 @@
 // Skeletal animation: posing at a few times against hand-computed bone
 // positions, the loader's refusals of damaged and truncated files, and
 // CSpriterSprite playing an animation through a running game.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 
 #include "anim_writer.h"
 #include "atlas_writer.h"
+#include "support/fuzz.h"
 #include "support/gl_game_test.h"
 #include "effects/spriter_sprite.h"
 #include "effects/spriter.h"
@@ -184,6 +187,32 @@ TEST_F(SpriterLoading, EveryTruncationIsRefused) {
                     error.find("overruns") != std::string::npos)
             << n << ": " << error;
     }
+}
+
+// Fixed-seed damage of a whole file (rounds and seed: tests/support/fuzz.h):
+// each loads or is refused naming the file; none crashes or hangs.
+TEST_F(SpriterLoading, FuzzedFilesLoadOrAreRefusedNamingTheFile) {
+    const std::vector<unsigned char> whole = encode_animations(walker_file());
+    std::mt19937 rng(fuzz::seed());
+    fuzz::Watchdog watchdog(std::chrono::seconds(20));
+    long loaded = 0, refused = 0;
+    fuzz::damage(whole, fuzz::rounds(400), rng, [&](const fuzz::Bytes& b, const std::string& how) {
+        watchdog.now("animation file, " + how);
+        write_bytes(path, b);
+        char error[512] = "";
+        Entity* e = spriter_try_load(path.c_str(), &atlas.atlas, error, sizeof error);
+        if (e) {
+            for (int k = 0; k < e->animation_count; ++k) ASSERT_EQ(spriter_try_find(e, e->animations[k].name) != nullptr, true) << how;
+            spriter_free(e);
+            ++loaded;
+        } else {
+            ASSERT_NE(std::string(error).find(path), std::string::npos) << how << ": " << error;
+            ++refused;
+        }
+    });
+    printf("damaged animation files: %ld loaded, %ld refused\n", loaded, refused);
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
 }
 
 // ---- CSpriterSprite through a game ---------------------------------------------------------

@@ -85,6 +85,7 @@ TEST_F(SysdefTables, EachMistakeIsAScriptErrorThatLeavesDefUnchanged) {
         {"{renderer = R, components = {}}", "number expected"},
         {"{n = -1, renderer = R, components = {}}", "n must be a particle count"},
         {"{n = 1e12, renderer = R, components = {}}", "n must be a particle count"},
+        {"{n = 65537, renderer = R, components = {}}", "n must be a particle count from 0 to 65536"},
         {"{n = 3, components = {}}", "sysdef table must include a renderer table"},
         {"{n = 3, renderer = {name = 'Nope'}, components = {}}", "`Nope' does not name a registered type"},
         {"{n = 3, renderer = {name = 'PSBoxInitializer'}, components = {}}",

@@ -14,123 +14,24 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <random>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "render/image.h"
 #include "render/image_decode.h"
 #include "render/image_samples.h"
 #include "render/spriteatlas.h"
 #include "sprite_test_support.h"
+#include "support/fuzz.h"
 
+using fuzz::damage;
+using fuzz::env_number;
+using fuzz::Watchdog;
+using fuzz::write_file;
 using samples::Bytes;
-
-namespace {
-
-long env_number(const char* name, long fallback) {
-    const char* v = getenv(name);
-    return v && *v ? atol(v) : fallback;
-}
-
-// Stops the process with the case at hand when one case takes longer than
-// any sane load could: a hang is a failure with a name, not a stuck CI job.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit) : thread_([this, limit] { watch(limit); }) {}
-    ~Watchdog() {
-        done_ = true;
-        thread_.join();
-    }
-    void now(const std::string& what) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        what_ = what;
-        ++progress_;
-    }
-
-private:
-    std::atomic<bool> done_{false};
-    std::atomic<long> progress_{0};
-    std::mutex mutex_;
-    std::string what_;
-    std::thread thread_;
-
-    void watch(std::chrono::seconds limit) {
-        long seen = -1;
-        auto since = std::chrono::steady_clock::now();
-        while (!done_) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const long p = progress_;
-            if (p != seen) {
-                seen = p;
-                since = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - since > limit) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                fprintf(stderr, "loader fuzz: no progress for %lld s at %s\n", (long long)limit.count(),
-                        what_.c_str());
-                abort();
-            }
-        }
-    }
-};
-
-// The damaged copies of one sample, each with a name for messages: cut at
-// every length, huge values in every 16-bit field of the first 64 bytes
-// (both byte orders), then `rounds` copies with one to eight random edits
-// and, one time in four, a cut.
-template <class Visit>
-void damage(const Bytes& sample, long rounds, std::mt19937& rng, Visit visit) {
-    for (size_t n = 0; n < sample.size(); ++n)
-        visit(Bytes(sample.begin(), sample.begin() + long(n)), "cut at " + std::to_string(n));
-    for (size_t at = 0; at + 1 < sample.size() && at < 64; ++at)
-        for (unsigned value : {0xFFFFu, 0x8000u, 0x7FFFu, 0x0000u, 0x0100u}) {
-            Bytes b = sample;
-            b[at] = (unsigned char)(value >> 8);
-            b[at + 1] = (unsigned char)value;
-            visit(b, "16-bit " + std::to_string(value) + " at " + std::to_string(at));
-        }
-    for (long round = 0; round < rounds; ++round) {
-        Bytes b = sample;
-        const int edits = 1 + int(rng() % 8);
-        for (int e = 0; e < edits; ++e) {
-            const size_t at = rng() % b.size();
-            switch (rng() % 5) {
-                case 0:
-                    b[at] ^= (unsigned char)(1u << (rng() % 8));
-                    break;
-                case 1:
-                    b[at] = (unsigned char)rng();
-                    break;
-                case 2:
-                    b[at] = 0xFF;
-                    break;
-                case 3:
-                    b[at] = 0x00;
-                    break;
-                default:  // a JPEG marker or PNG length byte where data was
-                    b[at] = 0xFF;
-                    if (at + 1 < b.size()) b[at + 1] = (unsigned char)(0xC0 + rng() % 64);
-            }
-        }
-        if (rng() % 4 == 0) b.resize(rng() % b.size());
-        visit(b, "round " + std::to_string(round));
-    }
-}
-
-void write_file(const std::string& path, const Bytes& b) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    if (!b.empty()) fwrite(b.data(), 1, b.size(), f);
-    fclose(f);
-}
-
-}  // namespace
 
 TEST(LoaderFuzz, DamagedPicturesLoadOrFailWithAMessage) {
     const long rounds = env_number("ZINDER_FUZZ_ROUNDS", 150);

@@ -7,6 +7,7 @@
 //
 //   zinder [GAME_FOLDER]    runs the game in GAME_FOLDER (default: here)
 //   zinder --frames N ...   the same, quitting after N frames
+//   zinder --max-frame-steps N ...   at most N update steps a frame
 //   zinder --help | --version
 //   zinder --api | --lua-definitions DIR
 #include <SDL.h>
@@ -64,6 +65,10 @@ void print_help(FILE* out, const char* engine_dir) {
             "                 classes and globals into DIR and exit\n"
             "      --frames N run the game for N frames, then quit as when its window\n"
             "                 is closed (status 0): for a game's own checks and CI\n"
+            "      --max-frame-steps N\n"
+            "                 at most N update steps of 5 ms a frame (default 20): an\n"
+            "                 overloaded game slows down instead of taking ever longer\n"
+            "                 frames (the game's max_frame_steps starts at N)\n"
             "\n"
             "Engine resource folder: %s\n",
             engine_dir ? engine_dir : "(none found)");
@@ -136,6 +141,21 @@ int read_command_line(int argc, char** argv, const std::string& engine_dir) {
                 return 2;
             }
             frame_limit = frames;
+            continue;
+        }
+        if (strcmp(arg, "--max-frame-steps") == 0) {
+            const char* count = i + 1 < argc ? argv[++i] : "";
+            char* end = nullptr;
+            errno = 0;
+            const long steps = strtol(count, &end, 10);
+            if (!*count || *end || steps < 1 || steps > 1000000 || errno) {
+                fprintf(stderr,
+                        "zinder: --max-frame-steps needs a number of steps (1 or more), not '%s'\n"
+                        "Try 'zinder --help'.\n",
+                        count);
+                return 2;
+            }
+            Game::set_default_max_frame_steps(static_cast<int>(steps));
             continue;
         }
         if (arg[0] == '-') {

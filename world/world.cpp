@@ -79,7 +79,7 @@ void World::update_step(long ms) {
 
     update_gos();
     components.compact();
-    components.for_each([this](Component* c) {
+    components.for_each_update([this](Component* c) {
         if (c->delete_me)
             delete c;
         else

@@ -45,7 +45,8 @@ void ComponentTable::add(Component* c) {
         bands_.insert(bands_.begin() + static_cast<std::ptrdiff_t>(b), Band{c->priority, {}});
     else
         --b;
-    bands_[b].slots.append(c, c->update_is_idle() ? kIdle : 0);
+    // One marked for deletion before it was initialised is visited once.
+    bands_[b].slots.append(c, c->update_is_idle() && !c->delete_me ? kIdle : 0);
 }
 
 void ComponentTable::wake(Component* c) {

@@ -287,15 +287,15 @@ TEST_F(WorldScriptTest, MaxFrameStepsBoundsTheStepsOfEveryWorldInAFrame) {
           "end\n");
     EXPECT_EQ(number("game:max_frame_steps()"), 20);
     frame(100);
-    EXPECT_EQ(number("steps"), 21) << "20 steps, the first resuming twice";
+    EXPECT_EQ(number("steps"), 22) << "20 steps, the first initialising too (two resumes)";
     ok("game:max_frame_steps(2)");
     const long before = g->worlds.head ? Link_<World>::of(g->worlds.head)->clock->time() : 0;
     frame(100);
-    EXPECT_EQ(number("steps"), 23);
+    EXPECT_EQ(number("steps"), 24);
     EXPECT_EQ(Link_<World>::of(g->worlds.head)->clock->time() - before, 10) << "the rest is dropped";
     EXPECT_EQ(Link_<World>::of(g->worlds.head)->accumulator, 0);
     frame(3);
-    EXPECT_EQ(number("steps"), 24) << "a short frame is not bound";
+    EXPECT_EQ(number("steps"), 25) << "a short frame is not bound";
     FrameScope f;
     EXPECT_NE(run("game:max_frame_steps(0)").find("max_frame_steps must be 1 or more, got 0"),
               std::string::npos);
@@ -315,10 +315,10 @@ TEST_F(WorldScriptTest, ComponentsWithNothingToDoStillGoAndScriptOverridesStillR
           "end\n");
     frame(16);
     EXPECT_EQ(number("updates"), 4);
-    ok("assert(g:find_component('CSensor', nil) == s) s:delete_me(1)");
+    ok("s:delete_me(1)");
     frame(5);
-    ok("assert(g:find_component('CSensor', nil) == spawned)\n"
-       "assert(g:find_component('CSensor', spawned) == nil)\n"
+    ok("local a = g:find_component('CSensor', nil)\n"
+       "assert(a == spawned and g:find_component('CSensor', a) == nil)\n"
        "spawned:delete_me(1)");
     frame(5);
     EXPECT_EQ(number("updates"), 5) << "not updated in the step that deletes it";

@@ -1,17 +1,21 @@
 #!/bin/sh
 # The performance table: each workload as a game folder run by the real
 # executable (bench/games/zinder) and the same scene in LÖVE 11.4
-# (bench/games/love, bench/love_bunnymark), run in turn, interleaved, under
+# (bench/games/love), run in turn, interleaved, under
 # one Xvfb, timed inside the game. Prints a Markdown table of frame times
 # (the best of ROUNDS runs each) with the ratio LÖVE / Zinder (above 1:
 # Zinder is faster; for memory, Zinder / LÖVE), with the machine's load
 # before and after, and writes it as CSV to bench/results/<machine kind>.csv.
 # Installs LÖVE when it is missing (the test command never does).
-#   bench/vs_love.sh [build dir]        ROUNDS=2 by default
+#   bench/vs_love.sh [build dir]
+# ROUNDS (2), FRAMES (200 timed frames; a fifth of it at 50,000 sprites) and
+# SETTLE (30 frames before timing) shorten a run on a busy machine.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 rounds=${ROUNDS:-2}
+frames_all=${FRAMES:-200}
+export BENCH_SETTLE=${SETTLE:-30}
 command -v love >/dev/null || { apt-get install -y -qq --no-install-recommends love >/dev/null; }
 cores=$(nproc)
 cpu=$(sed -n 's/^model name[^:]*: *//p' /proc/cpuinfo | head -1)
@@ -32,7 +36,6 @@ field() { sed -n "s/.* $1=\([0-9.]*\).*/\1/p" | head -1; }
 zinder() { env "$@" "$build/zinder" bench/games/zinder 2>/dev/null; }
 zinder_bound() { env "$@" "$build/zinder" --max-frame-steps 4 bench/games/zinder 2>/dev/null; }
 love_game() { env "$@" love bench/games/love 2>/dev/null; }
-love_bunny() { env "$@" sh -c 'love bench/love_bunnymark "$BENCH_N" "$BENCH_SIZE" "$BENCH_FRAMES"' 2>/dev/null; }
 best() { sort -n | head -1; }
 
 echo "workload,n,zinder_ms,love_ms,ratio,zinder_cpu_ms,love_cpu_ms" >"$csv"
@@ -45,12 +48,7 @@ row() {  # row NAME N ZINDER-RUNNER LOVE-RUNNER ENV...
         z=$($zrun BENCH_N="$n" "$@")
         l=$($lrun BENCH_N="$n" "$@")
         za="$za $(echo "$z" | field ms)" zc="$zc $(echo "$z" | field cpu_ms)"
-        if [ "$lrun" = love_bunny ]; then
-            fps=$(echo "$l" | field fps)
-            la="$la $(awk -v f="${fps:-0}" 'BEGIN { if (f > 0) printf "%.2f", 1000 / f }')"
-        else
-            la="$la $(echo "$l" | field ms)" lc="$lc $(echo "$l" | field cpu_ms)"
-        fi
+        la="$la $(echo "$l" | field ms)" lc="$lc $(echo "$l" | field cpu_ms)"
     done
     zb=$(echo $za | tr ' ' '\n' | best) lb=$(echo $la | tr ' ' '\n' | best)
     zcb=$(echo $zc | tr ' ' '\n' | best) lcb=$(echo $lc | tr ' ' '\n' | best)
@@ -61,17 +59,17 @@ row() {  # row NAME N ZINDER-RUNNER LOVE-RUNNER ENV...
 
 for size in large small; do
     for n in 1000 10000 50000; do
-        frames=200
-        [ "$n" -lt 50000 ] || frames=40
-        row "sprites $size" "$n" zinder love_bunny BENCH_WORKLOAD=bunnymark BENCH_SIZE=$size BENCH_FRAMES=$frames
+        frames=$frames_all
+        [ "$n" -lt 50000 ] || frames=$((frames_all / 5 + 1))
+        row "sprites $size" "$n" zinder love_game BENCH_WORKLOAD=bunnymark BENCH_SIZE=$size BENCH_FRAMES=$frames
     done
 done
 for n in 1000 10000; do
     for draw in 0 1; do
         row "scripted objects, drawing $( [ $draw = 1 ] && echo on || echo off)" "$n" zinder love_game \
-            BENCH_WORKLOAD=scripted BENCH_DRAW=$draw BENCH_FRAMES=200
+            BENCH_WORKLOAD=scripted BENCH_DRAW=$draw BENCH_FRAMES=$frames_all
         row "scripted objects, drawing $( [ $draw = 1 ] && echo on || echo off), max_frame_steps 4" "$n" \
-            zinder_bound love_game BENCH_WORKLOAD=scripted BENCH_DRAW=$draw BENCH_FRAMES=200
+            zinder_bound love_game BENCH_WORKLOAD=scripted BENCH_DRAW=$draw BENCH_FRAMES=$frames_all
     done
 done
 
@@ -95,7 +93,7 @@ printf '| start-up, empty game (ms; ratio Zinder / LÖVE) | | %s | %s | %s | | |
 for w in "bunnymark BENCH_SIZE=small" "scripted BENCH_DRAW=1"; do
     set -- $w
     z=$(zinder BENCH_WORKLOAD=$1 "$2" BENCH_N=10000 BENCH_FRAMES=20 | field rss_kb)
-    if [ "$1" = bunnymark ]; then l="-"; else l=$(love_game BENCH_WORKLOAD=scripted BENCH_N=10000 BENCH_FRAMES=20 | field rss_kb); fi
+    l=$(love_game BENCH_WORKLOAD=$1 "$2" BENCH_N=10000 BENCH_FRAMES=20 | field rss_kb)
     echo "memory $1,10000,${z}kB,${l}kB,-,," >>"$csv"
     printf '| memory (%s, resident kB) | 10000 | %s | %s | %s | | |\n' "$1" "$z" "$l" \
         "$(awk -v a="${z:-0}" -v b="$l" 'BEGIN { if (b + 0 > 0) printf "%.2f", a / b; else print "-" }')"

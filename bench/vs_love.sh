@@ -53,7 +53,7 @@ row() {  # row NAME N ZINDER-RUNNER LOVE-RUNNER ENV...
     zb=$(echo $za | tr ' ' '\n' | best) lb=$(echo $la | tr ' ' '\n' | best)
     zcb=$(echo $zc | tr ' ' '\n' | best) lcb=$(echo $lc | tr ' ' '\n' | best)
     ratio=$(awk -v a="${zb:-0}" -v b="${lb:-0}" 'BEGIN { if (a > 0) printf "%.2f", b / a; else print "-" }')
-    echo "$name,$n,$zb,$lb,$ratio,$zcb,$lcb" >>"$csv"
+    echo "\"$name\",$n,$zb,$lb,$ratio,$zcb,$lcb" >>"$csv"
     printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$name" "$n" "${zb:--}" "${lb:--}" "$ratio" "${zcb:--}" "${lcb:--}"
 }
 
@@ -86,7 +86,7 @@ for _ in $(seq "$rounds"); do
 done
 zb=$(echo $zs | tr ' ' '\n' | best) lb=$(echo $ls | tr ' ' '\n' | best)
 ratio=$(awk -v a="$zb" -v b="$lb" 'BEGIN { printf "%.2f", a / b }')
-echo "start-up empty game (ms; ratio Zinder / LOVE),,$zb,$lb,$ratio,," >>"$csv"
+echo "\"start-up, empty game (ms; ratio Zinder / LOVE)\",,$zb,$lb,$ratio,," >>"$csv"
 printf '| start-up, empty game (ms; ratio Zinder / LÖVE) | | %s | %s | %s | | |\n' "$zb" "$lb" "$ratio"
 
 # Memory: resident size at the end of a run (kB), Zinder / LÖVE.
@@ -106,7 +106,7 @@ done
 # for 10 simulated seconds), start-up of the demo.
 for slot in "particles" "sprites at 60 fps (ceiling)" "tile map 256 x 256 scrolled" "physics pit" \
             "start-up, demo"; do
-    echo "$slot,,,,,," >>"$csv"
+    echo "\"$slot\",,,,,," >>"$csv"
     printf '| %s | | not measured yet | | | | |\n' "$slot"
 done
 # TEXT WORKLOAD SLOT: 1,000 lines of 40 glyphs from a TrueType font at 18 px

@@ -9,6 +9,7 @@
 //   zinder --frames N ...   the same, quitting after N frames
 //   zinder --watch ...      the same, starting the game again when a file changes
 //   zinder --stats ...      the same, with the statistics overlay shown
+//   zinder --max-frame-steps N ...   at most N update steps a frame
 //   zinder --help | --version
 //   zinder --api | --lua-definitions DIR
 #include <SDL.h>
@@ -74,6 +75,10 @@ void print_help(FILE* out, const char* engine_dir) {
             "      --watch    start the game again, in the same window, when one of its\n"
             "                 scripts changes; a changed picture replaces its texture\n"
             "      --stats    show the statistics overlay from the start (F3 toggles it)\n"
+            "      --max-frame-steps N\n"
+            "                 at most N update steps of 5 ms a frame (default 20): an\n"
+            "                 overloaded game slows down instead of taking ever longer\n"
+            "                 frames (the game's max_frame_steps starts at N)\n"
             "\n"
             "Engine resource folder: %s\n",
             engine_dir ? engine_dir : "(none found)");
@@ -154,6 +159,21 @@ int read_command_line(int argc, char** argv, const std::string& engine_dir) {
         }
         if (strcmp(arg, "--stats") == 0) {
             show_stats = true;
+            continue;
+        }
+        if (strcmp(arg, "--max-frame-steps") == 0) {
+            const char* count = i + 1 < argc ? argv[++i] : "";
+            char* end = nullptr;
+            errno = 0;
+            const long steps = strtol(count, &end, 10);
+            if (!*count || *end || steps < 1 || steps > 1000000 || errno) {
+                fprintf(stderr,
+                        "zinder: --max-frame-steps needs a number of steps (1 or more), not '%s'\n"
+                        "Try 'zinder --help'.\n",
+                        count);
+                return 2;
+            }
+            Game::set_default_max_frame_steps(static_cast<int>(steps));
             continue;
         }
         if (arg[0] == '-') {

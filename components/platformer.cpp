@@ -7,11 +7,11 @@
 #include "world/gameobject.h"
 #include "world/physics_compat.h"
 
-CPlatformer::CPlatformer(GO* owner) : Component(owner, PRIORITY_EARLY) { b2compat::set_type(go->body, 2); }
+CPlatformer::CPlatformer(GO* owner) : Component(owner, PRIORITY_EARLY) { b2compat::set_type(go->physics_body(), 2); }
 
 CPlatformer::~CPlatformer() {
     if (fixture) {
-        b2Body* body = go->body;
+        b2Body* body = go->physics_body();
         body->DestroyFixture(fixture);
         b2compat::reset_mass(body);
     }
@@ -51,8 +51,8 @@ void CPlatformer::init() {
     def.friction = friction;
     def.restitution = 0.0f;
     b2compat::set_user_data(&def, this);
-    fixture = go->body->CreateFixture(&def);
-    b2compat::reset_mass(go->body);
+    fixture = go->physics_body()->CreateFixture(&def);
+    b2compat::reset_mass(go->physics_body());
 }
 
 void CPlatformer::update(float) {
@@ -61,7 +61,7 @@ void CPlatformer::update(float) {
     if (fixture) {
         Vector_ p;
         go->pos(&p);
-        for (b2ContactEdge* e = go->body->GetContactList(); e; e = e->next) {
+        for (b2ContactEdge* e = go->physics_body()->GetContactList(); e; e = e->next) {
             b2Contact* c = e->contact;
             if (!c->IsTouching()) continue;
             b2Fixture* fa = c->GetFixtureA();

@@ -8,7 +8,10 @@
 #include "world/camera.h"
 #include "world/gameobject.h"
 
-CStaticSprite::CStaticSprite(GO* owner) : Component(owner, PRIORITY_LATE) {}
+// Neither sprite class has anything to do in an update step.
+CStaticSprite::CStaticSprite(GO* owner) : Component(owner, PRIORITY_LATE) {
+    update_does_nothing(typeid(CStaticSprite));
+}
 
 BaseSprite_* CStaticSprite::build_sprite() const {
     Vector_ p;
@@ -30,7 +33,7 @@ void CStaticSprite::render(Camera* camera) {
     camera->add_sprite(layer, build_sprite());
 }
 
-CColoredSprite::CColoredSprite(GO* owner) : CStaticSprite(owner) {}
+CColoredSprite::CColoredSprite(GO* owner) : CStaticSprite(owner) { update_does_nothing(typeid(CColoredSprite)); }
 
 void CColoredSprite::render(Camera* camera) {
     if (!entry || !camera) return;

@@ -6,14 +6,14 @@
 #include "world/gameobject.h"
 #include "world/physics_compat.h"
 
-CTire::CTire(GO* owner) : Component(owner, PRIORITY_EARLY) { b2compat::set_type(go->body, 2); }
+CTire::CTire(GO* owner) : Component(owner, PRIORITY_EARLY) { b2compat::set_type(go->physics_body(), 2); }
 
 namespace {
 bool finite(const b2Vec2& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 }  // namespace
 
 void CTire::update(float) {
-    b2Body* body = go->body;
+    b2Body* body = go->physics_body();
     if (body->GetType() != b2_dynamicBody) return;
     const b2Vec2 v = body->GetLinearVelocity();  // read once: both steps use it
 

@@ -28,6 +28,11 @@ Component::~Component() {
     }
 }
 
+void Component::set_delete_me(int flag) {
+    delete_me = flag;
+    if (flag && initialized_) go->world->components.wake(this);
+}
+
 size_t ComponentTable::band_after(int priority) const {
     size_t b = 0;
     while (b < bands_.size() && bands_[b].priority <= priority) ++b;
@@ -40,7 +45,14 @@ void ComponentTable::add(Component* c) {
         bands_.insert(bands_.begin() + static_cast<std::ptrdiff_t>(b), Band{c->priority, {}});
     else
         --b;
-    bands_[b].slots.append(c);
+    // One marked for deletion before it was initialised is visited once.
+    bands_[b].slots.append(c, c->update_is_idle() && !c->delete_me ? kIdle : 0);
+}
+
+void ComponentTable::wake(Component* c) {
+    Slots& slots = bands_[band_after(c->priority) - 1].slots;
+    const size_t i = static_cast<size_t>(c->world_slot);
+    if (slots.tag(i) == kIdle) slots.set_tag(i, kWoken);
 }
 
 void ComponentTable::remove(Component* c) { bands_[band_after(c->priority) - 1].slots.remove(c); }
@@ -63,7 +75,7 @@ ZCLASS_OWN_FACTORY(Component, Object,
                    "override replaces the class's own operation. Asking `add_component` for "
                    "\"Component\" itself stops the program.")
     ZUNCOLLECTED
-    ZPROPERTY(delete_me,
+    ZGETSET(delete_me, get_delete_me, set_delete_me,
               "Set to 1 to have the world delete the component at its next update "
               "step (one not yet initialised is initialised first); 0 at first.")
     ZMETHOD(init,

@@ -33,6 +33,8 @@ Game* game = nullptr;
 
 namespace {
 
+int g_default_max_frame_steps = Game::kDefaultMaxFrameSteps;
+
 const char kInitScript[] = "resources/init.lua";
 
 // Carry arenas: messages left in inboxes at the end of a frame. Two, so the
@@ -326,6 +328,15 @@ void Game::update_frame(long ms) {
         n = next;
     }
     carry_messages();
+}
+
+int Game::default_max_frame_steps() { return g_default_max_frame_steps; }
+
+void Game::set_default_max_frame_steps(int steps) { g_default_max_frame_steps = steps < 1 ? 1 : steps; }
+
+void Game::set_max_frame_steps(int steps) {
+    if (steps < 1) script_error("max_frame_steps must be 1 or more, got %d", steps);
+    max_frame_steps = steps;
 }
 
 void Game::enqueue_command(CommandFn fn, void* arg) {
@@ -626,6 +637,12 @@ ZCLASS_OWN_FACTORY(Game, Object,
     ZPROPERTY(lua_path,
               "The `package.path` the engine set at start-up; writing it changes only "
               "this property, not `package.path`.")
+    ZGETSET(max_frame_steps, get_max_frame_steps, set_max_frame_steps,
+            "The most 5 ms update steps each world takes in one frame; 20 at first (the "
+            "100 ms a frame may simulate), or what `--max-frame-steps` gave. A frame that "
+            "runs long makes the next one take more steps; a lower bound lets an overloaded "
+            "game slow down (time past the bound is dropped) instead of taking ever longer "
+            "frames. At least 1.")
     ZMETHOD(create_world,
             "A new world with its own stage game object and a camera over the "
             "whole window; every frame the game updates and draws it after the "

@@ -57,6 +57,22 @@ class Game : public Object {
     SimpleDLL key_bindings;  // newest first
     SimpleDLL si_bindings;   // newest first
 
+    // The most update steps one world takes in one frame. A frame that
+    // took longer than its steps simulate makes the next frame take more
+    // steps, which makes it longer still; a bound below the default makes
+    // an overloaded game slow down instead (the time past the bound is
+    // dropped, as the frame clamp drops time past 100 ms). The default,
+    // 20 steps of 5 ms, never binds under that clamp.
+    static constexpr int kDefaultMaxFrameSteps = 20;
+    int max_frame_steps = default_max_frame_steps();
+    int get_max_frame_steps() const { return max_frame_steps; }
+    // At least 1, else a script error naming the value.
+    void set_max_frame_steps(int steps);
+    // The bound a new game starts with: kDefaultMaxFrameSteps unless the
+    // command line set another (at least 1).
+    static int default_max_frame_steps();
+    static void set_default_max_frame_steps(int steps);
+
     // Only the engine builds the game, from its script search path.
     using Owner = NoOwner;
 

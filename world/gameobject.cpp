@@ -63,17 +63,6 @@ Message* frame_message(lua_State* L, GOHandle* source, int kind, const char* con
 
 GO::GO(World* owner) : world(owner) {
     message_node.owner = this;
-    b2BodyDef def;
-    def.type = b2_staticBody;
-    def.position.Set(0.0f, 0.0f);
-    def.angle = 0.0f;
-    def.fixedRotation = true;
-    def.allowSleep = true;
-    def.awake = true;
-    def.enabled = true;
-    def.gravityScale = 1.0f;
-    b2compat::set_user_data(&def, this);
-    body = world->physics.CreateBody(&def);
     world->gos.append(this);
     // The first pass looks at its class (a script's subclass may update).
     world->wake(this);
@@ -93,7 +82,7 @@ GO::~GO() {
     // objects post "END" with this game object's handle as the source; the
     // handle is let go only afterwards, so forgetting the sender below
     // reaches those messages too and none keeps a handle that is freed.
-    world->physics.DestroyBody(body);
+    if (body_) world->physics.DestroyBody(body_);
     world->gos.remove(this);
     if (waiting_) world->forget(this);
     if (handle_) {
@@ -102,6 +91,22 @@ GO::~GO() {
         handle_ = nullptr;
     }
     if (!inbox.is_empty()) world->messaging.remove_node(&message_node.node);
+}
+
+b2Body* GO::physics_body() {
+    if (body_) return body_;
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.position = parked_pos_;
+    def.angle = parked_angle_;
+    def.fixedRotation = true;
+    def.allowSleep = true;
+    def.awake = true;
+    def.enabled = true;
+    def.gravityScale = 1.0f;
+    b2compat::set_user_data(&def, this);
+    body_ = world->physics.CreateBody(&def);
+    return body_;
 }
 
 Object* GO::script_handle() { return handle(); }
@@ -139,8 +144,8 @@ void GO::update(float) {
     }
 }
 
-void GO::pos(Vector_* out) const { *out = to_pixels(body->GetPosition()); }
-void GO::vel(Vector_* out) const { *out = to_pixels(body->GetLinearVelocity()); }
+void GO::pos(Vector_* out) const { *out = to_pixels(body_ ? body_->GetPosition() : parked_pos_); }
+void GO::vel(Vector_* out) const { *out = to_pixels(body_ ? body_->GetLinearVelocity() : b2Vec2(0.0f, 0.0f)); }
 
 Vector_ GO::get_pos_value() const {
     Vector_ v;
@@ -176,32 +181,68 @@ void GO::set_pos(const Vector_* p) {
         script_error("pos must be within %g pixels of the origin, got {%g, %g}",
                      static_cast<double>(b2compat::max_extent * PIXELS_PER_METRE), static_cast<double>(p->x),
                      static_cast<double>(p->y));
-    body->SetTransform(m, body->GetAngle());
+    if (body_)
+        body_->SetTransform(m, body_->GetAngle());
+    else
+        parked_pos_ = m;
 }
-void GO::set_vel(const Vector_* v) { body->SetLinearVelocity(to_metres(finite(v, "vel"))); }
-float GO::angle() const { return body->GetAngle(); }
-void GO::set_angle(float a) { body->SetTransform(body->GetPosition(), finite(a, "angle")); }
-float GO::angle_rate() const { return body->GetAngularVelocity(); }
-void GO::set_angle_rate(float w) { body->SetAngularVelocity(finite(w, "angle_rate")); }
-float GO::get_gravity_scale() const { return body->GetGravityScale(); }
-void GO::set_gravity_scale(float s) { body->SetGravityScale(finite(s, "gravity_scale")); }
-int GO::get_body_type() const { return static_cast<int>(body->GetType()); }
-void GO::set_body_type(int type) { b2compat::set_type(body, type); }
-int GO::get_active() const { return b2compat::active(body) ? 1 : 0; }
-void GO::set_active(int flag) { b2compat::set_active(body, flag != 0); }
-int GO::fixed_rotation() const { return body->IsFixedRotation() ? 1 : 0; }
-void GO::set_fixed_rotation(int flag) { b2compat::set_fixed_rotation(body, flag != 0); }
-float GO::mass() const { return body->GetMass(); }
-float GO::inertia() const { return body->GetInertia(); }
+
+// Without a body the game object is a static body as made: velocities and
+// the apply_ operations are ignored (as a static body ignores them), and
+// values equal to the new body's need no body.
+void GO::set_vel(const Vector_* v) {
+    b2Vec2 m = to_metres(finite(v, "vel"));
+    if (body_) body_->SetLinearVelocity(m);
+}
+float GO::angle() const { return body_ ? body_->GetAngle() : parked_angle_; }
+void GO::set_angle(float a) {
+    finite(a, "angle");
+    if (body_)
+        body_->SetTransform(body_->GetPosition(), a);
+    else
+        parked_angle_ = a;
+}
+float GO::angle_rate() const { return body_ ? body_->GetAngularVelocity() : 0.0f; }
+void GO::set_angle_rate(float w) {
+    finite(w, "angle_rate");
+    if (body_) body_->SetAngularVelocity(w);
+}
+float GO::get_gravity_scale() const { return body_ ? body_->GetGravityScale() : 1.0f; }
+void GO::set_gravity_scale(float s) {
+    finite(s, "gravity_scale");
+    if (body_ || s != 1.0f) physics_body()->SetGravityScale(s);
+}
+int GO::get_body_type() const { return body_ ? static_cast<int>(body_->GetType()) : 0; }
+void GO::set_body_type(int type) {
+    if (body_ || (b2compat::valid_body_type(type) && type != 0)) b2compat::set_type(physics_body(), type);
+}
+int GO::get_active() const { return !body_ || b2compat::active(body_) ? 1 : 0; }
+void GO::set_active(int flag) {
+    if (body_ || flag == 0) b2compat::set_active(physics_body(), flag != 0);
+}
+int GO::fixed_rotation() const { return !body_ || body_->IsFixedRotation() ? 1 : 0; }
+void GO::set_fixed_rotation(int flag) {
+    if (body_ || flag == 0) b2compat::set_fixed_rotation(physics_body(), flag != 0);
+}
+float GO::mass() const { return body_ ? body_->GetMass() : 0.0f; }
+float GO::inertia() const { return body_ ? body_->GetInertia() : 0.0f; }
 
 void GO::apply_impulse(Vector_ impulse) {
-    b2compat::apply_linear_impulse(body, to_metres(finite(&impulse, "apply_impulse")));
+    b2Vec2 m = to_metres(finite(&impulse, "apply_impulse"));
+    if (body_) b2compat::apply_linear_impulse(body_, m);
 }
 void GO::apply_angular_impulse(float impulse) {
-    b2compat::apply_angular_impulse(body, finite(impulse, "apply_angular_impulse"));
+    finite(impulse, "apply_angular_impulse");
+    if (body_) b2compat::apply_angular_impulse(body_, impulse);
 }
-void GO::apply_torque(float torque) { b2compat::apply_torque(body, finite(torque, "apply_torque")); }
-void GO::apply_force(Vector_ force) { b2compat::apply_force(body, to_metres(finite(&force, "apply_force"))); }
+void GO::apply_torque(float torque) {
+    finite(torque, "apply_torque");
+    if (body_) b2compat::apply_torque(body_, torque);
+}
+void GO::apply_force(Vector_ force) {
+    b2Vec2 m = to_metres(finite(&force, "apply_force"));
+    if (body_) b2compat::apply_force(body_, m);
+}
 
 Component* GO::find_component(TypeInfo* type, Component* previous) {
     DLLNode_* n;

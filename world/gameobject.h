@@ -12,6 +12,14 @@
 // A new game object's body is static at (0, 0), angle 0, with fixed
 // rotation on, sleeping allowed, awake, active, gravity scale 1, and no
 // velocity or damping.
+//
+// The physics world walks every body it holds several times a step, static
+// ones included. So the body is made only when something needs it (a body
+// type other than static, a collision shape, a joint, a flag or scale that
+// differs from the new body's); until then the game object keeps its
+// position and angle itself and answers every query as that static body
+// would. Engine code reaches the body through physics_body(), which makes
+// it on first use at the kept position and angle.
 #pragma once
 
 #include <box2d/box2d.h>
@@ -53,7 +61,6 @@ class GO : public Object {
     SimpleDLL messages;        // messages being delivered now
     SimpleDLL inbox;           // messages waiting for delivery
     World* world;
-    b2Body* body;
 
     using Owner = World;
 
@@ -75,6 +82,11 @@ class GO : public Object {
     GOHandle* existing_handle() const { return handle_.get(); }
     // Scripts hold a game object through its handle: its world owns it.
     Object* script_handle() override;
+
+    // The physics body, made on first use (see above); existing_body() is
+    // null until then.
+    b2Body* physics_body();
+    b2Body* existing_body() const { return body_; }
 
     void pos(Vector_* out) const;
     void vel(Vector_* out) const;
@@ -130,6 +142,10 @@ class GO : public Object {
 
 private:
     friend class World;
+    b2Body* body_ = nullptr;
+    // Without a body: its position in metres and its angle.
+    b2Vec2 parked_pos_{0.0f, 0.0f};
+    float parked_angle_ = 0.0f;
     Ref<GOHandle> handle_;
     int delete_me_ = 0;
     bool updating_ = false;  // inside update(): a second entry is refused

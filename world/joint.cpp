@@ -79,8 +79,8 @@ RevJoint* World::create_joint(GO* a, Vector_ anchor_a, GO* b, Vector_ anchor_b) 
     if (physics.IsLocked()) script_error("joints cannot be created during a physics step");
 
     b2RevoluteJointDef def;
-    def.bodyA = a->body;
-    def.bodyB = b->body;
+    def.bodyA = a->physics_body();
+    def.bodyB = b->physics_body();
     def.localAnchorA = la;
     def.localAnchorB = lb;
     def.collideConnected = false;

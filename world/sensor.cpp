@@ -274,7 +274,7 @@ void LuaValue<Fixture>::check(lua_State* L, Fixture* out, int index) {
         out->fixture = nullptr;
     }
     b2compat::set_user_data(&build.def, sensor);
-    b2Body* body = sensor->go->body;
+    b2Body* body = sensor->go->physics_body();
     out->fixture = body->CreateFixture(&build.def);
     b2compat::reset_mass(body);
     world->register_fixture(out->fixture, sensor);
@@ -282,7 +282,11 @@ void LuaValue<Fixture>::check(lua_State* L, Fixture* out, int index) {
 
 void LuaValue<Fixture>::push(lua_State*, const Fixture&) { script_error("don't know how to push Fixture"); }
 
-CSensor::CSensor(GO* owner) : Component(owner, PRIORITY_EARLY) { fixture.owner = this; }
+// A sensor acts through its fixture and the contact callbacks alone.
+CSensor::CSensor(GO* owner) : Component(owner, PRIORITY_EARLY) {
+    fixture.owner = this;
+    update_does_nothing(typeid(CSensor));
+}
 
 CSensor::~CSensor() {
     if (fixture.fixture) drop_fixture(this, fixture.fixture);

@@ -12,6 +12,10 @@
 // order and every index stay valid while a pass runs, even when a visit
 // removes objects or appends new ones; `compact` squeezes the holes out
 // between passes, keeping the order and renumbering what it moves.
+//
+// Each slot also carries a one-byte tag beside the pointer, which a pass
+// can read without touching the object (the component table marks the
+// components its update pass may skip).
 #pragma once
 
 #include <cstddef>
@@ -37,31 +41,41 @@ public:
     size_t count() const { return items_.size() - holes_; }
     bool empty() const { return count() == 0; }
 
-    void append(T* t) {
+    void append(T* t, unsigned char tag = 0) {
         t->*Slot = static_cast<int>(items_.size());
         items_.push_back(t);
+        tags_.push_back(tag);
     }
 
     void remove(T* t) {
         items_[static_cast<size_t>(t->*Slot)] = nullptr;
+        tags_[static_cast<size_t>(t->*Slot)] = 0;
         t->*Slot = -1;
         ++holes_;
     }
+
+    // The tag of slot `i` (0 for a hole), and of a stored object's slot.
+    unsigned char tag(size_t i) const { return tags_[i]; }
+    void set_tag(size_t i, unsigned char tag) { tags_[i] = tag; }
 
     // Squeezes out the holes; only between passes.
     void compact() {
         if (holes_ == 0) return;
         size_t kept = 0;
-        for (T* t : items_) {
+        for (size_t i = 0; i < items_.size(); ++i) {
+            T* t = items_[i];
             if (!t) continue;
             t->*Slot = static_cast<int>(kept);
+            tags_[kept] = tags_[i];
             items_[kept++] = t;
         }
         items_.resize(kept);
+        tags_.resize(kept);
         holes_ = 0;
     }
 
 private:
     std::vector<T*> items_;
+    std::vector<unsigned char> tags_;  // one per slot
     size_t holes_ = 0;
 };

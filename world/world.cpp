@@ -57,7 +57,14 @@ World::~World() {
 
 void World::update(long ms) {
     accumulator += ms;
-    while (accumulator > 0) {
+    // The game's bound on steps a frame: time past it is dropped, so an
+    // overloaded game slows down rather than taking more steps each frame.
+    const int limit = game ? game->max_frame_steps : 0;
+    for (int steps = 0; accumulator > 0; ++steps) {
+        if (limit > 0 && steps == limit) {
+            accumulator = 0;
+            break;
+        }
         long step = accumulator < max_step ? accumulator : max_step;
         accumulator -= step;
         update_step(step);
@@ -72,7 +79,7 @@ void World::update_step(long ms) {
 
     update_gos();
     components.compact();
-    components.for_each([this](Component* c) {
+    components.for_each_update([this](Component* c) {
         if (c->delete_me)
             delete c;
         else

@@ -47,7 +47,7 @@ TEST_F(TireTest, GripIsLimitedDragOpposesRollingAndOnlyDynamicBodiesMove) {
         start(kTire);
         frame(5);
         auto* tire = global_object<CTire>("tire");
-        b2Body* body = tire->go->body;
+        b2Body* body = tire->go->physics_body();
         EXPECT_EQ(body->GetType(), b2_dynamicBody) << "a tyre makes its body dynamic";
         EXPECT_FLOAT_EQ(body->GetMass(), 2.0f);
         ok(c.setup);
@@ -76,7 +76,7 @@ TEST_F(PlatformerTest, TheShapeIsABoxWithItsLowerCornersChamfered) {
     frame(5);
     auto* p = global_object<CPlatformer>("p");
     ASSERT_NE(p->fixture, nullptr);
-    EXPECT_EQ(p->go->body->GetType(), b2_dynamicBody);
+    EXPECT_EQ(p->go->physics_body()->GetType(), b2_dynamicBody);
     auto* shape = static_cast<b2PolygonShape*>(p->fixture->GetShape());
     ASSERT_EQ(shape->m_count, 6);
     const b2Vec2 expected[6] = {{-0.4f, -0.25f}, {0.4f, -0.25f}, {0.5f, -0.15f},

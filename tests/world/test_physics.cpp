@@ -16,8 +16,8 @@ using PhysicsTest = WorldTest;
 TEST_F(PhysicsTest, PositionsAndVelocitiesCrossAt64PixelsPerMetre) {
     GO* go = world->create_go();
     go->set_pos_value(Vector_{100, 50});
-    EXPECT_FLOAT_EQ(go->body->GetPosition().x, 1.5625f);
-    EXPECT_FLOAT_EQ(go->body->GetPosition().y, 0.78125f);
+    EXPECT_FLOAT_EQ(go->physics_body()->GetPosition().x, 1.5625f);
+    EXPECT_FLOAT_EQ(go->physics_body()->GetPosition().y, 0.78125f);
     Vector_ p = go->get_pos_value();
     EXPECT_FLOAT_EQ(p.x, 100);
     EXPECT_FLOAT_EQ(p.y, 50);
@@ -31,7 +31,7 @@ TEST_F(PhysicsTest, PositionsAndVelocitiesCrossAt64PixelsPerMetre) {
     EXPECT_FLOAT_EQ(go->get_vel_value().x, 0);
     go->set_body_type(1);
     go->set_vel_value(Vector_{64, -128});
-    EXPECT_FLOAT_EQ(go->body->GetLinearVelocity().x, 1.0f);
+    EXPECT_FLOAT_EQ(go->physics_body()->GetLinearVelocity().x, 1.0f);
     EXPECT_FLOAT_EQ(go->get_vel_value().y, -128);
 
     Vector_ g = world->get_gravity();
@@ -46,12 +46,71 @@ TEST_F(PhysicsTest, NewGameObjectsAreStaticActiveAndRotationFixed) {
     EXPECT_EQ(go->get_body_type(), 0);
     EXPECT_EQ(go->get_active(), 1);
     EXPECT_EQ(go->fixed_rotation(), 1);
-    EXPECT_TRUE(go->body->IsSleepingAllowed());
+    EXPECT_TRUE(go->physics_body()->IsSleepingAllowed());
     EXPECT_FLOAT_EQ(go->get_gravity_scale(), 1);
-    EXPECT_EQ(b2compat::user_data(go->body), go);
+    EXPECT_EQ(b2compat::user_data(go->physics_body()), go);
     go->set_active(0);
-    EXPECT_FALSE(go->body->IsEnabled());
+    EXPECT_FALSE(go->physics_body()->IsEnabled());
     EXPECT_EQ(go->get_active(), 0);
+}
+
+// A game object gets its physics body only when something needs one; until
+// then it must answer every query as the fresh static body would, and the
+// body made later must start where the game object was put.
+TEST_F(PhysicsTest, GameObjectWithoutBodyAnswersAsItsStaticBodyWould) {
+    GO* lazy = world->create_go();
+    GO* eager = world->create_go();
+    eager->physics_body();
+    for (GO* go : {lazy, eager}) {
+        go->set_pos_value(Vector_{100, 50});
+        go->set_angle(0.5f);
+        go->set_vel_value(Vector_{64, 0});
+        go->set_angle_rate(2.0f);
+        go->apply_impulse(Vector_{64, 64});
+        go->apply_force(Vector_{64, 64});
+        go->apply_torque(1.0f);
+        go->apply_angular_impulse(1.0f);
+        go->set_gravity_scale(1.0f);
+        go->set_active(1);
+        go->set_fixed_rotation(1);
+        go->set_body_type(0);
+    }
+    EXPECT_EQ(lazy->existing_body(), nullptr) << "nothing above needs a body";
+    struct Read {
+        const char* what;
+        float (*read)(GO*);
+    };
+    const Read reads[] = {
+        {"pos x", [](GO* g) { return g->get_pos_value().x; }},
+        {"pos y", [](GO* g) { return g->get_pos_value().y; }},
+        {"vel x", [](GO* g) { return g->get_vel_value().x; }},
+        {"angle", [](GO* g) { return g->angle(); }},
+        {"angle_rate", [](GO* g) { return g->angle_rate(); }},
+        {"gravity_scale", [](GO* g) { return g->get_gravity_scale(); }},
+        {"body_type", [](GO* g) { return float(g->get_body_type()); }},
+        {"active", [](GO* g) { return float(g->get_active()); }},
+        {"fixed_rotation", [](GO* g) { return float(g->fixed_rotation()); }},
+        {"mass", [](GO* g) { return g->mass(); }},
+        {"inertia", [](GO* g) { return g->inertia(); }},
+    };
+    for (const Read& r : reads) EXPECT_EQ(r.read(lazy), r.read(eager)) << r.what;
+
+    // The body made on demand starts at the kept position and angle.
+    lazy->set_body_type(2);
+    ASSERT_NE(lazy->existing_body(), nullptr);
+    EXPECT_FLOAT_EQ(lazy->existing_body()->GetPosition().x, 1.5625f);
+    EXPECT_FLOAT_EQ(lazy->existing_body()->GetPosition().y, 0.78125f);
+    EXPECT_FLOAT_EQ(lazy->existing_body()->GetAngle(), 0.5f);
+    EXPECT_EQ(b2compat::user_data(lazy->existing_body()), lazy);
+
+    // Values other than a fresh body's make one too.
+    GO* scaled = world->create_go();
+    scaled->set_gravity_scale(0.5f);
+    EXPECT_NE(scaled->existing_body(), nullptr);
+    GO* inactive = world->create_go();
+    inactive->set_active(0);
+    ASSERT_NE(inactive->existing_body(), nullptr);
+    EXPECT_FALSE(inactive->existing_body()->IsEnabled());
 }
 
 // Scripts rely on a dynamic game object without any shape having mass 1,
@@ -81,23 +140,23 @@ TEST_F(PhysicsTest, DynamicBodyWithoutShapeHasMassOneFallsAndTakesImpulses) {
     EXPECT_FLOAT_EQ(go->mass(), 0);
     go->set_body_type(2);
     EXPECT_FLOAT_EQ(go->mass(), 1);
-    b2compat::reset_mass(go->body);
+    b2compat::reset_mass(go->physics_body());
     EXPECT_FLOAT_EQ(go->mass(), 1);
 }
 
 TEST_F(PhysicsTest, SleepingBodyIsWokenByImpulseAndVelocityButNotByZero) {
     GO* go = world->create_go();
     go->set_body_type(2);
-    go->body->SetAwake(false);
+    go->physics_body()->SetAwake(false);
     go->set_vel_value(Vector_{0, 0});
-    EXPECT_FALSE(go->body->IsAwake());
+    EXPECT_FALSE(go->physics_body()->IsAwake());
     go->set_angle_rate(0);
-    EXPECT_FALSE(go->body->IsAwake());
+    EXPECT_FALSE(go->physics_body()->IsAwake());
     go->apply_torque(1);
-    EXPECT_TRUE(go->body->IsAwake());
-    go->body->SetAwake(false);
+    EXPECT_TRUE(go->physics_body()->IsAwake());
+    go->physics_body()->SetAwake(false);
     go->apply_impulse(Vector_{64, 0});
-    EXPECT_TRUE(go->body->IsAwake());
+    EXPECT_TRUE(go->physics_body()->IsAwake());
     EXPECT_FLOAT_EQ(go->get_vel_value().x, 64);
 }
 

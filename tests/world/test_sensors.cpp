@@ -68,7 +68,7 @@ TEST_F(SensorTest, FixtureTablesBuildTheShapeTheyDescribe) {
         CSensor* s = sensor("s");
         ASSERT_NE(s->fixture.fixture, nullptr);
         b2Fixture* f = s->fixture.fixture;
-        body = s->go->body;
+        body = s->go->physics_body();
         EXPECT_EQ(f->GetType(), c.type);
         b2AABB box;
         f->GetShape()->ComputeAABB(&box, b2Transform(b2Vec2(0, 0), b2Rot(0)), 0);
@@ -158,7 +158,7 @@ TEST_F(SensorTest, RefusedTablesRaiseTheirErrorAndKeepThePreviousShape) {
         std::string message = run(std::string("s:fixture(") + c.table + ")");
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
         EXPECT_EQ(s->fixture.fixture, before);
-        EXPECT_EQ(fixture_count(s->go->body), 1);
+        EXPECT_EQ(fixture_count(s->go->physics_body()), 1);
         EXPECT_EQ(first_world()->contact_listener->sensors.size(), 1u);
     }
     // A refused table in add_component leaves no component and no shape.
@@ -166,7 +166,7 @@ TEST_F(SensorTest, RefusedTablesRaiseTheirErrorAndKeepThePreviousShape) {
     EXPECT_NE(
         run("box:add_component('CSensor', {fixture = {type = 'circle', radius = 0}})").find("radius must be"),
         std::string::npos);
-    EXPECT_EQ(fixture_count(s->go->body), 1);
+    EXPECT_EQ(fixture_count(s->go->physics_body()), 1);
     EXPECT_NE(run("return s:fixture()").find("don't know how to push Fixture"), std::string::npos);
 }
 
@@ -179,13 +179,13 @@ TEST_F(SensorTest, WritingTheFixtureAgainReplacesTheShapeAndKeepsMassSound) {
         "density = 1}})\n"
         "end\n");
     CSensor* s = sensor("s");
-    EXPECT_FLOAT_EQ(s->go->body->GetMass(), 1.0f);
+    EXPECT_FLOAT_EQ(s->go->physics_body()->GetMass(), 1.0f);
     ok("s:fixture({type = 'circle', radius = 32, density = 0})");
-    EXPECT_EQ(fixture_count(s->go->body), 1);
+    EXPECT_EQ(fixture_count(s->go->physics_body()), 1);
     EXPECT_EQ(s->fixture.fixture->GetType(), b2Shape::e_circle);
     EXPECT_EQ(first_world()->contact_listener->sensors.size(), 1u);
     // A dynamic body whose only shape has no density keeps mass 1.
-    EXPECT_FLOAT_EQ(s->go->body->GetMass(), 1.0f);
+    EXPECT_FLOAT_EQ(s->go->physics_body()->GetMass(), 1.0f);
 }
 
 // A ball with a sensor of kind 7 falls onto a ground edge that has a sensor

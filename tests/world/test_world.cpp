@@ -276,6 +276,55 @@ TEST_F(WorldScriptTest, WorldMarkedDuringItsUpdateIsDeletedAtTheNextFramesWorldP
     EXPECT_EQ(number("steps"), 2);
 }
 
+// A game may bound the steps of a frame: past the bound the frame's time is
+// dropped, so an overloaded game slows down instead of taking ever more
+// steps. The default never binds under the 100 ms frame clamp.
+TEST_F(WorldScriptTest, MaxFrameStepsBoundsTheStepsOfEveryWorldInAFrame) {
+    start("function game_init()\n"
+          "  steps = 0\n"
+          "  world:create_go():add_component('CScripted', {update_thread = coroutine.create(function()\n"
+          "    while true do steps = steps + 1 coroutine.yield() end end)})\n"
+          "end\n");
+    EXPECT_EQ(number("game:max_frame_steps()"), 20);
+    frame(100);
+    EXPECT_EQ(number("steps"), 22) << "20 steps, the first initialising too (two resumes)";
+    ok("game:max_frame_steps(2)");
+    const long before = g->worlds.head ? Link_<World>::of(g->worlds.head)->clock->time() : 0;
+    frame(100);
+    EXPECT_EQ(number("steps"), 24);
+    EXPECT_EQ(Link_<World>::of(g->worlds.head)->clock->time() - before, 10) << "the rest is dropped";
+    EXPECT_EQ(Link_<World>::of(g->worlds.head)->accumulator, 0);
+    frame(3);
+    EXPECT_EQ(number("steps"), 25) << "a short frame is not bound";
+    FrameScope f;
+    EXPECT_NE(run("game:max_frame_steps(0)").find("max_frame_steps must be 1 or more, got 0"),
+              std::string::npos);
+    EXPECT_EQ(number("game:max_frame_steps()"), 2);
+}
+
+// Sensors do nothing in an update step, so the update pass passes over
+// them; deleting one from a script still works at the next step, and a
+// script subclass that overrides update is still updated.
+TEST_F(WorldScriptTest, ComponentsWithNothingToDoStillGoAndScriptOverridesStillRun) {
+    start("function game_init()\n"
+          "  g = world:create_go()\n"
+          "  s = g:add_component('CSensor')\n"
+          "  local mco = s:metaclass_object()\n"
+          "  mco:override('update', function(dt) updates = (updates or 0) + 1 end)\n"
+          "  spawned = mco:spawn(g)\n"
+          "end\n");
+    frame(16);
+    EXPECT_EQ(number("updates"), 4);
+    ok("s:delete_me(1)");
+    frame(5);
+    ok("local a = g:find_component('CSensor', nil)\n"
+       "assert(a == spawned and g:find_component('CSensor', a) == nil)\n"
+       "spawned:delete_me(1)");
+    frame(5);
+    EXPECT_EQ(number("updates"), 5) << "not updated in the step that deletes it";
+    ok("assert(g:find_component('Component', nil) == nil)");
+}
+
 TEST_F(WorldScriptTest, WorldSurfaceFromScripts) {
     start();
     ok("assert(world:dt() == 0)\n"

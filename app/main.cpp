@@ -214,13 +214,11 @@ int main(int argc, char** argv) {
     // installed, else the system's): it changes how scripts perform.
     fprintf(stderr, "INFO: script heap: %s\n", zs::script_heap_name());
     engine->renderer = sdl_nonthreaded_renderer(engine);
-    engine->logic = default_gamelogic(engine);
-    SDLStreamingAudioSystem* audio_system = sdl_streaming_audio(engine);
-    engine->audio = audio_system;
     DefaultGameLogic* logic = default_gamelogic(engine);
     logic->frame_limit = frame_limit;
     engine->logic = logic;
-    engine->audio = sdl_streaming_audio(engine);
+    SDLStreamingAudioSystem* audio_system = sdl_streaming_audio(engine);
+    engine->audio = audio_system;
 
     // The game logic builds the Game (which runs the start-up script),
     // updates it once per frame and stops after the event pump saw a quit.

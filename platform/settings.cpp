@@ -2,6 +2,7 @@
 // section of the script reference.
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -246,28 +247,32 @@ void read_game_settings(const char* file, GameSettings* out, std::vector<std::st
         lua_close(L);
         return;
     }
-    // Every key conf(t) left in t, in the table's own order.
+    // The known keys in the table's order, then whatever else conf(t)
+    // left in t, sorted, so the warnings come in the same order every run.
     GameSettings read = *out;
-    lua_pushnil(L);
-    while (lua_next(L, 1)) {
-        if (lua_type(L, -2) != LUA_TSTRING) {
-            lua_pushvalue(L, -2);
-            warnings->push_back(where + "a key that is not a name: " + describe(L, -1));
-            lua_pop(L, 2);
-            continue;
-        }
-        const char* name = lua_tostring(L, -2);
-        const SettingKey* key = find_setting_key(name);
-        if (!key) {
-            warnings->push_back(where + name + ": not a setting (misspelt?); ignored");
-        } else {
-            std::string problem = setting_store(L, -1, *key, &read);
-            if (!problem.empty())
-                warnings->push_back(where + name + ": " + problem + "; using the default " +
-                                    setting_default_text(*key));
-        }
+    for (const SettingKey& key : setting_keys()) {
+        lua_pushstring(L, key.name);
+        lua_rawget(L, 1);
+        std::string problem = setting_store(L, -1, key, &read);
+        if (!problem.empty())
+            warnings->push_back(where + key.name + ": " + problem + "; using the default " +
+                                setting_default_text(key));
         lua_pop(L, 1);
     }
+    std::vector<std::string> unknown;
+    lua_pushnil(L);
+    while (lua_next(L, 1)) {
+        lua_pop(L, 1);
+        if (lua_type(L, -1) != LUA_TSTRING) {
+            lua_pushvalue(L, -1);
+            unknown.push_back("a key that is not a name: " + describe(L, -1));
+            lua_pop(L, 1);
+        } else if (!find_setting_key(lua_tostring(L, -1))) {
+            unknown.push_back(std::string(lua_tostring(L, -1)) + ": not a setting (misspelt?); ignored");
+        }
+    }
+    std::sort(unknown.begin(), unknown.end());
+    for (const std::string& u : unknown) warnings->push_back(where + u);
     lua_close(L);
     *out = read;
 }

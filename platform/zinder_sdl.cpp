@@ -175,13 +175,12 @@ void window_apply(const GameSettings& next) {
         glClearColor(c.r, c.g, c.b, c.a);
     }
     // The size stays what the drawable has until the window reports its
-    // new one (the event pump hands it to the game).
+    // new one: the event pump reads it and hands it to the game.
     const int width = now.width, height = now.height;
     now = wanted;
     if (r && r->window) {
         now.width = width;
         now.height = height;
-        window_size_changed();
     }
 }
 

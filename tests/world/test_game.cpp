@@ -272,6 +272,43 @@ TEST_F(BindingTest, SetWindowChecksEveryValueFirst) {
     game_settings() = saved;
 }
 
+// A gamepad plugged in while the game runs, through SDL's own queue (a
+// virtual pad, which needs no device): its buttons and sticks reach the
+// game's functions by the pad's names and polling sees them; unplugged, what
+// it held is released.
+TEST_F(BindingTest, AGamepadPluggedInMidGameReachesTheScriptsAndReleasesWhenUnplugged) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    ok("game:set_keybinding('K_PAD_A', recorder('a'))\n"
+       "game:set_keybinding('K_PAD_LEFTX', recorder('x'))\n");
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(device);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    update_input_state();
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    SDL_JoystickUpdate();
+    update_input_state();
+    frame();
+    EXPECT_EQ(calls(), "x(1) a(1)") << "SDL reports the pad's axes first";
+    {
+        FrameScope f;
+        ok("assert(game:key_down('K_PAD_A') and game:key_down('K_JOY1'))\n"
+           "assert(game:key_value('K_PAD_LEFTTRIGGER') == 1)\n");
+    }
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(device);
+    update_input_state();
+    frame();
+    EXPECT_EQ(calls(), "x(1) a(1) x(0) a(0)");
+    FrameScope f;
+    ok("assert(not game:key_down('K_PAD_A') and game:key_value('K_PAD_LEFTTRIGGER') == 0)");
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
 TEST_F(BindingTest, CommandsRunOldestFirstWhateverThreadQueuedThem) {
     static std::vector<int> ran;
     ran.clear();

@@ -635,7 +635,7 @@ ZCLASS_OWN_FACTORY(Game, Object,
          "(key: string) -> number The key's last value: what its binding was last given (an axis "
          "key's -1 to 1, a wheel key's amount this frame), 0 when released.")
     ZRAW(pointer,
-         "(source?: string) -> number, number The last position of a pointer source "
+         "(source?: string) -> number,number The last position of a pointer source "
          "(\"SI_MOUSE\" when left out) in window pixels, y up; 0, 0 until it first moves.")
     ZRAW(set_textbinding,
          "(fn: function?) Binds `fn` to typed text: while text input is on "

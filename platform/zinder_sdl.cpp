@@ -38,8 +38,9 @@ namespace {
 SDLRenderer* g_window_renderer = nullptr;  // the renderer whose window is open
 
 // A size the game asked for that the display cannot show falls back to the
-// default, as a bad value in the settings file does.
-void fit_to_display(GameSettings* s) {
+// default, as a bad value in the settings file does; `origin` names where
+// the size came from.
+void fit_to_display(GameSettings* s, const char* origin) {
     SDL_DisplayMode mode;
     if (s->fullscreen || SDL_GetDesktopDisplayMode(0, &mode) != 0) return;
     static const GameSettings defaults;
@@ -53,7 +54,7 @@ void fit_to_display(GameSettings* s) {
                       Side{"height", &s->height, mode.h, defaults.height}}) {
         if (*side.value > side.display && *side.value != side.fallback) {
             fprintf(stderr, "WARNING: %s: %s: %d is more than the display's %d; using the default %d\n",
-                    kSettingsFile, side.key, *side.value, side.display, side.fallback);
+                    origin, side.key, *side.value, side.display, side.fallback);
             *side.value = side.fallback;
         }
     }
@@ -105,7 +106,7 @@ void SDLRenderer::initializer() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) < 0)
         fprintf(stderr, "WARNING: gamepads are not read: %s\n", SDL_GetError());
     GameSettings& settings = game_settings();
-    fit_to_display(&settings);
+    fit_to_display(&settings, kSettingsFile);
     width = static_cast<unsigned>(settings.width);
     height = static_cast<unsigned>(settings.height);
     // Sprites are drawn in order and nothing tests depth: a context
@@ -162,7 +163,7 @@ void window_apply(const GameSettings& next) {
     SDLRenderer* r = g_window_renderer;
     GameSettings wanted = next;
     if (r && r->window) {
-        fit_to_display(&wanted);
+        fit_to_display(&wanted, "game:set_window");
         SDL_Window* w = r->window;
         if (wanted.title != now.title) SDL_SetWindowTitle(w, wanted.title.c_str());
         if (wanted.resizable != now.resizable) SDL_SetWindowResizable(w, wanted.resizable ? SDL_TRUE : SDL_FALSE);

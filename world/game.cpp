@@ -616,11 +616,12 @@ ZCLASS_OWN_FACTORY(Game, Object,
     ZMETHOD(show_mouse_cursor, "(visible: boolean) Shows or hides the mouse pointer over the window.")
     ZRAW(set_keybinding,
          "(key: string, fn: function) -> boolean? Binds `fn` to a key: a one-character name is "
-         "that character (\"x\", \" \"), longer ones are engine key names (\"K_TAB\", "
-         "\"K_LEFTRIGHT\"). At the start of the next frame update `fn(value)` runs: 1 on a press "
-         "(again on auto-repeat), 0 on release; the axis keys K_LEFTRIGHT and K_UPDOWN give 1 "
-         "for Right or Up, -1 for Left or Down. Replaces the key's earlier binding. True, or nil "
-         "for an unknown name.")
+         "that character's key (\"x\" or \"X\", \"-\", \" \"), longer ones are engine key "
+         "names (\"K_ESCAPE\", \"K_F1\", \"K_LEFTRIGHT\", \"K_PAD_A\"; see the key names). At "
+         "the start of the next frame update `fn(value)` runs: 1 on a press (again on "
+         "auto-repeat), 0 on release; the axis keys give -1 to 1 (K_LEFTRIGHT and K_UPDOWN 1 for "
+         "Right or Up, -1 for Left or Down), the wheel keys the amount turned. Replaces the key's "
+         "earlier binding. True, or nil for an unknown name or one of a key that never fires.")
     ZRAW(set_sibinding,
          "(source: string, fn: function) -> boolean? Binds `fn` to a pointer source: "
          "\"SI_MOUSE\", or \"SI_TOUCH1\" to \"SI_TOUCH5\", which are accepted but never fire at "

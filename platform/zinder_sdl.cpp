@@ -8,10 +8,8 @@
 #include <cstdio>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "core/fail.h"
-#include "core/zinder.h"
 #include "platform/input.h"
 #include "platform/settings.h"
 #include "render/zinder_gl.h"

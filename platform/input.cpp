@@ -507,12 +507,12 @@ const char* const kPadButtonNames[] = {
 constexpr int kNamedPadButtons = int(sizeof kPadButtonNames / sizeof kPadButtonNames[0]);
 static_assert(kNamedPadButtons <= K_JOY27 - K_JOY1 + 1, "pad buttons fit the K_JOY keys");
 const char* const kPadButtonText[kNamedPadButtons] = {
-    "the bottom face button", "the right face button", "the left face button", "the top face button",
-    "Back (Select, View)", "the Guide button (Home, the logo)", "Start (Menu)",
-    "pressing the left stick", "pressing the right stick", "the left shoulder button",
-    "the right shoulder button", "the d-pad's up", "the d-pad's down", "the d-pad's left",
-    "the d-pad's right", "the extra button (Share, Capture, Mute)", "back paddle 1",
-    "back paddle 2", "back paddle 3", "back paddle 4", "pressing the touchpad",
+    "bottom face button", "right face button", "left face button", "top face button",
+    "Back button (Select, View)", "Guide button (Home, the logo)", "Start button (Menu)",
+    "left stick, pressed in", "right stick, pressed in", "left shoulder button",
+    "right shoulder button", "d-pad up", "d-pad down", "d-pad left", "d-pad right",
+    "extra button (Share, Capture, Mute)", "back paddle 1", "back paddle 2", "back paddle 3",
+    "back paddle 4", "touchpad, pressed",
 };
 
 constexpr int kFunctionKeys = K_F12 - K_F1 + 1;

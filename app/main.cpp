@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/error_screen.h"
 #include "app/reload.h"
@@ -34,6 +35,7 @@
 #include "script/reference.h"
 #include "script/script_heap.h"
 #include "platform/lib_init.h"
+#include "platform/settings.h"
 #include "audio/sdl_audio.h"
 #include "effects/spriter.h"
 #include "platform/zinder_sdl.h"
@@ -229,6 +231,12 @@ int main(int argc, char** argv) {
     // Skeletal-animation files for the game's entity cache.
     spriter_install_loader();
     hooks.install_cache();
+
+    // The game's settings (resources/conf.lua) shape the window; a bad one
+    // is a warning, and its default stands.
+    std::vector<std::string> warnings;
+    read_game_settings(kSettingsFile, &game_settings(), &warnings);
+    for (const std::string& w : warnings) fprintf(stderr, "WARNING: %s\n", w.c_str());
 
     // Window, GL context and GL state, on this thread: the non-threaded
     // renderer is never started as a thread.

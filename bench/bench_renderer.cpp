@@ -18,6 +18,7 @@
 #include "core/zinder.h"
 #include "platform/input.h"
 #include "platform/lib_init.h"
+#include "platform/settings.h"
 #include "platform/zinder_sdl.h"
 
 namespace {
@@ -25,7 +26,12 @@ namespace {
 void noop_command(void* arg) { benchmark::DoNotOptimize(arg); }
 
 Zinder* engine() {
-    if (!ZINDER) lib_init(0, nullptr);
+    if (!ZINDER) {
+        lib_init(0, nullptr);
+        // Frames as fast as they are drawn: no waiting for the display, no cap.
+        game_settings().vsync = false;
+        game_settings().fps_max = 0;
+    }
     return ZINDER;
 }
 

@@ -21,6 +21,7 @@
 #include "core/zinder.h"
 #include "platform/input.h"
 #include "platform/lib_init.h"
+#include "platform/settings.h"
 #include "platform/zinder_sdl.h"
 #include "tests/support/test_renderer.h"
 #include "world/game.h"
@@ -116,6 +117,9 @@ inline Bench* bench(const char* program, const char* init_lua, const Picture& pi
     fs::current_path(dir);  // stays: shaders load on the first draw
 
     lib_init(0, nullptr);  // as the executable starts
+    // Frames as fast as they are drawn: no waiting for the display, no cap.
+    game_settings().vsync = false;
+    game_settings().fps_max = 0;
     SDLNTRenderer* r = new SDLNTRenderer(ZINDER, 1, arena);
     ZINDER->renderer = r;
     r->initialize();

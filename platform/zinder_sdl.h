@@ -1,7 +1,10 @@
 // The platform renderers: the render-command pipeline bound to SDL2. The
-// initializer opens the one 1280 x 720 window with a GL context and loads GL
-// entry points; every rendered frame clears the screen and pumps window
-// events at its start and swaps buffers at its end. The time source is SDL's
+// initializer opens the one window with a GL context, as the game settings
+// ask (platform/settings.h; 1280 x 720 by default), and loads GL entry
+// points; from then on the renderer's width and height are the drawable's
+// real size. Every rendered frame clears the screen and pumps window events
+// at its start and swaps buffers at its end, then sleeps out the rest of
+// the frame when the settings cap the frame rate. The time source is SDL's
 // millisecond clock.
 //
 // SDLRenderer queues commands to a render thread (start() it; the window,
@@ -13,6 +16,7 @@
 #include "core/renderer.h"
 
 struct SDL_Window;
+struct GameSettings;
 
 class SDLRenderer : public Renderer {
 public:
@@ -53,3 +57,13 @@ protected:
 SDLRenderer* sdl_renderer(Zinder* engine);
 // One frame arena, 1 MiB to start with; commands run inline.
 SDLNTRenderer* sdl_nonthreaded_renderer(Zinder* engine);
+
+// Changes the open window to match `next` (title, size, fullscreen,
+// resizable, vsync, clear colour, frame cap) and makes it the settings in
+// force; without an open window only the settings change. A new size
+// reaches the game when the window reports it (window_size_changed).
+void window_apply(const GameSettings& next);
+// Reads the drawable's size after the window reported a change: the
+// renderer's size, the GL viewport and the default transform follow. True
+// when the size changed; false without an open window.
+bool window_size_changed();

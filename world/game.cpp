@@ -18,6 +18,8 @@
 #include "core/seam.h"
 #include "core/zinder.h"
 #include "audio/audio_system.h"
+#include "platform/settings.h"
+#include "platform/zinder_sdl.h"
 #include "render/spriteatlas.h"
 #include "script/doc_table.h"
 #include "script/reference.h"
@@ -65,8 +67,19 @@ struct Unregistration_ {
     int function_ref;
     Game* game;
 };
-constexpr unsigned kBindingRecordSize =
-    static_cast<unsigned>(std::max({sizeof(KeyActivation_), sizeof(SIActivation_), sizeof(Unregistration_)}));
+// Typed text and size changes name no function: the one set when the
+// update runs receives them.
+struct TextActivation_ {
+    Game* game;
+    char text[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+};
+struct ResizeActivation_ {
+    Game* game;
+    int width, height;
+};
+constexpr unsigned kBindingRecordSize = static_cast<unsigned>(
+    std::max({sizeof(KeyActivation_), sizeof(SIActivation_), sizeof(Unregistration_), sizeof(TextActivation_),
+              sizeof(ResizeActivation_)}));
 
 void* binding_record(Game* g) { return g->commands.alloc_record(&g->lk_alloc); }
 void free_binding_record(Game* g, void* record) { g->commands.free_record(&g->lk_alloc, record); }
@@ -90,6 +103,52 @@ void handle_si_key(void* arg) {
     lua_pushnumber(L, r.dx);
     lua_pushnumber(L, r.dy);
     script_call(L, 4, 0);
+}
+
+void handle_text(void* arg) {
+    TextActivation_* r = static_cast<TextActivation_*>(arg);
+    Game* g = r->game;
+    lua_State* L = g->lua;
+    if (g->text_ref != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, g->text_ref);
+        lua_pushstring(L, r->text);
+        free_binding_record(g, arg);
+        script_call(L, 1, 0);
+    } else {
+        free_binding_record(g, arg);
+    }
+}
+
+void handle_resize(void* arg) {
+    ResizeActivation_ r = *static_cast<ResizeActivation_*>(arg);
+    free_binding_record(r.game, arg);
+    r.game->fit_cameras(r.width, r.height);
+    if (r.game->resize_ref == LUA_NOREF) return;
+    lua_State* L = r.game->lua;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, r.game->resize_ref);
+    lua_pushinteger(L, r.width);
+    lua_pushinteger(L, r.height);
+    script_call(L, 2, 0);
+}
+
+// Replaces the function a registry reference names: `fn` at `index`, or
+// nil for none.
+void rebind(lua_State* L, int index, int* ref) {
+    if (!lua_isnil(L, index)) zs::check_type(L, index, LUA_TFUNCTION);
+    luaL_unref(L, LUA_REGISTRYINDEX, *ref);
+    *ref = LUA_NOREF;
+    if (lua_isnil(L, index)) return;
+    lua_pushvalue(L, index);
+    *ref = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+// The key a polling call names: an argument error for names that are no
+// key's, or a key's that never fires.
+KeyNumber polled_key(lua_State* L, int index) {
+    const char* name = zs::check_lstring(L, index);
+    const int key = find_keynumber(name);
+    if (key < 0) zs::arg_error(L, index, "no key of that name fires (see the key names: game:help(\"keys\"))");
+    return static_cast<KeyNumber>(key);
 }
 
 void unregister_lua_fn(void* arg) {
@@ -159,6 +218,104 @@ void LuaSIBinding::activate(SpatialInput* s) {
     game->enqueue_command(handle_si_key, r);
 }
 
+void GameTextBinding::activate(const char* utf8) {
+    TextActivation_* r = static_cast<TextActivation_*>(binding_record(game));
+    r->game = game;
+    strncpy(r->text, utf8, sizeof r->text - 1);
+    r->text[sizeof r->text - 1] = '\0';
+    game->enqueue_command(handle_text, r);
+}
+
+void GameResizeBinding::activate(int width, int height) {
+    ResizeActivation_* r = static_cast<ResizeActivation_*>(binding_record(game));
+    r->game = game;
+    r->width = width;
+    r->height = height;
+    game->enqueue_command(handle_resize, r);
+}
+
+int Game::set_textbinding(lua_State* L, int self) {
+    rebind(L, self + 1, &text_ref);
+    return 0;
+}
+
+int Game::set_resizebinding(lua_State* L, int self) {
+    rebind(L, self + 1, &resize_ref);
+    return 0;
+}
+
+void Game::start_text_input() { text_input_start(); }
+void Game::stop_text_input() { text_input_stop(); }
+
+int Game::key_down(lua_State* L, int self) {
+    lua_pushboolean(L, keys[polled_key(L, self + 1)].down != 0);
+    return 1;
+}
+
+int Game::key_value(lua_State* L, int self) {
+    lua_pushnumber(L, keys[polled_key(L, self + 1)].value);
+    return 1;
+}
+
+int Game::pointer(lua_State* L, int self) {
+    int source = SI_MOUSE;
+    if (!lua_isnoneornil(L, self + 1)) {
+        source = find_sinumber(zs::check_lstring(L, self + 1));
+        if (source < 0) zs::arg_error(L, self + 1, "not a pointer source (\"SI_MOUSE\", \"SI_TOUCH1\" ...)");
+    }
+    const SpatialInput& s = sikeys[source].sample;
+    lua_pushnumber(L, s.x);
+    lua_pushnumber(L, s.y);
+    return 2;
+}
+
+int Game::window(lua_State* L, int) {
+    push_settings_table(L, game_settings());
+    return 1;
+}
+
+int Game::set_window(lua_State* L, int self) {
+    const int t = self + 1;
+    zs::check_type(L, t, LUA_TTABLE);
+    // Every key is checked before anything changes.
+    GameSettings next = game_settings();
+    lua_pushnil(L);
+    while (lua_next(L, t)) {
+        const SettingKey* key = lua_type(L, -2) == LUA_TSTRING ? find_setting_key(lua_tostring(L, -2)) : nullptr;
+        if (!key) {
+            lua_pushvalue(L, -2);
+            const std::string name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : luaL_typename(L, -1);
+            zs::part_error(L, t, name.c_str(), "not a setting");
+        }
+        const std::string problem = setting_store(L, -1, *key, &next);
+        if (!problem.empty()) zs::part_error(L, t, key->name, problem.c_str());
+        lua_pop(L, 1);
+    }
+    window_apply(next);
+    return 0;
+}
+
+void Game::fit_cameras(int width, int height) {
+    const float old_w = float(window_width), old_h = float(window_height);
+    Matrix44 old_view;
+    old_view.orthographic_proj(0.0f, old_w, 0.0f, old_h, -1.0f, 1.0f);
+    for (DLLNode_* wn = worlds.head; wn; wn = wn->next) {
+        World* w = Link_<World>::of(wn);
+        for (DLLNode_* cn = w->cameras.head; cn; cn = cn->next) {
+            Camera* c = Link_<Camera>::of(cn);
+            // Only cameras over the whole window follow it: one a game
+            // placed or zoomed keeps what the game gave it.
+            const Rect_& v = c->viewport;
+            if (v.minx != 0.0f || v.miny != 0.0f || v.maxx != old_w || v.maxy != old_h) continue;
+            c->viewport = Rect_{0.0f, 0.0f, float(width), float(height)};
+            if (std::equal(std::begin(old_view.m), std::end(old_view.m), std::begin(c->world2camera->m)))
+                c->world2camera->orthographic_proj(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f);
+        }
+    }
+    window_width = width;
+    window_height = height;
+}
+
 int Game::set_keybinding(lua_State* L, int self) {
     check_binding_args(L, self);
     int key = find_keynumber(lua_tostring(L, self + 1));
@@ -193,7 +350,14 @@ int Game::set_sibinding(lua_State* L, int self) {
 Game::Game(const char* path)
     : lk_alloc(kBindingRecordSize, 512, "lk_alloc"),
       cmd_alloc(sizeof(Command), 1024, "cmd_alloc"),
-      lua(nullptr) {
+      lua(nullptr),
+      text_ref(LUA_NOREF),
+      resize_ref(LUA_NOREF) {
+    Renderer* r = ZINDER ? ZINDER->renderer : nullptr;
+    window_width = r ? int(r->width) : 1280;
+    window_height = r ? int(r->height) : 720;
+    set_text_binding(new GameTextBinding(this));
+    set_resize_binding(new GameResizeBinding(this));
     if (path) lua_path = malloc_lstring(path, static_cast<unsigned>(strlen(path)));
     carry_[0] = stack_allocator_make(kCarryArenaSize, "message_carry0");
     carry_[1] = stack_allocator_make(kCarryArenaSize, "message_carry1");
@@ -284,6 +448,8 @@ Game::~Game() {
     // Clearing a binding deletes it; its destructor unlinks it.
     while (key_bindings.head) set_key_binding(Link_<LuaKeyBinding>::of(key_bindings.head)->key, nullptr);
     while (si_bindings.head) set_si_binding(Link_<LuaSIBinding>::of(si_bindings.head)->number, nullptr);
+    set_text_binding(nullptr);
+    set_resize_binding(nullptr);
     // Worlds go before the script state: their components release the
     // coroutines they hold through it.
     while (worlds.head) delete Link_<World>::of(worlds.head);
@@ -655,17 +821,51 @@ ZCLASS_OWN_FACTORY(Game, Object,
     ZMETHOD(show_mouse_cursor, "(visible: boolean) Shows or hides the mouse pointer over the window.")
     ZRAW(set_keybinding,
          "(key: string, fn: function) -> boolean? Binds `fn` to a key: a one-character name is "
-         "that character (\"x\", \" \"), longer ones are engine key names (\"K_TAB\", "
-         "\"K_LEFTRIGHT\"). At the start of the next frame update `fn(value)` runs: 1 on a press "
-         "(again on auto-repeat), 0 on release; the axis keys K_LEFTRIGHT and K_UPDOWN give 1 "
-         "for Right or Up, -1 for Left or Down. Replaces the key's earlier binding. True, or nil "
-         "for an unknown name.")
+         "that character's key (\"x\" or \"X\", \"-\", \" \"), longer ones are engine key "
+         "names (\"K_ESCAPE\", \"K_F1\", \"K_LEFTRIGHT\", \"K_PAD_A\"; see the key names). At "
+         "the start of the next frame update `fn(value)` runs: 1 on a press (again on "
+         "auto-repeat), 0 on release; the axis keys give -1 to 1 (K_LEFTRIGHT and K_UPDOWN 1 for "
+         "Right or Up, -1 for Left or Down), the wheel keys the amount turned. Replaces the key's "
+         "earlier binding. True, or nil for an unknown name or one of a key that never fires.")
     ZRAW(set_sibinding,
          "(source: string, fn: function) -> boolean? Binds `fn` to a pointer source: "
          "\"SI_MOUSE\", or \"SI_TOUCH1\" to \"SI_TOUCH5\", which are accepted but never fire at "
          "present. At the start of the next frame update `fn(x, y, dx, dy)` runs for every "
          "pointer move: position and motion in window pixels, y up. Replaces the source's "
          "earlier binding. True, or nil for an unknown name.")
+    ZRAW(key_down,
+         "(key: string) -> boolean Whether the key is held now (a wheel key: whether the wheel "
+         "turned this frame), as of the last time the window's events were read, at the start of "
+         "this frame. Takes the names `set_keybinding` does; errors for a name that never fires.")
+    ZRAW(key_value,
+         "(key: string) -> number The key's last value: what its binding was last given (an axis "
+         "key's -1 to 1, a wheel key's amount this frame), 0 when released.")
+    ZRAW(pointer,
+         "(source?: string) -> number,number The last position of a pointer source "
+         "(\"SI_MOUSE\" when left out) in window pixels, y up; 0, 0 until it first moves.")
+    ZRAW(set_textbinding,
+         "(fn: function?) Binds `fn` to typed text: while text input is on "
+         "(`start_text_input`), `fn(text)` runs at the start of the next update with what the "
+         "player typed, as UTF-8 (Shift, accents and input methods applied; one character or a "
+         "few at a time). Backspace and Return stay keys. nil unbinds.")
+    ZMETHOD(start_text_input,
+            "Turns text input on: typed text reaches the `set_textbinding` function (and, where "
+            "the desktop has one, an input method opens). Keys still fire their bindings.")
+    ZMETHOD(stop_text_input, "Turns text input off, as it is when the game starts.")
+    ZRAW(set_resizebinding,
+         "(fn: function?) Binds `fn(width, height)` to changes of the window's size (a resizable "
+         "window dragged, `set_window`, fullscreen): it runs at the start of the next update, "
+         "after every camera that covered the whole window was made to cover the new one. nil "
+         "unbinds.")
+    ZRAW(window,
+         "() -> table The settings in force, one field per key of `resources/conf.lua` (see "
+         "Settings), `width` and `height` the window's real size now.")
+    ZRAW(set_window,
+         "(settings: table) Changes settings while the game runs: any keys of "
+         "`resources/conf.lua` (`title`, `width`, `height`, `fullscreen`, `resizable`, `vsync`, "
+         "`clear_color`, `fps_max`). Every value is checked first: a bad one is an error naming "
+         "the key and nothing changes. A new size reaches the game through "
+         "`set_resizebinding` once the window has it.")
     ZMETHOD(atlas,
             "(name) Loads the sprite atlas \"<name>.png\" with its table \"<name>.dat\" "
             "on the first request and keeps it for the game's life; later requests return "

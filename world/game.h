@@ -56,6 +56,10 @@ class Game : public Object {
     SimpleDLL worlds;        // creation order
     SimpleDLL key_bindings;  // newest first
     SimpleDLL si_bindings;   // newest first
+    int text_ref;            // registry reference of the text function, or LUA_NOREF
+    int resize_ref;          // registry reference of the resize function, or LUA_NOREF
+    int window_width;        // the drawable's size the stage cameras were last fitted to
+    int window_height;
 
     // The most update steps one world takes in one frame. A frame that
     // took longer than its steps simulate makes the next frame take more
@@ -97,6 +101,21 @@ class Game : public Object {
     // set_sibinding(source name, function); true, or nil for an unknown name.
     int set_keybinding(lua_State* L, int self);
     int set_sibinding(lua_State* L, int self);
+    // set_textbinding(function or nil), set_resizebinding(function or nil).
+    int set_textbinding(lua_State* L, int self);
+    int set_resizebinding(lua_State* L, int self);
+    void start_text_input();
+    void stop_text_input();
+    // Polling: key_down(name), key_value(name), pointer(source?) -> x, y.
+    int key_down(lua_State* L, int self);
+    int key_value(lua_State* L, int self);
+    int pointer(lua_State* L, int self);
+    // window() -> settings table; set_window(table) changes some.
+    int window(lua_State* L, int self);
+    int set_window(lua_State* L, int self);
+    // The window's drawable is now width x height: stage cameras that
+    // covered the old window cover the new one.
+    void fit_cameras(int width, int height);
 
     // Sprite atlases by name: "<name>.png" and its table "<name>.dat",
     // loaded on the first request and kept until the game is destroyed.

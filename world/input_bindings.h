@@ -37,3 +37,24 @@ public:
     ~LuaSIBinding() override;
     void activate(SpatialInput* sample) override;
 };
+
+// The game's receiver of typed text: each piece is copied into a queued
+// record (SDL hands at most 32 bytes at a time) and the next update passes
+// it to the function set by game:set_textbinding, if any. Installed for the
+// game's life.
+class GameTextBinding : public TextBinding {
+public:
+    Game* game;
+    explicit GameTextBinding(Game* game) : game(game) {}
+    void activate(const char* utf8) override;
+};
+
+// The game's receiver of window size changes: the next update makes every
+// world's stage camera follow the new size and then calls the function set
+// by game:set_resizebinding, if any. Installed for the game's life.
+class GameResizeBinding : public ResizeBinding {
+public:
+    Game* game;
+    explicit GameResizeBinding(Game* game) : game(game) {}
+    void activate(int width, int height) override;
+};

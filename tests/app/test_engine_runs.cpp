@@ -259,4 +259,116 @@ TEST(EngineRuns, AFloodOfPointerMovesMergesAndTheBindingSeesTheLastPosition) {
     EXPECT_LT(std::stoi(m[1]), 1000) << "moves beyond a pump's allowance merge";
 }
 
+// ---- settings and the keys that used to be silent ------------------------------
+
+void send_button(Display* d, Window w, int type, unsigned button) {
+    XEvent e{};
+    e.xbutton.type = type;
+    e.xbutton.display = d;
+    e.xbutton.window = w;
+    e.xbutton.root = DefaultRootWindow(d);
+    e.xbutton.time = CurrentTime;
+    e.xbutton.x = e.xbutton.y = e.xbutton.x_root = e.xbutton.y_root = 10;
+    e.xbutton.button = button;
+    e.xbutton.same_screen = True;
+    XSendEvent(d, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+}
+
+// Keys that never fired before, a punctuation key, a letter bound by its
+// capital, the wheel and typed text reach their bindings in the real
+// executable; each binding polls its key as it runs. A press is sent, its
+// line awaited, then the release, so the polling sees each state.
+TEST(EngineRuns, NamedKeysTheWheelAndTypedTextReachTheirBindings) {
+    REQUIRE_DISPLAY();
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XSetErrorHandler(&ignore_x_errors);
+    FixtureRun run("more_keys");
+    run.launch();
+    Window w = wait_for_ready_window(d, run);
+    ASSERT_FALSE(run.exited) << run.out() << run.err();
+    ASSERT_NE(w, 0u) << "no window appeared";
+
+    struct Key {
+        KeySym sym;
+        const char* name;
+    };
+    const Key keys[] = {{XK_Escape, "K_ESCAPE"}, {XK_Shift_L, "K_SHIFT"}, {XK_Control_R, "K_CTRL"},
+                        {XK_Delete, "K_DEL"},    {XK_Home, "K_HOME"},     {XK_Prior, "K_PGUP"},
+                        {XK_F1, "K_F1"},         {XK_F12, "K_F12"},       {XK_minus, "-"},
+                        {XK_a, "A"}};
+    Time t = 1000;
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        send_key(d, w, KeyPress, k.sym, t++);
+        XFlush(d);
+        ASSERT_TRUE(run.wait_for_output(std::string(k.name) + " 1 down true value 1\n", std::chrono::seconds(30)))
+            << run.out() << run.err();
+        send_key(d, w, KeyRelease, k.sym, t++);
+        XFlush(d);
+        ASSERT_TRUE(run.wait_for_output(std::string(k.name) + " 0 down false value 0\n", std::chrono::seconds(30)))
+            << run.out() << run.err();
+    }
+    // X reports the wheel as buttons 4 (away from the player) and 5.
+    send_button(d, w, ButtonPress, 4);
+    send_button(d, w, ButtonRelease, 4);
+    XFlush(d);
+    ASSERT_TRUE(run.wait_for_output("K_MWHEELUP 1 down true value 1\n", std::chrono::seconds(30))) << run.out();
+    send_button(d, w, ButtonPress, 5);
+    send_button(d, w, ButtonRelease, 5);
+    XFlush(d);
+    ASSERT_TRUE(run.wait_for_output("K_MWHEELDOWN 1 down true value 1\n", std::chrono::seconds(30))) << run.out();
+    send_key(d, w, KeyPress, XK_q, t++);
+    send_key(d, w, KeyRelease, XK_q, t++);
+    XFlush(d);
+    XCloseDisplay(d);
+    ASSERT_TRUE(run.wait_exit(std::chrono::seconds(30))) << run.out() << run.err();
+    EXPECT_EQ(run.exit_code(), 0) << run.out() << run.err();
+    // Text comes from the keys that type something, as typed.
+    const std::string out = run.out();
+    EXPECT_NE(out.find("text -\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("text a\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("text \x1b"), std::string::npos) << "Escape types nothing";
+    EXPECT_EQ(complaints(run.err()), "");
+}
+
+// A game's conf.lua: its window has the title and size asked for, bad
+// values are warned about with the file and key, the camera covers the
+// window, and set_window's new size comes back through the resize binding
+// with the camera following.
+TEST(EngineRuns, ConfLuaShapesTheWindowAndSetWindowResizesIt) {
+    REQUIRE_DISPLAY();
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XSetErrorHandler(&ignore_x_errors);
+    FixtureRun run("window_settings");
+    run.launch();
+    Window w = wait_for_ready_window(d, run);
+    ASSERT_FALSE(run.exited) << run.out() << run.err();
+    ASSERT_NE(w, 0u) << "no window appeared";
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
+    EXPECT_EQ(a.width, 640);
+    EXPECT_EQ(a.height, 400);
+    char* title = nullptr;
+    ASSERT_TRUE(XFetchName(d, w, &title));
+    EXPECT_STREQ(title, "Settings fixture");
+    XFree(title);
+
+    send_key(d, w, KeyPress, XK_space, 1000);
+    send_key(d, w, KeyRelease, XK_space, 1001);
+    XFlush(d);
+    XCloseDisplay(d);
+    ASSERT_TRUE(run.wait_exit(std::chrono::seconds(60))) << run.out() << run.err();
+    EXPECT_EQ(run.exit_code(), 0) << run.out() << run.err();
+    EXPECT_EQ(run.out(),
+              "window Settings fixture 640x400 fps_max 0 resizable true viewport 640 400\n"
+              "READY\n"
+              "resize 800 500 viewport 800 500\n");
+    EXPECT_EQ(complaints(run.err()),
+              "WARNING: resources/conf.lua: fps_max: expected a whole number from 0 to 1000, got \"fast\"; "
+              "using the default 0\n"
+              "WARNING: resources/conf.lua: colour: not a setting (misspelt?); ignored\n");
+}
+
 }  // namespace

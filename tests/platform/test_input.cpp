@@ -1,10 +1,13 @@
 // Input: real SDL events pushed into SDL's queue and drained by the pump,
-// the key and pointer tables, bindings and the name lookups.
+// the key and pointer tables, bindings and the name lookups; gamepads come
+// from SDL's virtual joystick, which needs no device.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/zinder.h"
@@ -72,6 +75,28 @@ void push_type(Uint32 type) {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
 }
 
+void push_wheel(float amount, bool flipped = false) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = int(amount);
+    e.wheel.preciseY = amount;
+    e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+void push_text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+class RecordingTextBinding : public TextBinding {
+public:
+    std::vector<std::string> texts;
+    void activate(const char* utf8) override { texts.push_back(utf8); }
+};
+
 bool all_keys_idle() {
     for (const KeyEntry& k : keys)
         if (k.down != 0 || k.value != 0.0f) return false;
@@ -121,6 +146,24 @@ TEST_F(InputTest, KeysReachTheirEngineNumbersWithSignedValues) {
         {SDLK_RALT, K_ALT, 1},
         {SDLK_LGUI, K_ALT, 1},
         {SDLK_RGUI, K_ALT, 1},
+        {SDLK_ESCAPE, K_ESCAPE, 1},
+        {SDLK_LSHIFT, K_SHIFT, 1},
+        {SDLK_RSHIFT, K_SHIFT, 1},
+        {SDLK_LCTRL, K_CTRL, 1},
+        {SDLK_RCTRL, K_CTRL, 1},
+        {SDLK_INSERT, K_INS, 1},
+        {SDLK_DELETE, K_DEL, 1},
+        {SDLK_HOME, K_HOME, 1},
+        {SDLK_END, K_END, 1},
+        {SDLK_PAGEUP, K_PGUP, 1},
+        {SDLK_PAGEDOWN, K_PGDN, 1},
+        {SDLK_F1, K_F1, 1},
+        {SDLK_F12, K_F12, 1},
+        {SDLK_PRINTSCREEN, K_PRINT_SCR, 1},
+        {SDLK_MINUS, '-', 1},
+        {SDLK_SEMICOLON, ';', 1},
+        {SDLK_BACKSLASH, '\\', 1},
+        {SDLK_EXCLAIM, '!', 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.sym));
@@ -146,22 +189,33 @@ TEST_F(InputTest, KeysReachTheirEngineNumbersWithSignedValues) {
     }
 }
 
+// Right Alt is K_ALT, as it always was, and also a key of its own.
+TEST_F(InputTest, RightAltFiresBothAltKeys) {
+    auto* alt = new RecordingBinding();
+    auto* right = new RecordingBinding();
+    set_key_binding(K_ALT, alt);
+    set_key_binding(K_RIGHT_ALT, right);
+    push_key(SDLK_RALT, true);
+    push_key(SDLK_RALT, false);
+    push_key(SDLK_LALT, true);
+    update_input_state();
+    EXPECT_EQ(alt->values, (std::vector<float>{1, 0, 1}));
+    EXPECT_EQ(right->values, (std::vector<float>{1, 0}));
+}
+
 TEST_F(InputTest, UnmappedKeysAndOtherEventsChangeNothing) {
-    const SDL_Keycode ignored[] = {SDLK_ESCAPE, SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL,
-                                   SDLK_RCTRL,  SDLK_F1,     SDLK_F12,    SDLK_CAPSLOCK};
-    auto* escape = new RecordingBinding();
-    set_key_binding(K_ESCAPE, escape);
+    const SDL_Keycode ignored[] = {SDLK_CAPSLOCK, SDLK_KP_ENTER, SDLK_F13, SDLK_MUTE, SDLK_APPLICATION};
     for (SDL_Keycode sym : ignored) {
         push_key(sym, true);
         push_key(sym, false);
     }
-    push_type(SDL_MOUSEWHEEL);
-    push_type(SDL_TEXTINPUT);
+    push_type(SDL_TEXTINPUT);  // no text binding
     push_type(SDL_JOYBUTTONDOWN);
     push_type(SDL_FINGERDOWN);
+    push_type(SDL_CONTROLLERBUTTONDOWN);  // of a pad that was never plugged in
+    push_type(SDL_CONTROLLERAXISMOTION);
     update_input_state();
     EXPECT_TRUE(all_keys_idle());
-    EXPECT_TRUE(escape->values.empty());
     InputState_ state;
     inputstate_latest(&state);
     EXPECT_EQ(state.quit, 0);
@@ -346,6 +400,7 @@ TEST(InputNames, FindKeynumber) {
         const char* name;
         int key;
     };
+    // Names of keys no event produces are refused like unknown ones.
     const Case cases[] = {
         {"K_TAB", 9},
         {"K_TA", -1},
@@ -353,22 +408,40 @@ TEST(InputNames, FindKeynumber) {
         {"K_TAB ", -1},
         {"x", 120},
         {"7", 55},
-        {"X", 88},
+        {"X", 120},
+        {"-", 45},
+        {"~", 126},
+        {"\t", 9},
+        {"\x1b", 27},
+        {"\x7f", 127},
+        {"\xbb", 187},
+        {"\x01", -1},
+        {"\xe0", -1},
         {"", -1},
         {nullptr, -1},
         {"K_ESCAPE", 27},
         {"K_LEFTRIGHT", 133},
         {"K_UPDOWN_SECONDARY", 136},
+        {"K_PAD_LEFTY", 136},
         {"K_MOUSE1", 187},
-        {"K_MOUSE8", 194},
+        {"K_MOUSE4", 190},
+        {"K_MOUSE5", -1},
         {"K_MOUSE9", -1},
         {"K_MOUSE01", -1},
         {"K_MWHEELUP", 196},
+        {"K_F1", 149},
+        {"K_F12", 160},
+        {"K_F13", -1},
         {"K_JOY1", 197},
-        {"K_JOY27", 223},
-        {"K_JOY28", -1},
+        {"K_PAD_A", 197},
+        {"K_PAD_DPAD_RIGHT", 211},
+        {"K_JOY21", 217},
+        {"K_JOY22", -1},
+        {"K_JOY27", -1},
+        {"K_PAD_RIGHTTRIGGER", 164},
         {"K_PRINT_SCR", 252},
-        {"K_LAST_KEY", 254},
+        {"K_RIGHT_ALT", 253},
+        {"K_LAST_KEY", -1},
         {"\xff", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(find_keynumber(c.name), c.key) << (c.name ? c.name : "(null)");
@@ -382,4 +455,147 @@ TEST(InputNames, FindSinumber) {
     const Case cases[] = {{"SI_MOUSE", 1},  {"SI_TOUCH1", 2},  {"SI_TOUCH5", 6}, {"SI_TOUCH6", -1},
                           {"si_mouse", -1}, {"SI_MOUSE1", -1}, {"", -1},         {nullptr, -1}};
     for (const Case& c : cases) EXPECT_EQ(find_sinumber(c.name), c.source) << (c.name ? c.name : "(null)");
+}
+
+// ---- the wheel, text and gamepads ------------------------------------------------
+
+// The wheel's keys get the amount turned, turns in a row merged, and read
+// as down until the next pump.
+TEST_F(InputTest, TheWheelGivesItsAmountAndTurnsInARowMerge) {
+    auto* up = new RecordingBinding();
+    auto* down = new RecordingBinding();
+    set_key_binding(K_MWHEELUP, up);
+    set_key_binding(K_MWHEELDOWN, down);
+    for (int i = 0; i < 1000; ++i) push_wheel(1);
+    push_wheel(-2);
+    push_wheel(0.5f, true);  // a flipped wheel's 0.5 is a turn down
+    push_key(SDLK_a, true);  // hands the merged turns on
+    push_wheel(1.5f);
+    update_input_state();
+    EXPECT_EQ(up->values, (std::vector<float>{1000, 1.5f}));
+    EXPECT_EQ(down->values, (std::vector<float>{2.5f}));
+    EXPECT_EQ(keys[K_MWHEELUP].down, 1);
+    EXPECT_EQ(keys[K_MWHEELUP].value, 1.5f);
+    update_input_state();
+    EXPECT_EQ(keys[K_MWHEELUP].down, 0) << "down only for the frame it turned in";
+    EXPECT_EQ(keys[K_MWHEELUP].value, 0.0f);
+    EXPECT_EQ(up->values.size(), 2u) << "settling calls no binding";
+}
+
+TEST_F(InputTest, TypedTextReachesTheTextBindingInOrder) {
+    auto* text = new RecordingTextBinding();
+    set_text_binding(text);
+    auto* a = new RecordingBinding();
+    set_key_binding(KeyNumber('a'), a);
+    push_key(SDLK_a, true);
+    push_text("A");
+    push_text("\xc3\xa9\xe2\x82\xac");  // two characters of more than one byte
+    for (int i = 0; i < 5000; ++i) push_text("x");
+    update_input_state();
+    ASSERT_EQ(text->texts.size(), 5002u);
+    EXPECT_EQ(text->texts[0], "A");
+    EXPECT_EQ(text->texts[1], "\xc3\xa9\xe2\x82\xac");
+    EXPECT_EQ(a->values, (std::vector<float>{1})) << "the key fires as well";
+    set_text_binding(nullptr);
+}
+
+// A virtual pad plugged in after start-up: its buttons reach the K_JOY keys,
+// its sticks and triggers the axis keys (y up, floods merged to the latest
+// value), and unplugging it releases what it held.
+class GamepadTest : public InputTest {
+protected:
+    static void SetUpTestSuite() {
+        InputTest::SetUpTestSuite();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    }
+    static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER); }
+
+    SDL_Joystick* joystick = nullptr;
+    int device = -1;
+
+    void plug() {
+        device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                           SDL_CONTROLLER_BUTTON_MAX, 0);
+        ASSERT_GE(device, 0) << SDL_GetError();
+        joystick = SDL_JoystickOpen(device);
+        ASSERT_NE(joystick, nullptr) << SDL_GetError();
+        update_input_state();
+        ASSERT_EQ(gamepads_open(), 1);
+    }
+    void unplug() {
+        if (!joystick) return;
+        SDL_JoystickClose(joystick);
+        joystick = nullptr;
+        SDL_JoystickDetachVirtual(device);
+    }
+    void TearDown() override {
+        unplug();
+        update_input_state();
+        InputTest::TearDown();
+    }
+    // Virtual values reach SDL's queue when its joysticks are updated.
+    void press(int button, bool down) {
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick, button, down ? 1 : 0), 0) << SDL_GetError();
+        SDL_JoystickUpdate();
+    }
+    void tilt(int axis, Sint16 value) {
+        ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick, axis, value), 0) << SDL_GetError();
+        SDL_JoystickUpdate();
+    }
+};
+
+TEST_F(GamepadTest, ButtonsAndAxesReachTheirKeysAndUnpluggingReleasesThem) {
+    plug();
+    auto* a = new RecordingBinding();
+    auto* start = new RecordingBinding();
+    auto* stick_y = new RecordingBinding();
+    set_key_binding(static_cast<KeyNumber>(find_keynumber("K_PAD_A")), a);
+    set_key_binding(static_cast<KeyNumber>(find_keynumber("K_PAD_START")), start);
+    set_key_binding(K_UPDOWN_SECONDARY, stick_y);
+
+    press(SDL_CONTROLLER_BUTTON_A, true);
+    press(SDL_CONTROLLER_BUTTON_START, true);
+    press(SDL_CONTROLLER_BUTTON_START, false);
+    for (int v = 0; v < 300; ++v) tilt(SDL_CONTROLLER_AXIS_LEFTY, Sint16(-100 * v));  // stick pushed up
+    tilt(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    tilt(SDL_CONTROLLER_AXIS_RIGHTX, -32768);
+    update_input_state();
+    EXPECT_EQ(a->values, (std::vector<float>{1}));
+    EXPECT_EQ(start->values, (std::vector<float>{1, 0}));
+    ASSERT_EQ(stick_y->values.size(), 1u) << "axis moves in a row merge";
+    EXPECT_NEAR(stick_y->values[0], 29900.0f / 32767.0f, 1e-6f) << "up is positive";
+    EXPECT_EQ(keys[K_PAD_RIGHTTRIGGER].value, 1.0f);
+    EXPECT_EQ(keys[K_PAD_RIGHTX].value, -1.0f) << "clamped to -1";
+    EXPECT_EQ(keys[K_JOY1].down, 1);
+
+    unplug();
+    update_input_state();
+    EXPECT_EQ(gamepads_open(), 0);
+    EXPECT_EQ(a->values, (std::vector<float>{1, 0})) << "a pad that goes releases its buttons";
+    EXPECT_EQ(stick_y->values.back(), 0.0f);
+    EXPECT_TRUE(all_keys_idle());
+
+    plug();  // plugged in again mid-game, it works again
+    press(SDL_CONTROLLER_BUTTON_A, true);
+    update_input_state();
+    EXPECT_EQ(a->values, (std::vector<float>{1, 0, 1}));
+}
+
+// A pad that goes while its events wait in the queue: those events name a
+// pad that is gone and change nothing.
+TEST_F(GamepadTest, EventsOfAPadUnpluggedMidFrameAreDropped) {
+    plug();
+    auto* a = new RecordingBinding();
+    set_key_binding(K_JOY1, a);
+    press(SDL_CONTROLLER_BUTTON_A, true);
+    SDL_Event removed{};
+    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.which = SDL_JoystickInstanceID(joystick);
+    ASSERT_EQ(SDL_PushEvent(&removed), 1);
+    press(SDL_CONTROLLER_BUTTON_A, false);
+    press(SDL_CONTROLLER_BUTTON_B, true);
+    update_input_state();
+    EXPECT_EQ(a->values, (std::vector<float>{1, 0}));
+    EXPECT_EQ(keys[K_JOY1 + 1].down, 0);
+    EXPECT_EQ(gamepads_open(), 0);
 }

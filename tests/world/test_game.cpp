@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "core/seam.h"
+#include "platform/settings.h"
 #include "world/game_loaders.h"
+#include "world/input_bindings.h"
 #include "test_parts.h"
 #include "support/game_test.h"
 
@@ -173,6 +175,138 @@ TEST_F(BindingTest, ABindingFunctionThatFailsStopsTheProgramWithItsTraceback) {
     handle_key(KeyNumber('e'), 1.0f);
     EXPECT_EXIT(frame(), ::testing::ExitedWithCode(1),
                 "attempt to index local 't' \\(a nil value\\)\nstack traceback:\n");
+}
+
+// Polling reads the tables the pump keeps; names are those set_keybinding
+// takes, and a name that never fires is an error rather than a silent false.
+TEST_F(BindingTest, PollingReadsTheKeyAndPointerTables) {
+    handle_key(K_ESCAPE, 1.0f);
+    handle_key(K_LEFTRIGHT, -1.0f);
+    handle_key(KeyNumber('q'), 1.0f);
+    handle_key(KeyNumber('q'), 0.0f);
+    SpatialInput s{12, 34, 1, 1};
+    handle_spatialinput(SI_MOUSE, &s);
+    FrameScope f;
+    ok("assert(game:key_down('K_ESCAPE') == true and game:key_value('K_ESCAPE') == 1)\n"
+       "assert(game:key_down('K_LEFTRIGHT') and game:key_value('K_LEFTRIGHT') == -1)\n"
+       "assert(game:key_down('Q') == false and game:key_value('q') == 0)\n"
+       "assert(game:key_down('K_F5') == false)\n"
+       "local x, y = game:pointer() assert(x == 12 and y == 34)\n"
+       "local tx, ty = game:pointer('SI_TOUCH1') assert(tx == 0 and ty == 0)\n");
+    EXPECT_NE(run("game:key_down('K_JOY27')").find("bad argument #1 to 'key_down' (no key of that name fires"),
+              std::string::npos);
+    EXPECT_NE(run("game:key_value('K_NOPE')").find("no key of that name fires"), std::string::npos);
+    EXPECT_NE(run("game:pointer('SI_NOSE')").find("not a pointer source"), std::string::npos);
+    EXPECT_NE(run("game:key_down(nil)").find("string expected"), std::string::npos);
+    EXPECT_EQ(run("assert(game:set_keybinding('K_JOY27', recorder('x')) == nil)\n"
+                  "assert(game:set_keybinding('K_LAST_KEY', recorder('x')) == nil)\n"
+                  "assert(game:set_keybinding('A', recorder('A')) == true)\n"),
+              "");
+    EXPECT_NE(keys['a'].binding, nullptr) << "a capital names its letter's key";
+}
+
+// Typed text reaches the text function at the next update, as the player
+// typed it; set to nil, nothing is called. The game's text binding is the
+// one the pump calls.
+TEST_F(BindingTest, TypedTextReachesTheTextFunction) {
+    ok("game:set_textbinding(recorder('text'))");
+    GameTextBinding text(g);
+    text.activate("h\xc3\xa9");
+    text.activate("llo");
+    frame();
+    EXPECT_EQ(calls(), "text(h\xc3\xa9) text(llo)");
+    ok("game:set_textbinding(nil)");
+    text.activate("lost");
+    frame();
+    EXPECT_EQ(calls(), "text(h\xc3\xa9) text(llo)");
+    FrameScope f;
+    EXPECT_NE(run("game:set_textbinding(3)").find("function expected"), std::string::npos);
+}
+
+// A new window size: the next update fits every camera that covered the
+// whole window to the new one, then calls the resize function; a camera the
+// game placed keeps its viewport.
+TEST_F(BindingTest, AResizeFitsWholeWindowCamerasThenCallsTheResizeFunction) {
+    ok("game:set_resizebinding(function(w, h)\n"
+       "  local v = camera:viewport()\n"
+       "  calls[#calls + 1] = string.format('resize(%d,%d) viewport %g %g', w, h, v[3], v[4])\n"
+       "end)\n"
+       "world:create_go():add_component('Camera'):viewport({0, 0, 100, 100})\n");
+    GameResizeBinding resize(g);
+    resize.activate(800, 600);
+    EXPECT_EQ(calls(), "") << "nothing changes before the update";
+    frame();
+    EXPECT_EQ(calls(), "resize(800,600) viewport 800 600");
+    Matrix44 fitted;
+    fitted.orthographic_proj(0, 800, 0, 600, -1, 1);
+    int whole = 0, placed = 0;
+    for (DLLNode_* n = first_world()->cameras.head; n; n = n->next) {
+        Camera* c = Link_<Camera>::of(n);
+        if (c->viewport.maxx == 800 && c->viewport.maxy == 600) {
+            ++whole;
+            for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(c->world2camera->m[i], fitted.m[i]) << i;
+        } else if (c->viewport.maxx == 100 && c->viewport.maxy == 100) {
+            ++placed;
+        }
+    }
+    EXPECT_EQ(whole, 1);
+    EXPECT_EQ(placed, 1) << "a camera the game placed keeps its viewport";
+}
+
+// set_window checks every value before it changes anything; window() reads
+// what is in force. (Without a window only the settings change.)
+TEST_F(BindingTest, SetWindowChecksEveryValueFirst) {
+    const GameSettings saved = game_settings();
+    FrameScope f;
+    EXPECT_NE(run("game:set_window{fps_max = 30, width = 'wide'}")
+                  .find("bad argument #1 to 'set_window' (width: expected a whole number from 1 to 16384, "
+                        "got \"wide\")"),
+              std::string::npos);
+    EXPECT_NE(run("game:set_window{titel = 'x'}").find("(titel: not a setting)"), std::string::npos);
+    EXPECT_NE(run("game:set_window(3)").find("table expected"), std::string::npos);
+    ok("assert(game:window().fps_max == 0, 'a failed call changes nothing')\n"
+       "game:set_window{fps_max = 30, title = 'Pong', clear_color = {0, 0, 0}}\n"
+       "local w = game:window()\n"
+       "assert(w.fps_max == 30 and w.title == 'Pong' and w.clear_color[4] == 1 and w.width == 1280)\n");
+    EXPECT_EQ(game_settings().fps_max, 30);
+    game_settings() = saved;
+}
+
+// A gamepad plugged in while the game runs, through SDL's own queue (a
+// virtual pad, which needs no device): its buttons and sticks reach the
+// game's functions by the pad's names and polling sees them; unplugged, what
+// it held is released.
+TEST_F(BindingTest, AGamepadPluggedInMidGameReachesTheScriptsAndReleasesWhenUnplugged) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    ok("game:set_keybinding('K_PAD_A', recorder('a'))\n"
+       "game:set_keybinding('K_PAD_LEFTX', recorder('x'))\n");
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(device);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+    update_input_state();
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    SDL_JoystickUpdate();
+    update_input_state();
+    frame();
+    EXPECT_EQ(calls(), "x(1) a(1)") << "SDL reports the pad's axes first";
+    {
+        FrameScope f;
+        ok("assert(game:key_down('K_PAD_A') and game:key_down('K_JOY1'))\n"
+           "assert(game:key_value('K_PAD_LEFTTRIGGER') == 1)\n");
+    }
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(device);
+    update_input_state();
+    frame();
+    EXPECT_EQ(calls(), "x(1) a(1) x(0) a(0)");
+    FrameScope f;
+    ok("assert(not game:key_down('K_PAD_A') and game:key_value('K_PAD_LEFTTRIGGER') == 0)");
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 TEST_F(BindingTest, CommandsRunOldestFirstWhateverThreadQueuedThem) {

@@ -471,7 +471,7 @@ def main(argv):
             f.write(data)
         if positions:
             write_positions(os.path.splitext(args.output)[0] + ".lua", args.input, positions)
-    except (ImportError_, ET.ParseError, OSError, subprocess.CalledProcessError, ValueError, KeyError, struct.error) as e:
+    except (ImportError_, ET.ParseError, OSError, subprocess.CalledProcessError, ValueError, KeyError, struct.error, LookupError) as e:
         print("scml_import: %s: %s" % (args.input, e), file=sys.stderr)
         return 1
     return 0

@@ -898,7 +898,7 @@ def main():
         what = "missing field %s" % e if isinstance(e, KeyError) else str(e)
         print("tiled_import: %s: %s" % (args.map, what), file=sys.stderr)
         return 1
-    except (AttributeError, IndexError, OverflowError) as e:
+    except (AttributeError, IndexError, OverflowError, LookupError, UnicodeError, RecursionError) as e:
         # A field of the wrong type or range somewhere in the map: refused
         # with what went wrong rather than a traceback.
         what = "a field has a value of the wrong kind (%s)" % e

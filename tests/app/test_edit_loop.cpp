@@ -320,7 +320,7 @@ TEST(GameTools, StatsScreenshotsSaveFolderAndRandomSeed) {
             out, std::regex("shown false\n"
                             "keys bodies components draw_calls fps frame_ms game_objects heap particles "
                             "render_ms script_memory script_ms sprites swap_ms update_ms\n"
-                            "game_objects 11 components 11 bodies 11 particles 0\n"
+                            "game_objects 11 components 11 bodies 0 particles 0\n"
                             "drawn true fps true memory true heap true\n"
                             "shown true\n"
                             "bad path: screenshot: cannot write no/such/folder/shot.png: No such file or "

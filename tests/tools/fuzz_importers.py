@@ -159,10 +159,10 @@ def main():
     samples = []  # (name, tool, text, is_json, args for a damaged file at `path`)
     for name in sorted(os.listdir(tiled)):
         path = os.path.join(tiled, name)
-        if name.endswith((".json", ".tmx")):
-            pack = ["--atlas-name", "out"] + (["--packer", packer] if packer else [])
-            samples.append((name, "tiled_import.py", open(path, encoding="utf-8").read(), name.endswith(".json"),
-                            lambda p, pack=pack: pack + [p, "out.map", "out"]))
+        if name.endswith((".json", ".tmj", ".tmx")):
+            pack = ["--packer", packer] if packer else []
+            samples.append((name, "tiled_import.py", open(path, encoding="utf-8").read(),
+                            name.endswith((".json", ".tmj")), lambda p, pack=pack: pack + [p, "out"]))
         elif name.endswith((".tsj", ".tsx")):
             # A tileset is damaged in place: the map that names it reads it.
             samples.append((name, "tiled_import.py", open(path, encoding="utf-8").read(), name.endswith(".tsj"),

@@ -369,7 +369,24 @@ void CDrawText::render(Camera* camera) {
     go->pos(&p);
     int x = trunc_metric(p.x + offset.x);
     int y = trunc_metric(p.y + offset.y);
-    *list = spritelist_from_string(*list, font.get(), message->chars(), x, y, &color);
+    const char* text = message->chars();
+    if (message->length > kMaxDrawnTextBytes) {
+        // Each drawn character costs a sprite record in the frame arena: a
+        // message of megabytes would take gigabytes a frame. Draw its start,
+        // cut at a character boundary, and say so once.
+        unsigned cut = kMaxDrawnTextBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        LString* start = frame_alloc_lstring(text, cut);
+        if (!start) return;
+        text = start->chars();
+        if (!warned_long_)
+            fprintf(stderr,
+                    "WARNING: CDrawText's message has %u bytes; only its first %u are drawn (split "
+                    "longer text over several CDrawText)\n",
+                    message->length, cut);
+        warned_long_ = true;
+    }
+    *list = spritelist_from_string(*list, font.get(), text, x, y, &color);
 }
 
 ZCLASS(Font, Object,
@@ -444,7 +461,8 @@ ZCLASS(CDrawText, Component,
               "\"\"). A number is stored as its string. A newline starts a new line; `#~k` (k a "
               "number such as 1.5) multiplies `color`'s red, green and blue by k for the "
               "characters after it, and `#~1` puts them back. A byte without a glyph leaves a "
-              "gap of the font's `word_separation`.")
+              "gap of the font's `word_separation`. Only the first 65,536 bytes are drawn (a "
+              "warning says so once).")
     ZGETSET(font, get_font, set_font, "The Font to draw with; nil (nothing drawn) until set.")
     ZPROPERTY(color, "Colour the glyphs are multiplied by; opaque white by default.")
     ZPROPERTY(layer,

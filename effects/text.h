@@ -132,6 +132,11 @@ class CDrawText : public Component {
     Color color{1.0f, 1.0f, 1.0f, 1.0f};
     CameraLayer layer = 6;
     bool warned_ = false;
+    bool warned_long_ = false;
+
+    // The most bytes of `message` drawn: a bound on what one frame's layout
+    // of one text may cost.
+    static constexpr unsigned kMaxDrawnTextBytes = 65536;
 
     explicit CDrawText(GO* go);
     ~CDrawText() override;

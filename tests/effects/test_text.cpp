@@ -254,6 +254,21 @@ TEST_F(TextDrawing, WithoutAMessageOrAFontNothingIsDrawnAndTheGameGoesOn) {
     EXPECT_PIXEL(104, 105, (Rgb{255, 255, 255}));
 }
 
+TEST_F(TextDrawing, AHugeMessageDrawsItsStartAndWarnsOnce) {
+    // 16 MB of text: only the first 65,536 bytes are laid out each frame, so
+    // the frame arena stays small; the start is drawn as usual.
+    start(game_with_text("  text:font(font)\n  text:message(string.rep('A', 16 * 1024 * 1024))\n"));
+    ::testing::internal::CaptureStderr();
+    frame();
+    frame();
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_PIXEL(104, 105, (Rgb{255, 255, 255}));
+    const std::string warning = "only its first 65536 are drawn";
+    size_t first = err.find(warning);
+    EXPECT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(warning, first + 1), std::string::npos) << "warned more than once: " << err;
+}
+
 TEST_F(TextDrawing, ScriptSurface) {
     start(game_with_text(""));
     ok("assert(font:char_xadvance('A') == 8)\n"

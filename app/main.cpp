@@ -53,6 +53,7 @@ namespace fs = std::filesystem;
 long frame_limit = -1;  // --frames N; negative: until the window is closed
 bool watch_folder = false;  // --watch
 bool show_stats = false;    // --stats
+bool max_frame_steps_given = false;  // --max-frame-steps
 
 void print_help(FILE* out, const char* engine_dir) {
     fprintf(out,
@@ -176,6 +177,7 @@ int read_command_line(int argc, char** argv, const std::string& engine_dir) {
                 return 2;
             }
             Game::set_default_max_frame_steps(static_cast<int>(steps));
+            max_frame_steps_given = true;
             continue;
         }
         if (arg[0] == '-') {
@@ -237,6 +239,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> warnings;
     read_game_settings(kSettingsFile, &game_settings(), &warnings);
     for (const std::string& w : warnings) fprintf(stderr, "WARNING: %s\n", w.c_str());
+    // The command line's switches win over the game's own settings.
+    if (!max_frame_steps_given) Game::set_default_max_frame_steps(game_settings().max_frame_steps);
+    if (game_settings().stats) stats_overlay_show(true);
 
     // Window, GL context and GL state, on this thread: the non-threaded
     // renderer is never started as a thread.

@@ -28,6 +28,9 @@ struct GameSettings {
     bool vsync = true;  // synchronise buffer swaps with the display where the driver allows
     Color clear_color = {240.0f / 255.0f, 240.0f / 255.0f, 225.0f / 255.0f, 1.0f};
     int fps_max = 0;  // frames a second at most; 0 for no cap
+    int max_frame_steps = 20;  // 5 ms update steps one frame may take at most
+    bool stats = false;        // the statistics overlay shown from the start
+    std::string identity;      // the save folder's name; empty: the game folder's name
 };
 
 enum class SettingType { Boolean, Integer, String, Color };

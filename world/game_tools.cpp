@@ -1,6 +1,7 @@
 // The game's tools for its makers: figures of the running engine
 // (game:stats() and the statistics overlay), screenshots taken at the end of
 // the frame, and the game's own folder for saved files.
+#include <cctype>
 #include <malloc.h>
 #include <sys/stat.h>
 
@@ -22,6 +23,7 @@
 #include "render/screenshot.h"
 #include "script/doc_table.h"
 #include "script/entry.h"
+#include "platform/settings.h"
 #include "world/game.h"
 #include "world/world.h"
 
@@ -240,8 +242,21 @@ int Game::script_screenshot(lua_State* L, int self) {
     return 0;
 }
 
-// The identity a game's save folder is named after: its folder's name.
+// The identity a game's save folder is named after: the `identity` of its
+// settings, else its folder's name. A set identity is one plain folder name,
+// so it can never lead the save folder somewhere else.
 static std::string game_identity() {
+    const std::string& wanted = game_settings().identity;
+    if (!wanted.empty()) {
+        bool plain = wanted[0] != '.' && wanted.size() <= 64;
+        for (char c : wanted)
+            if (!(isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) plain = false;
+        if (!plain)
+            script_error("save_dir: the settings' identity `%s' is not a plain folder name (letters, digits, "
+                         "-, _ and ., not starting with a dot, at most 64)",
+                         wanted.c_str());
+        return wanted;
+    }
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
     std::string name = ec ? std::string() : here.filename().string();

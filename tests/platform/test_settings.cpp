@@ -39,6 +39,7 @@ TEST(Settings, AFileThatSetsEveryKeyGetsThemAll) {
         "  assert(t.width == 1280 and t.height == 720 and t.vsync == true, 'defaults come in t')\n"
         "  t.title = 'Pong'; t.width = 800; t.height = 600; t.fullscreen = true\n"
         "  t.resizable = true; t.vsync = false; t.clear_color = {0, 0.5, 1}; t.fps_max = 60\n"
+        "  t.max_frame_steps = 4; t.stats = true; t.identity = 'pong-2'\n"
         "end\n");
     EXPECT_EQ(r.all_warnings(), "");
     const GameSettings& s = r.settings;
@@ -51,6 +52,9 @@ TEST(Settings, AFileThatSetsEveryKeyGetsThemAll) {
     EXPECT_EQ(s.clear_color.g, 0.5f);
     EXPECT_EQ(s.clear_color.a, 1.0f) << "alpha defaults to opaque";
     EXPECT_EQ(s.fps_max, 60);
+    EXPECT_EQ(s.max_frame_steps, 4);
+    EXPECT_TRUE(s.stats);
+    EXPECT_EQ(s.identity, "pong-2");
 }
 
 // Each bad value is one warning naming the file and the key; the key keeps
@@ -71,6 +75,7 @@ TEST(Settings, BadValuesAndUnknownKeysKeepTheirDefaults) {
         {"t.title = {}", "title: expected a string, got table; using the default \"ZQL\""},
         {"t.clear_color = {1, 0}", "clear_color: expected {r, g, b} or {r, g, b, a}"},
         {"t.clear_color = {1, 0, 2}", "clear_color: expected {r, g, b} or {r, g, b, a} with numbers from 0 to 1, got 2 at 3"},
+        {"t.max_frame_steps = 0", "max_frame_steps: expected a whole number from 1 to 1000000, got 0; using the default 20"},
         {"t.widht = 800", "widht: not a setting (misspelt?); ignored"},
         {"t[1] = 800", "a key that is not a name: 1"},
     };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include "core/seam.h"
@@ -264,11 +265,32 @@ TEST_F(BindingTest, SetWindowChecksEveryValueFirst) {
               std::string::npos);
     EXPECT_NE(run("game:set_window{titel = 'x'}").find("(titel: not a setting)"), std::string::npos);
     EXPECT_NE(run("game:set_window(3)").find("table expected"), std::string::npos);
+    EXPECT_NE(run("game:set_window{max_frame_steps = 4}").find("(max_frame_steps: read at start-up only"),
+              std::string::npos);
     ok("assert(game:window().fps_max == 0, 'a failed call changes nothing')\n"
        "game:set_window{fps_max = 30, title = 'Pong', clear_color = {0, 0, 0}}\n"
        "local w = game:window()\n"
        "assert(w.fps_max == 30 and w.title == 'Pong' and w.clear_color[4] == 1 and w.width == 1280)\n");
     EXPECT_EQ(game_settings().fps_max, 30);
+    game_settings() = saved;
+}
+
+// The settings' identity names the save folder, and only as one plain
+// folder name: it can never lead the folder somewhere else.
+TEST_F(BindingTest, SaveFolderFollowsThePlainIdentityOnly) {
+    const GameSettings saved = game_settings();
+    const std::string data = ::testing::TempDir() + "zinder_identity_test";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    for (const char* bad : {"../escape", "a/b", ".hidden", "semi;colon"}) {
+        SCOPED_TRACE(bad);
+        game_settings().identity = bad;
+        EXPECT_NE(run("game:save_dir()").find("is not a plain folder name"), std::string::npos);
+    }
+    game_settings().identity = "pong-2";
+    ok("local d = game:save_dir()\n"
+       "assert(d:sub(-#'/zinder/pong-2/') == '/zinder/pong-2/', d)\n");
+    unsetenv("XDG_DATA_HOME");
+    std::filesystem::remove_all(data);
     game_settings() = saved;
 }
 

@@ -19,6 +19,7 @@
 #include <X11/keysym.h>
 
 #include "tools/window_grab.h"
+#include "support/x_display.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST(ErrorScreen, ShowsEachKindOfFatalErrorUntilEscapeEndsWithStatus1) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
-        Display* d = XOpenDisplay(nullptr);
+        Display* d = open_test_display();
         ASSERT_NE(d, nullptr);
         XSetErrorHandler(&ignore_x_errors);
         FixtureRun run(c.fixture);
@@ -118,7 +119,7 @@ TEST(ErrorScreen, ShowsEachKindOfFatalErrorUntilEscapeEndsWithStatus1) {
 // fails again the same way; closing the window ends it with status 1.
 TEST(ErrorScreen, CopiesTheMessageRestartsAndClosesWithStatus1) {
     REQUIRE_DISPLAY();
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = open_test_display();
     ASSERT_NE(d, nullptr);
     XSetErrorHandler(&ignore_x_errors);
     FixtureRun run("thread_error");
@@ -221,7 +222,7 @@ size_t count_of(const std::string& text, const std::string& part) {
 // syntax error shows the error screen, and the next save starts the game.
 TEST(Watch, ReloadsScriptsInTheSameProcessAndPicturesInPlace) {
     REQUIRE_DISPLAY();
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = open_test_display();
     ASSERT_NE(d, nullptr);
     XSetErrorHandler(&ignore_x_errors);
     FixtureRun run("reload");
@@ -264,6 +265,14 @@ TEST(Watch, ReloadsScriptsInTheSameProcessAndPicturesInPlace) {
     run.wait_exit(60s);
 }
 
+// The engine's heap figure comes from the C library's malloc statistics,
+// which AddressSanitizer's own allocator leaves at zero.
+#ifdef __SANITIZE_ADDRESS__
+const std::string kHeapCounted = "false";
+#else
+const std::string kHeapCounted = "true";
+#endif
+
 // Two hundred restarts: everything a game made goes with it, so the
 // process's memory settles after the first few.
 TEST(Watch, TwoHundredRestartsLeaveTheResidentMemoryFlat) {
@@ -283,7 +292,11 @@ TEST(Watch, TwoHundredRestartsLeaveTheResidentMemoryFlat) {
     const long late = rss_kb(run.pid);
     printf("resident memory after 20 restarts: %ld kB, after 200: %ld kB\n", early, late);
     EXPECT_EQ(count_of(run.err(), "INFO: renderer_init"), 1u);
+#ifndef __SANITIZE_ADDRESS__
+    // (AddressSanitizer holds freed blocks back in its quarantine, so
+    // resident memory there keeps growing whatever the engine gives back.)
     EXPECT_LT(late, early + early / 20) << "grew from " << early << " kB to " << late << " kB";
+#endif
     kill(run.pid, SIGTERM);
     run.wait_exit(60s);
 }
@@ -321,7 +334,7 @@ TEST(GameTools, StatsScreenshotsSaveFolderAndRandomSeed) {
                             "keys bodies components draw_calls fps frame_ms game_objects heap particles "
                             "render_ms script_memory script_ms sprites swap_ms update_ms\n"
                             "game_objects 11 components 11 bodies 0 particles 0\n"
-                            "drawn true fps true memory true heap true\n"
+                            "drawn true fps true memory true heap " + kHeapCounted + "\n"
                             "shown true\n"
                             "bad path: screenshot: cannot write no/such/folder/shot.png: No such file or "
                             "directory\n"

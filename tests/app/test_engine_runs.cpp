@@ -24,6 +24,7 @@
 
 #include "tools/window_grab.h"
 #include "support/fixture_run.h"
+#include "support/x_display.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ void send_motion(Display* d, Window w, int x, int y) {
 // after the keys however slowly the machine runs.
 TEST(EngineRuns, KeyAndPointerEventsReachTheirScriptFunctions) {
     REQUIRE_DISPLAY();
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = open_test_display();
     ASSERT_NE(d, nullptr);
     XSetErrorHandler(&ignore_x_errors);
     FixtureRun run("keys");
@@ -236,7 +237,7 @@ TEST(EngineRuns, AnOrdinaryGameOutgrowsEveryFirstArenaBlockAndPool) {
 // the binding sees the last position, in far fewer calls than moves.
 TEST(EngineRuns, AFloodOfPointerMovesMergesAndTheBindingSeesTheLastPosition) {
     REQUIRE_DISPLAY();
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = open_test_display();
     ASSERT_NE(d, nullptr);
     XSetErrorHandler(&ignore_x_errors);
     FixtureRun run("pointer_flood");
@@ -280,7 +281,7 @@ void send_button(Display* d, Window w, int type, unsigned button) {
 // line awaited, then the release, so the polling sees each state.
 TEST(EngineRuns, NamedKeysTheWheelAndTypedTextReachTheirBindings) {
     REQUIRE_DISPLAY();
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = open_test_display();
     ASSERT_NE(d, nullptr);
     XSetErrorHandler(&ignore_x_errors);
     FixtureRun run("more_keys");
@@ -338,7 +339,7 @@ TEST(EngineRuns, NamedKeysTheWheelAndTypedTextReachTheirBindings) {
 // with the camera following.
 TEST(EngineRuns, ConfLuaShapesTheWindowAndSetWindowResizesIt) {
     REQUIRE_DISPLAY();
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = open_test_display();
     ASSERT_NE(d, nullptr);
     XSetErrorHandler(&ignore_x_errors);
     FixtureRun run("window_settings");

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "support/fixture_run.h"
+#include "support/x_display.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ long centre_pixel(Display* d, Window w) {
 }
 
 void run_until_closed(CloseBy how) {
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = open_test_display();
     ASSERT_NE(d, nullptr) << "needs an X server (run under xvfb-run)";
     XSetErrorHandler(&ignore_x_errors);  // windows may vanish while we look at them
 

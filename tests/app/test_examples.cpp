@@ -27,6 +27,7 @@
 #include "support/fixture_run.h"
 // Xlib last: its macros (None, Status, Bool) would clash with C++ headers.
 #include "tools/window_grab.h"
+#include "support/x_display.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST(Examples, ShowThePixelsTheirReadmesName) {
     for (const Example& e : examples()) {
         if (e.pixels.empty()) continue;
         SCOPED_TRACE(e.name);
-        Display* d = XOpenDisplay(nullptr);
+        Display* d = open_test_display();
         ASSERT_NE(d, nullptr);
         XSetErrorHandler(&ignore_x_errors);
         FixtureRun run(GameResources{e.folder / "resources"});
@@ -195,7 +196,7 @@ TEST(Examples, SurviveEveryKeyAndClick) {
     keys.push_back(XK_q);
     for (const Example& e : examples()) {
         SCOPED_TRACE(e.name);
-        Display* d = XOpenDisplay(nullptr);
+        Display* d = open_test_display();
         ASSERT_NE(d, nullptr);
         XSetErrorHandler(&ignore_x_errors);
         FixtureRun run(GameResources{e.folder / "resources"});

@@ -10,6 +10,7 @@
 #include "support/fixture_run.h"
 // Xlib last: its macros (None, Status, Bool) would clash with C++ headers.
 #include "tools/window_grab.h"
+#include "support/x_display.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(RunningWorld, DrawsAStaticSpriteTurnedAboutItsCentre) {
         for (int x = 0; x < 32; ++x) pixels[size_t((y * 32 + x) * 3 + (x < 16 ? 0 : 2))] = 255;
     ASSERT_NE(stbi_write_png((run.dir / "halves.png").c_str(), 32, 16, 3, pixels.data(), 32 * 3), 0);
 
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = open_test_display();
     ASSERT_NE(d, nullptr);
     XSetErrorHandler(&ignore_x_errors);
     run.launch();

@@ -32,19 +32,8 @@ void write_file(const fs::path& path, const std::string& text) {
 }
 
 void press(Display* d, Window w, KeySym sym, unsigned state = 0) {
-    for (int type : {KeyPress, KeyRelease}) {
-        XEvent e{};
-        e.xkey.type = type;
-        e.xkey.display = d;
-        e.xkey.window = w;
-        e.xkey.root = DefaultRootWindow(d);
-        e.xkey.time = CurrentTime;
-        e.xkey.x = e.xkey.y = e.xkey.x_root = e.xkey.y_root = 10;
-        e.xkey.same_screen = True;
-        e.xkey.state = state;
-        e.xkey.keycode = XKeysymToKeycode(d, sym);
-        XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-    }
+    send_key(d, w, KeyPress, sym, CurrentTime, state);
+    send_key(d, w, KeyRelease, sym, CurrentTime, state);
     XFlush(d);
 }
 

@@ -157,32 +157,7 @@ TEST(EngineRuns, FatalStartUpAndScriptErrorsStopWithTheirMessages) {
 
 // ---- the key road ------------------------------------------------------------
 
-void send_key(Display* d, Window w, int type, KeySym sym, Time time) {
-    XEvent e{};
-    e.xkey.type = type;
-    e.xkey.display = d;
-    e.xkey.window = w;
-    e.xkey.root = DefaultRootWindow(d);
-    e.xkey.subwindow = None;
-    e.xkey.time = time;
-    e.xkey.x = e.xkey.y = e.xkey.x_root = e.xkey.y_root = 10;
-    e.xkey.same_screen = True;
-    e.xkey.keycode = XKeysymToKeycode(d, sym);
-    XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-}
 
-void send_motion(Display* d, Window w, int x, int y) {
-    XEvent e{};
-    e.xmotion.type = MotionNotify;
-    e.xmotion.display = d;
-    e.xmotion.window = w;
-    e.xmotion.root = DefaultRootWindow(d);
-    e.xmotion.time = CurrentTime;
-    e.xmotion.x = e.xmotion.x_root = x;
-    e.xmotion.y = e.xmotion.y_root = y;
-    e.xmotion.same_screen = True;
-    XSendEvent(d, w, True, PointerMotionMask, &e);
-}
 
 // A press and a release sent together reach the bound script function in
 // the update of the frame whose event pump saw them, press first, both in
@@ -262,18 +237,6 @@ TEST(EngineRuns, AFloodOfPointerMovesMergesAndTheBindingSeesTheLastPosition) {
 
 // ---- settings and the keys that used to be silent ------------------------------
 
-void send_button(Display* d, Window w, int type, unsigned button) {
-    XEvent e{};
-    e.xbutton.type = type;
-    e.xbutton.display = d;
-    e.xbutton.window = w;
-    e.xbutton.root = DefaultRootWindow(d);
-    e.xbutton.time = CurrentTime;
-    e.xbutton.x = e.xbutton.y = e.xbutton.x_root = e.xbutton.y_root = 10;
-    e.xbutton.button = button;
-    e.xbutton.same_screen = True;
-    XSendEvent(d, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-}
 
 // Keys that never fired before, a punctuation key, a letter bound by its
 // capital, the wheel and typed text reach their bindings in the real

@@ -142,45 +142,13 @@ TEST(Examples, ShowThePixelsTheirReadmesName) {
     }
 }
 
-void send_key(Display* d, Window w, int type, KeySym sym) {
-    XEvent e{};
-    e.xkey.type = type;
-    e.xkey.display = d;
-    e.xkey.window = w;
-    e.xkey.root = DefaultRootWindow(d);
-    e.xkey.time = CurrentTime;
-    e.xkey.x = e.xkey.y = e.xkey.x_root = e.xkey.y_root = 10;
-    e.xkey.same_screen = True;
-    e.xkey.keycode = XKeysymToKeycode(d, sym);
-    XSendEvent(d, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
-}
 
 // A move of the pointer to window (x, y), counted from the top left as X
 // counts, then a press and a release of `button` there.
 void send_click(Display* d, Window w, unsigned button, int x, int y) {
-    XEvent e{};
-    e.xmotion.type = MotionNotify;
-    e.xmotion.display = d;
-    e.xmotion.window = w;
-    e.xmotion.root = DefaultRootWindow(d);
-    e.xmotion.time = CurrentTime;
-    e.xmotion.x = e.xmotion.x_root = x;
-    e.xmotion.y = e.xmotion.y_root = y;
-    e.xmotion.same_screen = True;
-    XSendEvent(d, w, True, PointerMotionMask, &e);
-    for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent b{};
-        b.xbutton.type = type;
-        b.xbutton.display = d;
-        b.xbutton.window = w;
-        b.xbutton.root = DefaultRootWindow(d);
-        b.xbutton.time = CurrentTime;
-        b.xbutton.x = b.xbutton.x_root = x;
-        b.xbutton.y = b.xbutton.y_root = y;
-        b.xbutton.button = button;
-        b.xbutton.same_screen = True;
-        XSendEvent(d, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &b);
-    }
+    send_motion(d, w, x, y);
+    send_button(d, w, ButtonPress, button, x, y);
+    send_button(d, w, ButtonRelease, button, x, y);
 }
 
 // Every key a script can bind is pressed and released in turn, each with a

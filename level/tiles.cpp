@@ -418,9 +418,9 @@ ZCLASS_OWN_FACTORY(TileMap, Object,
             "(index, spec) Replaces spec `index` (from 0): every tile naming it changes, and "
             "the map is redrawn. Errors when there is no such spec.")
     ZMETHOD(add_spec,
-            "(spec) Appends a tile spec, a picture with its flags (at most 65536 in a map). No "
-            "tile uses the new one: tiles keep the spec numbers their file gave them, and scripts "
-            "cannot change those.")
+            "(spec) Adds a picture with its flags as the map's last spec, numbered `nspecs()` "
+            "before the call (at most 65536 in a map). No tile names it: each tile's spec number "
+            "is the one its map file gave it.")
     ZMETHOD(vector_tileposition,
             "(point) The tile under a point in map pixels. Only points on the map give their "
             "tile: one beside the map may wrap into the next row (just right of row 2 gives "

@@ -37,6 +37,10 @@ SettingKey color_key(const char* name, Color GameSettings::*field, const char* t
     k.color = field;
     return k;
 }
+SettingKey startup_only(SettingKey k, const char* why) {
+    k.startup_only = why;
+    return k;
+}
 
 // Window sizes beyond this are no display's; the window also checks the
 // display it opens on.
@@ -99,16 +103,20 @@ const std::vector<SettingKey>& setting_keys() {
         integer_key("fps_max", &GameSettings::fps_max, 0, 1000,
                     "At most this many frames a second: the engine sleeps the rest of a frame. 0 for "
                     "no cap. The world's stepping does not change."),
-        integer_key("max_frame_steps", &GameSettings::max_frame_steps, 1, 1000000,
-                    "At most this many 5 ms update steps a frame (`game.max_frame_steps`, "
-                    "`--max-frame-steps`): time past them is dropped, so an overloaded game slows "
-                    "down instead of taking ever longer frames."),
-        boolean_key("stats", &GameSettings::stats,
-                    "Shows the statistics overlay from the start (F3 toggles it, as does "
-                    "`game:show_stats()`)."),
-        string_key("identity", &GameSettings::identity,
-                   "The name of the game's save folder (`game:save_dir()`): letters, digits, "
-                   "`-`, `_` and `.`, not starting with a dot; empty for the game folder's name."),
+        startup_only(integer_key("max_frame_steps", &GameSettings::max_frame_steps, 1, 1000000,
+                                 "At most this many 5 ms update steps a frame (`game.max_frame_steps`, "
+                                 "`--max-frame-steps`): time past them is dropped, so an overloaded game "
+                                 "slows down instead of taking ever longer frames."),
+                     "read at start-up only; set game.max_frame_steps instead"),
+        startup_only(boolean_key("stats", &GameSettings::stats,
+                                 "Shows the statistics overlay from the start (F3 toggles it, as does "
+                                 "`game:show_stats()`)."),
+                     "read at start-up only; call game:show_stats() instead"),
+        startup_only(string_key("identity", &GameSettings::identity,
+                                "The name of the game's save folder (`game:save_dir()`): letters, digits, "
+                                "`-`, `_` and `.`, not starting with a dot; empty for the game folder's "
+                                "name."),
+                     "read at start-up only"),
     };
     return keys;
 }

@@ -46,6 +46,9 @@ struct SettingKey {
     Color GameSettings::*color = nullptr;
     long min = 0;  // integer range, inclusive
     long max = 0;
+    // Set for a key read at start-up only: why set_window refuses it, and
+    // what changes it while the game runs.
+    const char* startup_only = nullptr;
 };
 
 // Every known key, in the order the reference lists them.

@@ -287,13 +287,7 @@ int Game::set_window(lua_State* L, int self) {
             const std::string name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : luaL_typename(L, -1);
             zs::part_error(L, t, name.c_str(), "not a setting");
         }
-        // These are read once, at start-up; each has its own way to change
-        // while the game runs.
-        if (strcmp(key->name, "max_frame_steps") == 0)
-            zs::part_error(L, t, key->name, "read at start-up only; set game.max_frame_steps instead");
-        if (strcmp(key->name, "stats") == 0)
-            zs::part_error(L, t, key->name, "read at start-up only; call game:show_stats() instead");
-        if (strcmp(key->name, "identity") == 0) zs::part_error(L, t, key->name, "read at start-up only");
+        if (key->startup_only) zs::part_error(L, t, key->name, key->startup_only);
         const std::string problem = setting_store(L, -1, *key, &next);
         if (!problem.empty()) zs::part_error(L, t, key->name, problem.c_str());
         lua_pop(L, 1);

@@ -49,6 +49,15 @@ Font::Font(Game* g) : game(g) {}
 
 Font::~Font() { delete face; }
 
+void Font::clear_tables() {
+    memset(glyphs, 0, sizeof glyphs);
+    memset(x_advance, 0, sizeof x_advance);
+    memset(y_advance, 0, sizeof y_advance);
+    memset(x_lead, 0, sizeof x_lead);
+    memset(y_lead, 0, sizeof y_lead);
+    memset(kerning, 0, sizeof kerning);
+}
+
 void Font::load_file(const char* path, int pixel_size) {
     if (pixel_size < 1 || pixel_size > 512) script_error("a font's pixel size is 1 to 512, got %d", pixel_size);
     char error[700];
@@ -56,12 +65,7 @@ void Font::load_file(const char* path, int pixel_size) {
     if (!loaded) script_error("%s", error);
     delete face;
     face = loaded;
-    memset(glyphs, 0, sizeof glyphs);
-    memset(x_advance, 0, sizeof x_advance);
-    memset(y_advance, 0, sizeof y_advance);
-    memset(x_lead, 0, sizeof x_lead);
-    memset(y_lead, 0, sizeof y_lead);
-    memset(kerning, 0, sizeof kerning);
+    clear_tables();
     // The characters up to U+00FF are drawn now, their metrics and the
     // kerning between the printable ASCII ones go in the tables (so a script
     // can tune them as with an atlas font); others wait for their first use.
@@ -152,12 +156,7 @@ void Font::load(SpriteAtlas_* atlas, const char* prefix, const char* chars) {
     // An atlas font from here on, whatever it was before.
     delete face;
     face = nullptr;
-    memset(glyphs, 0, sizeof glyphs);
-    memset(x_advance, 0, sizeof x_advance);
-    memset(y_advance, 0, sizeof y_advance);
-    memset(x_lead, 0, sizeof x_lead);
-    memset(y_lead, 0, sizeof y_lead);
-    memset(kerning, 0, sizeof kerning);
+    clear_tables();
     int widest = 0;
     int tallest = 0;
     for (int c = 0; c < 256; ++c) {

@@ -58,6 +58,9 @@ class Font : public Object {
     // the file's line height. A script error naming the file and why when it
     // cannot be read or has no outlines; the font is then left as it was.
     void load_file(const char* path, int pixel_size);
+    // Empties the glyph, metric and kerning tables (before a font is loaded
+    // into them anew).
+    void clear_tables();
 
     // What layout needs of one character: its picture and raw metrics.
     // `has_glyph` false: the pen moves by word_separation; `drawn` false: a

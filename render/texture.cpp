@@ -51,11 +51,9 @@ static GLenum format_for_channels(int channels) {
     }
 }
 
-void renderer_finish_image_load(void* arg) {
-    ImageResource_* image = static_cast<ImageResource_*>(arg);
-    fprintf(stderr, "INFO: finish image load\n");
-
-    Texture* texture = image->texture;
+// Gives `texture` a new GL name, bound, clamped at its edges and sampled
+// nearest, as every picture the engine draws is.
+static void gen_texture(Texture* texture) {
     GLuint name = 0;
     glGenTextures(1, &name);
     texture->id = name;
@@ -64,6 +62,14 @@ void renderer_finish_image_load(void* arg) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+void renderer_finish_image_load(void* arg) {
+    ImageResource_* image = static_cast<ImageResource_*>(arg);
+    fprintf(stderr, "INFO: finish image load\n");
+
+    Texture* texture = image->texture;
+    gen_texture(texture);
 
     // The decoder's rows are tightly packed (width x channels bytes, no
     // padding), while GL expects each row to start on a 4-byte boundary by
@@ -93,14 +99,7 @@ struct RowUpload {
 };
 
 void make_texture(Texture* texture, int width, int height) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    texture->id = name;
-    texture->bind();
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gen_texture(texture);
     // Transparent to begin with: texels no upload reached read as nothing.
     std::vector<unsigned char> clear(size_t(width) * size_t(height) * 4, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());

@@ -118,12 +118,18 @@ void close_device_at_exit() {
 void SDLStreamingAudioSystem::close_device() {
     SDLStreamingAudioSystem* self = this;
     g_open_device.compare_exchange_strong(self, nullptr);
-    if (device) SDL_CloseAudioDevice(device);  // the callback has returned for good
-    device = 0;
+    // The callback runs under this lock: once it is taken the callback has
+    // returned, and it never starts again while the lock is held.
+    if (device && !held) SDL_LockAudioDevice(device);
+    held = device != 0;
 }
 
 SDLStreamingAudioSystem::~SDLStreamingAudioSystem() {
     close_device();
+    if (device) {
+        SDL_UnlockAudioDevice(device);
+        SDL_CloseAudioDevice(device);
+    }
     if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     free(silent_block);
 }

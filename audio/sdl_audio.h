@@ -68,6 +68,7 @@ public:
     SoundMgr manager;
     SDL_AudioDeviceID device = 0;
     bool subsystem = false;     // SDL's audio subsystem was started here
+    bool held = false;          // close_device holds the device's lock
     bool silent = false;        // no device: step() mixes the blocks itself
     uint64_t silent_since = 0;  // SDL ticks when silence began
     short* silent_block = nullptr;
@@ -77,10 +78,13 @@ public:
 
     // Opens the device (or goes silent, see above).
     void initializer() override;
-    // Stops the device for good: once it returns the callback has run for
+    // Stops the mixing for good: once it returns the callback has run for
     // the last time, so nothing the mixer reads may be in use. The game
     // goes on silent. Runs at the end of main and, for a process ended by
-    // exit() (a script's os.exit), from an exit handler.
+    // exit() (a script's os.exit), from an exit handler. It holds the
+    // device's lock rather than closing the device: closing waits for the
+    // device's thread, which may be asleep for a whole buffer (0.1-0.2 s),
+    // and the game would take that long to quit. The destructor closes it.
     void close_device();
     bool step() override;
 

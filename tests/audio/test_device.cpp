@@ -165,3 +165,22 @@ TEST(AudioDevice, WithoutADeviceTheSystemWarnsOnceAndRunsSilentWithGameTime) {
         delete audio;
     }
 }
+
+// close_device ends the mixing for good without waiting for the device's
+// thread (which may be asleep for a whole buffer): after it, no block is
+// mixed however long the device runs; deleting the system closes it.
+TEST(AudioDevice, ClosingStopsTheMixingAtOnceAndForGood) {
+    ScopedEnv env{{"SDL_AUDIODRIVER", "dummy"}};
+    auto* audio = new SDLStreamingAudioSystem(nullptr);
+    audio->initialize();
+    ASSERT_FALSE(audio->silent);
+    const long started = audio->current_sample();
+    ASSERT_TRUE(wait_until([&] { return audio->current_sample() > started; }, std::chrono::seconds(10)));
+    audio->close_device();
+    audio->close_device();  // a second call (the exit handler's) is harmless
+    const long stopped = audio->current_sample();
+    // Two of the dummy device's buffers: it would have mixed in that time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(audio->current_sample(), stopped);
+    delete audio;
+}

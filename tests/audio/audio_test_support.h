@@ -4,15 +4,27 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "audio/audio_system.h"
 #include "audio/ogg_decoder.h"
+#include "core/script_error.h"
 #include "support/source_tree.h"
 
 inline std::string sound_path(const char* name) {
     return (source_root() / "tests" / "data" / "sounds" / name).string();
+}
+
+// The script error f raises, or "" when it raises none.
+inline std::string error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ScriptError& e) {
+        return e.what();
+    }
+    return "";
 }
 
 // Every output frame of a file, as the decoder gives it.

@@ -130,15 +130,6 @@ Bytes damaged(const Bytes& sample, std::mt19937& rng) {
     return b;
 }
 
-std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ScriptError& e) {
-        return e.what();
-    }
-    return "";
-}
-
 std::string quoted(const std::string& s) { return std::regex_replace(s, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"); }
 
 class OggFuzz : public ::testing::Test {

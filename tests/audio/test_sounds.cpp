@@ -32,15 +32,6 @@ void expect_period(const std::vector<long>& p, long period) {
     for (long d : p) EXPECT_NEAR(d, period, 1);
 }
 
-std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ScriptError& e) {
-        return e.what();
-    }
-    return "";
-}
-
 class AudioSystemTest : public ::testing::Test {
 protected:
     SDLStreamingAudioSystem audio{nullptr};  // never initialised: no device

@@ -21,33 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "effects/font_file.h"
+#include "tools/font_open.h"
 
 int main(int argc, char** argv) {
     if (argc != 6) {
         fprintf(stderr, "usage: font_glyphs <font.ttf> <pixel height> <chars> <out folder> <prefix>\n");
         return 2;
     }
-    FILE* f = fopen(argv[1], "rb");
-    if (!f) {
-        fprintf(stderr, "font_glyphs: cannot open %s\n", argv[1]);
-        return 1;
-    }
     std::vector<unsigned char> ttf;
-    unsigned char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) ttf.insert(ttf.end(), buffer, buffer + n);
-    fclose(f);
-
-    if (const char* problem = font_file_problem(ttf.data(), ttf.size())) {
-        fprintf(stderr, "font_glyphs: %s %s\n", argv[1], problem);
-        return 1;
-    }
     stbtt_fontinfo font;
-    if (!stbtt_InitFont(&font, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
-        fprintf(stderr, "font_glyphs: %s is not a font stb_truetype reads\n", argv[1]);
-        return 1;
-    }
+    if (!font_open("font_glyphs", argv[1], &ttf, &font)) return 1;
     float pixels = float(atof(argv[2]));
     if (pixels < 4 || pixels > 256) {
         fprintf(stderr, "font_glyphs: a pixel height from 4 to 256, not %s\n", argv[2]);

@@ -19,26 +19,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tools/font_open.h"
+
 int main(int argc, char** argv) {
     if (argc != 4) {
         fprintf(stderr, "usage: mono_font_sheet <font.ttf> <pixel height> <out.png>\n");
         return 2;
     }
-    FILE* f = fopen(argv[1], "rb");
-    if (!f) {
-        fprintf(stderr, "mono_font_sheet: cannot open %s\n", argv[1]);
-        return 1;
-    }
     std::vector<unsigned char> ttf;
-    unsigned char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) ttf.insert(ttf.end(), buffer, buffer + n);
-    fclose(f);
     stbtt_fontinfo font;
-    if (!stbtt_InitFont(&font, ttf.data(), stbtt_GetFontOffsetForIndex(ttf.data(), 0))) {
-        fprintf(stderr, "mono_font_sheet: %s is not a font stb_truetype reads\n", argv[1]);
-        return 1;
-    }
+    if (!font_open("mono_font_sheet", argv[1], &ttf, &font)) return 1;
     const float scale = stbtt_ScaleForPixelHeight(&font, float(atof(argv[2])));
     int ascent, descent, gap, advance, bearing;
     stbtt_GetFontVMetrics(&font, &ascent, &descent, &gap);

@@ -43,9 +43,10 @@ void TileMapRenderer::render(void* data) {
     if (!program) program = get_program(standard_program_loader);
     program->use();
 
-    const auto* build = static_cast<const TileMapBuild*>(data);
+    const auto* record = static_cast<const TileMapBuild*>(data);
+    if (record) origin = record->origin;
+    const TileMapBuild* build = record && record->refill ? record : nullptr;
     if (build) {
-        origin = build->origin;
         if (build->list) {
             count = basespritelist_set(build->list, &vertices, &texcoords);
             texture = build->list->texture;
@@ -90,21 +91,52 @@ void CDrawTilemap::set_map_filename(const char* path) {
     dirty = 1;
 }
 
+Vector_ CDrawTilemap::parallax_shift(const Camera* camera) const {
+    const Matrix44* m = camera->world2camera.get();
+    if (!m || (parallax.x == 1.0f && parallax.y == 1.0f)) return Vector_{0, 0};
+    // The view centre is the world point the matrix takes to (0, 0):
+    // solve the upper-left 2x2 block times it = minus the translation.
+    const double a = m->m[0], b = m->m[4], c = m->m[1], d = m->m[5];
+    const double det = a * d - b * c;
+    if (!(std::fabs(det) > 0.0)) return Vector_{0, 0};
+    const double cx = (b * m->m[13] - d * m->m[12]) / det;
+    const double cy = (c * m->m[12] - a * m->m[13]) / det;
+    const double sx = (1.0 - double(parallax.x)) * (cx - double(parallax_origin.x));
+    const double sy = (1.0 - double(parallax.y)) * (cy - double(parallax_origin.y));
+    // Beyond a float's whole numbers a shift means nothing (and NaN none).
+    constexpr double kFar = 16777216.0;
+    if (!(std::fabs(sx) < kFar && std::fabs(sy) < kFar)) return Vector_{0, 0};
+    return Vector_{float(std::floor(sx)), float(std::floor(sy))};
+}
+
 void CDrawTilemap::render(Camera* camera) {
     if (!map || !camera) return;
+    const Vector_ shift = parallax_shift(camera);
     if (!dirty && built_revision == map->revision) {
-        camera->addRenderable(layer, renderer, nullptr);
+        // Unshifted and last drawn unshifted: the renderer keeps its origin.
+        if (shift.x == 0.0f && shift.y == 0.0f && !shifted) {
+            camera->addRenderable(layer, renderer, nullptr);
+            return;
+        }
+        auto* move = ZINDER->renderer->alloc_record<TileMapBuild>();
+        move->list = nullptr;
+        move->origin = Vector_{built_origin.x + shift.x, built_origin.y + shift.y};
+        move->refill = false;
+        if (camera->addRenderable(layer, renderer, move)) shifted = shift.x != 0.0f || shift.y != 0.0f;
         return;
     }
     Vector_ p;
     go->pos(&p);
     p = Vector_{std::floor(p.x + offset.x), std::floor(p.y + offset.y)};
     auto* build = ZINDER->renderer->alloc_record<TileMapBuild>();
-    build->origin = p;
+    build->origin = Vector_{p.x + shift.x, p.y + shift.y};
+    build->refill = true;
     build->list = map->spritelist(nullptr, p.x, p.y, float(map->width) * float(map->tile_width),
                                   float(map->height) * float(map->tile_height), &p);
     // A layer the camera does not have takes nothing: build again next time.
     if (!camera->addRenderable(layer, renderer, build)) return;
+    built_origin = p;
+    shifted = shift.x != 0.0f || shift.y != 0.0f;
     dirty = 0;
     built_revision = map->revision;
     ++rebuilds;
@@ -168,6 +200,14 @@ ZCLASS(CDrawTilemap, Component,
     ZPROPERTY(offset,
               "Pixels added to the game object's position for the map's corner; {0, 0} at "
               "first. Used at the next rebuild only.")
+    ZPROPERTY(parallax,
+              "How much the map scrolls with the camera, {x, y}: each camera draws it shifted by "
+              "(1 - factor) times its view centre's distance from `parallax_origin`, so 0.5 "
+              "moves half as far as the view (a far backdrop), 0 stays on the screen; {1, 1} (the "
+              "default) is an ordinary map. Takes effect at once, without a rebuild.")
+    ZPROPERTY(parallax_origin,
+              "The view centre, in world pixels, at which `parallax` shifts nothing; {0, 0} at "
+              "first.")
     ZGETSET(map, get_map, set_map,
             "The map to draw; nil (the default) draws nothing. Setting it rebuilds the drawing.")
     ZGETSET(map_filename, get_map_filename, set_map_filename,

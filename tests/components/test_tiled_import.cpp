@@ -2,7 +2,8 @@
 // (tests/fixtures/tiled) convert into tile maps, an atlas made by the atlas
 // packer and a Lua module, which the engine's `tiled` module builds into
 // drawn layers, walls and objects. Flipped tiles, layer offsets, opacity,
-// visibility, tile offsets and animated tiles are checked on the pixels;
+// visibility, tile offsets, animated tiles, parallax and stretched tile
+// objects are checked on the pixels;
 // maps the engine cannot draw are refused with the map and the reason. When
 // Tiled's own tmxrasterizer is installed, every orthogonal example map
 // Tiled ships, and the fixtures, are drawn and compared with its pictures.
@@ -203,6 +204,75 @@ TEST_F(TiledImport, TheBuiltMapDrawsFlipsOffsetsFadesAndAnimates) {
        "assert(#room.objects == 4 and room.named.statue.go ~= nil and room.named.walker.go == nil)\n"
        "assert(room.layer.hidden.draw == nil and room.layer.marks.draw ~= nil)\n"
        "assert(room.finder:findpath(room.logic, {60, 4}, {52, 12}) ~= nil)\n");
+}
+
+// parallax.tmx: a yellow ground tile (factor 1) at the bottom-left cell and,
+// in a group of x factor 0.5, a layer of y factor 0 with a quartered tile
+// two cells right; the map's parallax origin is 16, 8 (Tiled's y down).
+TEST_F(TiledImport, ParallaxLayersScrollByTheirFactorOfTheCamerasMovement) {
+    std::string output;
+    ASSERT_EQ(import((fixtures / "parallax.tmx").string(), "resources/parallax", &output), 0) << output;
+    start(with_engine_scripts(
+        "function game_init()\n"
+        "  room = require('tiled').build(world, require('parallax'), {origin = {100, 100}})\n"
+        "end\n"
+        "function look(left, bottom)\n"
+        "  camera:world2camera():orthographic_proj(left, left + 1280, bottom, bottom + 720, -1, 1)\n"
+        "end\n"));
+    // The group's factor multiplies the layer's; the origin turns y up.
+    ok("local m = require('parallax')\n"
+       "assert(m.layers[2].parallaxx == 0.5 and m.layers[2].parallaxy == 0 and m.layers[1].parallaxx == nil)\n"
+       "assert(m.parallax_origin[1] == 16 and m.parallax_origin[2] == 24)\n"
+       "local o = room.layer.sky.draw:parallax_origin()\n"
+       "assert(o[1] == 116 and o[2] == 124, o[1] .. ', ' .. o[2])\n"
+       // The view centred on the map's parallax origin: both where the map puts them.
+       "look(116 - 640, 124 - 360)\n");
+    frame();
+    EXPECT_PIXEL(628, 340, kYellow) << "the ground";
+    EXPECT_PIXEL(642, 342, kRed) << "the far tile's top-left quarter, unshifted";
+
+    // Measured from the starting view's centre: the camera moves 40 right
+    // and 20 up; the ground goes with the world, the far tile half as far
+    // in x and stays on the screen in y.
+    ok("room.layer.sky.draw:parallax_origin({640, 360}); look(0, 0)");
+    frame();
+    EXPECT_PIXEL(104, 104, kYellow);
+    EXPECT_PIXEL(118, 106, kRed);
+    ok("look(40, 20)");
+    frame();
+    EXPECT_PIXEL(64, 84, kYellow);
+    EXPECT_PIXEL(98, 106, kRed);
+    EXPECT_PIXEL(78, 86, kBackground) << "where a layer without parallax would be";
+    // Factor 1 again: the map goes back where it was built.
+    ok("room.layer.sky.draw:parallax({1, 1})");
+    frame();
+    EXPECT_PIXEL(78, 86, kRed);
+    EXPECT_PIXEL(98, 106, kBackground);
+}
+
+// stretched.tmx: a quartered tile object of 16 x 24 (its picture is 8 x 8)
+// with its bottom-left at map pixel (16, 0), and one at the picture's size.
+TEST_F(TiledImport, StretchedTileObjectsDrawAtTheObjectsSize) {
+    std::string output;
+    ASSERT_EQ(import((fixtures / "stretched.tmx").string(), "resources/stretched", &output), 0) << output;
+    start(with_engine_scripts(
+        "function game_init()\n"
+        "  room = require('tiled').build(world, require('stretched'), {origin = {100, 100}})\n"
+        "end\n"));
+    frame();
+    // 116 to 132 across, 100 to 124 up: each quarter 8 x 12.
+    EXPECT_PIXEL(117, 123, kRed);
+    EXPECT_PIXEL(131, 123, kGreen);
+    EXPECT_PIXEL(117, 101, kBlue);
+    EXPECT_PIXEL(131, 101, kWhite);
+    EXPECT_PIXEL(123, 113, kRed) << "the top-left quarter reaches 12 pixels down";
+    EXPECT_PIXEL(115, 112, kBackground);
+    EXPECT_PIXEL(133, 112, kBackground);
+    EXPECT_PIXEL(124, 125, kBackground);
+    // The other at its picture's size, centred on (152, 120).
+    EXPECT_PIXEL(150, 122, kRed);
+    EXPECT_PIXEL(154, 118, kWhite);
+    EXPECT_PIXEL(152, 125, kBackground);
 }
 
 TEST_F(TiledImport, MapsItCannotReadAreRefusedWithTheReason) {

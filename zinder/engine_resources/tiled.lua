@@ -7,9 +7,13 @@
 -- It makes one game object per tile layer with a CDrawTilemap, in the map's
 -- drawing order (later layers over earlier ones on the same camera layer;
 -- an image layer is a map of one tile), a CStaticSprite for each tile
--- object (over the maps of its camera layer), the walls of the
+-- object (over the maps of its camera layer; a CColoredSprite of the
+-- object's size for one stretched in Tiled), the walls of the
 -- tiles whose `wall` property is set, and a path finder over the tiles
--- whose `walk` property is set, and animates animated tiles. It returns a
+-- whose `walk` property is set, and animates animated tiles. Tile and image
+-- layers with parallax factors scroll as Tiled shows them, by the factor
+-- times the camera's movement (CDrawTilemap's `parallax`, per camera, the
+-- view centre measured from the map's parallax origin). It returns a
 -- table:
 --
 --   layers      the module's layers in order, each with `go` and `draw`
@@ -27,7 +31,10 @@
 --
 -- Options: `origin` (world pixels, {0, 0} by default), `layer` (the camera
 -- layer of the drawing, 3 by default; a Tiled layer's own `layer` property
--- wins), `objects` (false: draw no tile objects).
+-- wins), `objects` (false: draw no tile objects), `parallax_origin` (the
+-- camera's view centre, in world pixels, at which layers with parallax
+-- factors lie where the map puts them; by default the map's parallax
+-- origin, its top-left corner unless the map names another).
 local tiled = {}
 
 local function shifted(p, by)
@@ -66,11 +73,19 @@ local function animate(world, go, map, atlas, animations)
   end)})
 end
 
-local function sprite(world, atlas, entry, centre, angle, layer)
+-- A tile object's sprite: the tile's picture, stretched to the object's
+-- size when that differs from the picture's (as Tiled draws it).
+local function sprite(world, atlas, entry, centre, angle, size, layer)
   local go = world:create_go()
   go:pos(centre)
   if angle and angle ~= 0 then go:angle(angle) end
-  go:add_component("CStaticSprite", {entry = game:atlas_entry(atlas, entry), layer = layer})
+  local picture = game:atlas_entry(atlas, entry)
+  local w, h = size and size[1] or 0, size and size[2] or 0
+  if w > 0 and h > 0 and (w ~= picture.w or h ~= picture.h) then
+    go:add_component("CColoredSprite", {entry = picture, w = w, h = h, layer = layer})
+  else
+    go:add_component("CStaticSprite", {entry = picture, layer = layer})
+  end
   return go
 end
 
@@ -79,6 +94,10 @@ function tiled.build(world, module, options)
   local origin = options.origin or {0, 0}
   local factory = game:create_object("TileMapFactory")
   local built = {layers = {}, layer = {}, objects = {}, named = {}, origin = origin}
+  -- Tiled's parallax origin is the map's top-left corner unless the map
+  -- names another.
+  local parallax_origin = options.parallax_origin or
+    shifted(origin, module.parallax_origin or {0, module.height * module.tile_height})
 
   for _, source in ipairs(module.layers) do
     local layer = {}
@@ -89,7 +108,9 @@ function tiled.build(world, module, options)
       layer.go = world:create_go()
       layer.go:pos(shifted(origin, layer.offset))
       if layer.visible then
-        layer.draw = layer.go:add_component("CDrawTilemap", {map = layer.map, layer = camera_layer})
+        local fx, fy = layer.parallaxx or 1, layer.parallaxy or 1
+        layer.draw = layer.go:add_component("CDrawTilemap", {map = layer.map, layer = camera_layer,
+                                                             parallax = {fx, fy}, parallax_origin = parallax_origin})
       end
       if layer.animations then animate(world, layer.go, layer.map, module.atlas, layer.animations) end
     elseif layer.type == "objects" then
@@ -100,7 +121,7 @@ function tiled.build(world, module, options)
         object.pos = shifted(shifted(o.pos, layer.offset), origin)
         object.centre = shifted(shifted(o.centre, layer.offset), origin)
         if o.shape == "tile" and layer.visible and o.visible ~= false and options.objects ~= false then
-          object.go = sprite(world, module.atlas, o.entry, object.centre, o.angle, camera_layer)
+          object.go = sprite(world, module.atlas, o.entry, object.centre, o.angle, o.size, camera_layer)
         end
         built.objects[#built.objects + 1] = object
         if o.name ~= "" and not built.named[o.name] then built.named[o.name] = object end

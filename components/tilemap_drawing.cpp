@@ -91,27 +91,9 @@ void CDrawTilemap::set_map_filename(const char* path) {
     dirty = 1;
 }
 
-Vector_ CDrawTilemap::parallax_shift(const Camera* camera) const {
-    const Matrix44* m = camera->world2camera.get();
-    if (!m || (parallax.x == 1.0f && parallax.y == 1.0f)) return Vector_{0, 0};
-    // The view centre is the world point the matrix takes to (0, 0):
-    // solve the upper-left 2x2 block times it = minus the translation.
-    const double a = m->m[0], b = m->m[4], c = m->m[1], d = m->m[5];
-    const double det = a * d - b * c;
-    if (!(std::fabs(det) > 0.0)) return Vector_{0, 0};
-    const double cx = (b * m->m[13] - d * m->m[12]) / det;
-    const double cy = (c * m->m[12] - a * m->m[13]) / det;
-    const double sx = (1.0 - double(parallax.x)) * (cx - double(parallax_origin.x));
-    const double sy = (1.0 - double(parallax.y)) * (cy - double(parallax_origin.y));
-    // Beyond a float's whole numbers a shift means nothing (and NaN none).
-    constexpr double kFar = 16777216.0;
-    if (!(std::fabs(sx) < kFar && std::fabs(sy) < kFar)) return Vector_{0, 0};
-    return Vector_{float(std::floor(sx)), float(std::floor(sy))};
-}
-
 void CDrawTilemap::render(Camera* camera) {
     if (!map || !camera) return;
-    const Vector_ shift = parallax_shift(camera);
+    const Vector_ shift = camera->parallax_shift(parallax, parallax_origin);
     if (!dirty && built_revision == map->revision) {
         // Unshifted and last drawn unshifted: the renderer keeps its origin.
         if (shift.x == 0.0f && shift.y == 0.0f && !shifted) {

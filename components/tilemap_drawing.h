@@ -85,10 +85,6 @@ class CDrawTilemap : public Component {
     void set_map_filename(const char* path);
 
     void render(Camera* camera) override;
-
-private:
-    // Whole pixels the parallax factor moves the map by through `camera`.
-    Vector_ parallax_shift(const Camera* camera) const;
 };
 
 // Corner record of one gradient quadrilateral, from the frame arena.
@@ -120,8 +116,4 @@ class CGradientScreenRect : public Component {
     explicit CGradientScreenRect(GO* go);
     ~CGradientScreenRect() override;
     void render(Camera* camera) override;
-
-private:
-    // Whole pixels the parallax factor moves the map by through `camera`.
-    Vector_ parallax_shift(const Camera* camera) const;
 };

@@ -206,42 +206,44 @@ TEST_F(TiledImport, TheBuiltMapDrawsFlipsOffsetsFadesAndAnimates) {
        "assert(room.finder:findpath(room.logic, {60, 4}, {52, 12}) ~= nil)\n");
 }
 
-// parallax.tmx: a yellow ground tile (factor 1) at the bottom-left cell and,
-// in a group of x factor 0.5, a layer of y factor 0 with a quartered tile
-// two cells right; the map's parallax origin is 16, 8 (Tiled's y down).
+// parallax.tmx: a yellow ground tile (factor 1) at the bottom-left cell; in
+// a group of x factor 0.5, a layer of y factor 0 with a quartered tile two
+// cells right; an object layer of the same factors with that tile as an
+// object four cells right. The map's parallax origin is 16, 8 (y down).
 TEST_F(TiledImport, ParallaxLayersScrollByTheirFactorOfTheCamerasMovement) {
     std::string output;
     ASSERT_EQ(import((fixtures / "parallax.tmx").string(), "resources/parallax", &output), 0) << output;
     start(with_engine_scripts(
         "function game_init()\n"
-        "  room = require('tiled').build(world, require('parallax'), {origin = {100, 100}})\n"
+        "  local m = require('parallax')\n"
+        // The group's factor multiplies the layer's; the origin turns y up
+        // and is placed with the map.
+        "  assert(m.layers[2].parallaxx == 0.5 and m.layers[2].parallaxy == 0 and m.layers[1].parallaxx == nil)\n"
+        "  assert(m.parallax_origin[1] == 16 and m.parallax_origin[2] == 24)\n"
+        "  local own = require('tiled').build(world, m, {origin = {100, 100}})\n"
+        "  local o = own.layer.sky.draw:parallax_origin()\n"
+        "  assert(o[1] == 116 and o[2] == 124, o[1] .. ', ' .. o[2])\n"
+        "  for _, l in ipairs(own.layers) do if l.go then l.go:delete_me(1) end end\n"
+        "  own.named.cloud.go:delete_me(1)\n"
+        // Layers lie where the map puts them with the view centred on the
+        // window's centre, as the camera starts.
+        "  room = require('tiled').build(world, m, {origin = {100, 100}, parallax_origin = {640, 360}})\n"
         "end\n"
         "function look(left, bottom)\n"
         "  camera:world2camera():orthographic_proj(left, left + 1280, bottom, bottom + 720, -1, 1)\n"
         "end\n"));
-    // The group's factor multiplies the layer's; the origin turns y up.
-    ok("local m = require('parallax')\n"
-       "assert(m.layers[2].parallaxx == 0.5 and m.layers[2].parallaxy == 0 and m.layers[1].parallaxx == nil)\n"
-       "assert(m.parallax_origin[1] == 16 and m.parallax_origin[2] == 24)\n"
-       "local o = room.layer.sky.draw:parallax_origin()\n"
-       "assert(o[1] == 116 and o[2] == 124, o[1] .. ', ' .. o[2])\n"
-       // The view centred on the map's parallax origin: both where the map puts them.
-       "look(116 - 640, 124 - 360)\n");
     frame();
-    EXPECT_PIXEL(628, 340, kYellow) << "the ground";
-    EXPECT_PIXEL(642, 342, kRed) << "the far tile's top-left quarter, unshifted";
+    EXPECT_PIXEL(104, 104, kYellow) << "the ground";
+    EXPECT_PIXEL(118, 106, kRed) << "the far tile's top-left quarter";
+    EXPECT_PIXEL(134, 106, kRed) << "the far tile object's";
 
-    // Measured from the starting view's centre: the camera moves 40 right
-    // and 20 up; the ground goes with the world, the far tile half as far
-    // in x and stays on the screen in y.
-    ok("room.layer.sky.draw:parallax_origin({640, 360}); look(0, 0)");
-    frame();
-    EXPECT_PIXEL(104, 104, kYellow);
-    EXPECT_PIXEL(118, 106, kRed);
+    // The camera moves 40 right and 20 up: the ground goes with the world,
+    // the far tile and object half as far in x and stay on the screen in y.
     ok("look(40, 20)");
     frame();
     EXPECT_PIXEL(64, 84, kYellow);
     EXPECT_PIXEL(98, 106, kRed);
+    EXPECT_PIXEL(114, 106, kRed);
     EXPECT_PIXEL(78, 86, kBackground) << "where a layer without parallax would be";
     // Factor 1 again: the map goes back where it was built.
     ok("room.layer.sky.draw:parallax({1, 1})");

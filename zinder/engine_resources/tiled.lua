@@ -10,11 +10,11 @@
 -- object (over the maps of its camera layer; a CColoredSprite of the
 -- object's size for one stretched in Tiled), the walls of the
 -- tiles whose `wall` property is set, and a path finder over the tiles
--- whose `walk` property is set, and animates animated tiles. Tile and image
--- layers with parallax factors scroll as Tiled shows them, by the factor
--- times the camera's movement (CDrawTilemap's `parallax`, per camera, the
--- view centre measured from the map's parallax origin). It returns a
--- table:
+-- whose `walk` property is set, and animates animated tiles. Layers with
+-- parallax factors scroll as Tiled shows them, by the factor times the
+-- camera's movement (the `parallax` of CDrawTilemap and of the tile
+-- objects' sprites, per camera, the view centre measured from the map's
+-- parallax origin). It returns a table:
 --
 --   layers      the module's layers in order, each with `go` and `draw`
 --               (CDrawTilemap) and `map` (TileMap) for tile and image
@@ -75,16 +75,20 @@ end
 
 -- A tile object's sprite: the tile's picture, stretched to the object's
 -- size when that differs from the picture's (as Tiled draws it).
-local function sprite(world, atlas, entry, centre, angle, size, layer)
+-- `look` holds the sprite's camera layer and parallax.
+local function sprite(world, atlas, entry, centre, angle, size, look)
   local go = world:create_go()
   go:pos(centre)
   if angle and angle ~= 0 then go:angle(angle) end
   local picture = game:atlas_entry(atlas, entry)
   local w, h = size and size[1] or 0, size and size[2] or 0
+  local properties = {entry = picture}
+  for k, v in pairs(look) do properties[k] = v end
   if w > 0 and h > 0 and (w ~= picture.w or h ~= picture.h) then
-    go:add_component("CColoredSprite", {entry = picture, w = w, h = h, layer = layer})
+    properties.w, properties.h = w, h
+    go:add_component("CColoredSprite", properties)
   else
-    go:add_component("CStaticSprite", {entry = picture, layer = layer})
+    go:add_component("CStaticSprite", properties)
   end
   return go
 end
@@ -103,14 +107,16 @@ function tiled.build(world, module, options)
     local layer = {}
     for k, v in pairs(source) do layer[k] = v end
     local camera_layer = (layer.properties and layer.properties.layer) or options.layer or 3
+    local look = {layer = camera_layer, parallax = {layer.parallaxx or 1, layer.parallaxy or 1},
+                  parallax_origin = parallax_origin}
     if layer.file then  -- tile layers, and image layers as maps of one tile
       layer.map = factory:from_file(layer.file)
       layer.go = world:create_go()
       layer.go:pos(shifted(origin, layer.offset))
       if layer.visible then
-        local fx, fy = layer.parallaxx or 1, layer.parallaxy or 1
-        layer.draw = layer.go:add_component("CDrawTilemap", {map = layer.map, layer = camera_layer,
-                                                             parallax = {fx, fy}, parallax_origin = parallax_origin})
+        local drawing = {map = layer.map}
+        for k, v in pairs(look) do drawing[k] = v end
+        layer.draw = layer.go:add_component("CDrawTilemap", drawing)
       end
       if layer.animations then animate(world, layer.go, layer.map, module.atlas, layer.animations) end
     elseif layer.type == "objects" then
@@ -121,7 +127,7 @@ function tiled.build(world, module, options)
         object.pos = shifted(shifted(o.pos, layer.offset), origin)
         object.centre = shifted(shifted(o.centre, layer.offset), origin)
         if o.shape == "tile" and layer.visible and o.visible ~= false and options.objects ~= false then
-          object.go = sprite(world, module.atlas, o.entry, object.centre, o.angle, o.size, camera_layer)
+          object.go = sprite(world, module.atlas, o.entry, object.centre, o.angle, o.size, look)
         end
         built.objects[#built.objects + 1] = object
         if o.name ~= "" and not built.named[o.name] then built.named[o.name] = object end

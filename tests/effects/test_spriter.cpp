@@ -403,7 +403,8 @@ TEST_F(SpriterPosing, ASubEntitysAnimationIsBakedIntoItsParent) {
     }
     spriter_free(imported);
 
-    // The rider's point, named after the sub-entity, at each baked key.
+    // The rider's point, named after the sub-entity, at each baked key; the
+    // hat's, a sub-entity of the rider, through both.
     std::ifstream in(dir / "rider.lua");
     std::stringstream text;
     text << in.rdbuf();
@@ -411,6 +412,12 @@ TEST_F(SpriterPosing, ASubEntitysAnimationIsBakedIntoItsParent) {
                               "        {time = 0, x = 120, y = 5, angle = 0},\n"
                               "        {time = 400, x = 110.607, y = 17.678, angle = 0.7854},\n"
                               "        {time = 800, x = 95, y = 20, angle = 1.5708},\n"),
+              std::string::npos)
+        << text.str();
+    EXPECT_NE(text.str().find("[\"rider.hat.feather\"] = {\n"
+                              "        {time = 0, x = 100, y = 50, angle = 0},\n"
+                              "        {time = 400, x = 57.574, y = 42.426, angle = 0.7854},\n"
+                              "        {time = 800, x = 50, y = 0, angle = 1.5708},\n"),
               std::string::npos)
         << text.str();
 }

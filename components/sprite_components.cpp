@@ -13,13 +13,14 @@ CStaticSprite::CStaticSprite(GO* owner) : Component(owner, PRIORITY_LATE) {
     update_does_nothing(typeid(CStaticSprite));
 }
 
-BaseSprite_* CStaticSprite::build_sprite() const {
+BaseSprite_* CStaticSprite::build_sprite(const Camera* camera) const {
     Vector_ p;
     go->pos(&p);
+    const Vector_ shift = camera->parallax_shift(parallax, parallax_origin);
     BaseSprite_* s = make_sprite();
     sprite_fillfromentry(s, entry);
-    s->x = sprite_field(p.x + offset.x);
-    s->y = sprite_field(p.y + offset.y);
+    s->x = sprite_field(p.x + offset.x + shift.x);
+    s->y = sprite_field(p.y + offset.y + shift.y);
     s->origin_x = 0.5f;
     s->origin_y = 0.5f;
     s->angle = go->angle() + angle_offset;
@@ -30,14 +31,14 @@ BaseSprite_* CStaticSprite::build_sprite() const {
 // The camera drops sprites for a layer it does not have.
 void CStaticSprite::render(Camera* camera) {
     if (!entry || !camera) return;
-    camera->add_sprite(layer, build_sprite());
+    camera->add_sprite(layer, build_sprite(camera));
 }
 
 CColoredSprite::CColoredSprite(GO* owner) : CStaticSprite(owner) { update_does_nothing(typeid(CColoredSprite)); }
 
 void CColoredSprite::render(Camera* camera) {
     if (!entry || !camera) return;
-    BaseSprite_* s = build_sprite();
+    BaseSprite_* s = build_sprite(camera);
     s->color = color;
     s->w = sprite_field(w);
     s->h = sprite_field(h);
@@ -56,6 +57,12 @@ ZCLASS(CStaticSprite, Component,
     ZPROPERTY(layer,
               "Camera layer, 0 (underneath) to 6 (on top); 4 by default. Any other value "
               "is an error.")
+    ZPROPERTY(parallax,
+              "How much the picture scrolls with the camera, {x, y}, as CDrawTilemap's "
+              "`parallax`: {1, 1} (the default) is an ordinary sprite.")
+    ZPROPERTY(parallax_origin,
+              "The view centre, in world pixels, at which `parallax` shifts nothing; {0, 0} at "
+              "first.")
 ZCLASS_END
 
 ZCLASS(CColoredSprite, CStaticSprite,

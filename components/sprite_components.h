@@ -22,15 +22,18 @@ class CStaticSprite : public Component {
     SpriteAtlasEntry_* entry = nullptr;  // the picture
     float angle_offset = 0.0f;           // added to the game object's angle, radians
     CameraLayer layer = 4;                       // camera layer, 0 to 6
+    Vector_ parallax{1.0f, 1.0f};        // scrolls by this times the camera's movement
+    Vector_ parallax_origin{0.0f, 0.0f};  // the view centre at which parallax shifts nothing
 
     explicit CStaticSprite(GO* go);
     void render(Camera* camera) override;
 
 protected:
-    // The sprite of this frame: the entry's picture at the game object's
-    // position plus offset (each truncated toward zero), pivot at its
-    // centre, turned by the game object's angle plus angle_offset.
-    BaseSprite_* build_sprite() const;
+    // The sprite of this frame for `camera`: the entry's picture at the
+    // game object's position plus offset plus the camera's parallax shift
+    // (each truncated toward zero), pivot at its centre, turned by the game
+    // object's angle plus angle_offset.
+    BaseSprite_* build_sprite(const Camera* camera) const;
 };
 
 // The same picture multiplied by a tint colour and drawn at an explicit

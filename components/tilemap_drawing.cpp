@@ -43,9 +43,10 @@ void TileMapRenderer::render(void* data) {
     if (!program) program = get_program(standard_program_loader);
     program->use();
 
-    const auto* build = static_cast<const TileMapBuild*>(data);
+    const auto* record = static_cast<const TileMapBuild*>(data);
+    if (record) origin = record->origin;
+    const TileMapBuild* build = record && record->refill ? record : nullptr;
     if (build) {
-        origin = build->origin;
         if (build->list) {
             count = basespritelist_set(build->list, &vertices, &texcoords);
             texture = build->list->texture;
@@ -92,19 +93,32 @@ void CDrawTilemap::set_map_filename(const char* path) {
 
 void CDrawTilemap::render(Camera* camera) {
     if (!map || !camera) return;
+    const Vector_ shift = camera->parallax_shift(parallax, parallax_origin);
     if (!dirty && built_revision == map->revision) {
-        camera->addRenderable(layer, renderer, nullptr);
+        // Unshifted and last drawn unshifted: the renderer keeps its origin.
+        if (shift.x == 0.0f && shift.y == 0.0f && !shifted) {
+            camera->addRenderable(layer, renderer, nullptr);
+            return;
+        }
+        auto* move = ZINDER->renderer->alloc_record<TileMapBuild>();
+        move->list = nullptr;
+        move->origin = Vector_{built_origin.x + shift.x, built_origin.y + shift.y};
+        move->refill = false;
+        if (camera->addRenderable(layer, renderer, move)) shifted = shift.x != 0.0f || shift.y != 0.0f;
         return;
     }
     Vector_ p;
     go->pos(&p);
     p = Vector_{std::floor(p.x + offset.x), std::floor(p.y + offset.y)};
     auto* build = ZINDER->renderer->alloc_record<TileMapBuild>();
-    build->origin = p;
+    build->origin = Vector_{p.x + shift.x, p.y + shift.y};
+    build->refill = true;
     build->list = map->spritelist(nullptr, p.x, p.y, float(map->width) * float(map->tile_width),
                                   float(map->height) * float(map->tile_height), &p);
     // A layer the camera does not have takes nothing: build again next time.
     if (!camera->addRenderable(layer, renderer, build)) return;
+    built_origin = p;
+    shifted = shift.x != 0.0f || shift.y != 0.0f;
     dirty = 0;
     built_revision = map->revision;
     ++rebuilds;
@@ -168,6 +182,14 @@ ZCLASS(CDrawTilemap, Component,
     ZPROPERTY(offset,
               "Pixels added to the game object's position for the map's corner; {0, 0} at "
               "first. Used at the next rebuild only.")
+    ZPROPERTY(parallax,
+              "How much the map scrolls with the camera, {x, y}: each camera draws it shifted by "
+              "(1 - factor) times its view centre's distance from `parallax_origin`, so 0.5 "
+              "moves half as far as the view (a far backdrop), 0 stays on the screen; {1, 1} (the "
+              "default) is an ordinary map. Takes effect at once, without a rebuild.")
+    ZPROPERTY(parallax_origin,
+              "The view centre, in world pixels, at which `parallax` shifts nothing; {0, 0} at "
+              "first.")
     ZGETSET(map, get_map, set_map,
             "The map to draw; nil (the default) draws nothing. Setting it rebuilds the drawing.")
     ZGETSET(map_filename, get_map_filename, set_map_filename,

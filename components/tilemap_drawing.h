@@ -14,6 +14,12 @@
 // that origin and drawn moved there, so a map placed away from the world's
 // origin keeps all its tiles. Between builds the map stays where it was
 // built even when its game object moves; assigning the map again moves it.
+//
+// A map with a parallax factor other than 1 is also shifted every frame,
+// per camera, without a rebuild: by (1 - factor) times how far the
+// camera's view centre is from `parallax_origin`, so it scrolls by the
+// factor times the camera's movement (0 stays on the screen, 1 is an
+// ordinary map).
 #pragma once
 
 #include "level/tiles.h"
@@ -32,6 +38,7 @@ class Texture;
 struct TileMapBuild {
     BaseSprite_* list;  // may be null: a map with no drawn tiles
     Vector_ origin;     // where the list's (0, 0) goes, whole pixels
+    bool refill;        // false: only the origin moves (parallax), keep the buffers
 };
 
 class TileMapRenderer : public Renderable {
@@ -54,6 +61,10 @@ class CDrawTilemap : public Component {
     ZREFLECTED
     TileMapRenderer* renderer;
     Vector_ offset{0, 0};
+    Vector_ parallax{1, 1};         // the map scrolls by this times the camera's movement
+    Vector_ parallax_origin{0, 0};  // the view centre at which parallax shifts nothing
+    Vector_ built_origin{0, 0};     // the origin of the last build, before any shift
+    bool shifted = false;           // the renderer was last handed a shifted origin
     Ref<TileMap> map;
     CameraLayer layer = 3;
     int dirty = 1;

@@ -26,9 +26,20 @@ Points and boxes (the timelines of those kinds) are written to
 "output.lua", a Lua module of named positions for each animation:
 points[name] and boxes[name] hold one {time, x, y, angle} per mainline key
 (milliseconds; pixels and radians in the entity's space, y up, carried
-through their parent bones), boxes also {w, h} and their pivot. Sub-entities
-(timelines of kind "entity") are refused, naming the timeline; sounds,
+through their parent bones), boxes also {w, h} and their pivot. Sounds,
 variables, tags and events are left out with a warning.
+
+Sub-entities (timelines of kind "entity": another entity's animation
+played inside this one) are baked in, so the engine's file needs nothing
+of its own for them: the sub-entity becomes a bone carrying the played
+animation's bones and objects (drawn where the sub-entity stands in the
+drawing order), whose poses are taken at the time the sub-entity's `t`
+(0 to 1 through that animation, interpolated between its keys) points to.
+Keys are added where the played animation reaches one of its own keys,
+so its motion is kept whole. Its points and boxes are named
+"<sub-entity>.<name>". Character maps apply to the imported entity only.
+A sub-entity naming an entity or animation the file lacks, or an
+animation that plays itself through its sub-entities, is refused.
 
 The engine's file keys every timeline in step with the mainline: key i of
 each timeline holds that timeline's pose at the time of mainline key i. The
@@ -38,6 +49,7 @@ keys. Angles go from degrees to radians; positions stay in pixels, y up.
 """
 
 import argparse
+import bisect
 import json
 import math
 import os
@@ -80,12 +92,15 @@ def entry_name(file_name):
 class Pose:
     """One timeline key's values, angles in degrees as SCML has them."""
 
-    def __init__(self, image, x, y, angle, scale_x, scale_y, pivot_x, pivot_y, spin):
+    def __init__(self, image, x, y, angle, scale_x, scale_y, pivot_x, pivot_y, spin, sub=None, t=0.0):
         self.image = image
         self.x, self.y, self.angle = x, y, angle
         self.scale_x, self.scale_y = scale_x, scale_y
         self.pivot_x, self.pivot_y = pivot_x, pivot_y
         self.spin = spin
+        # A sub-entity's key: the (entity id, animation id) it plays and how
+        # far through that animation it is (0 to 1).
+        self.sub, self.t = sub, t
 
 
 def inside(name):
@@ -180,9 +195,13 @@ def read_timeline(timeline, files, swaps):
             if f is not None:
                 pivot_x = fnum(f, "pivot_x", 0.0)
                 pivot_y = fnum(f, "pivot_y", 1.0)
+        sub = None
+        if timeline.get("object_type") == "entity":
+            sub = (inum(body, "entity", 0), inum(body, "animation", 0))
         pose = Pose(image, fnum(body, "x", 0.0), fnum(body, "y", 0.0), fnum(body, "angle", 0.0),
                     fnum(body, "scale_x", 1.0), fnum(body, "scale_y", 1.0),
-                    fnum(body, "pivot_x", pivot_x), fnum(body, "pivot_y", pivot_y), spin)
+                    fnum(body, "pivot_x", pivot_x), fnum(body, "pivot_y", pivot_y), spin,
+                    sub, fnum(body, "t", 0.0))
         keys.append((time, pose))
     keys.sort(key=lambda k: k[0])
     if not keys:
@@ -221,7 +240,8 @@ def sample(keys, time, length, looping):
     lerp = lambda a, b: a + (b - a) * f
     return Pose(p0.image, lerp(p0.x, p1.x), lerp(p0.y, p1.y), turn(p0.angle, p1.angle, p0.spin, f),
                 lerp(p0.scale_x, p1.scale_x), lerp(p0.scale_y, p1.scale_y),
-                lerp(p0.pivot_x, p1.pivot_x), lerp(p0.pivot_y, p1.pivot_y), p0.spin)
+                lerp(p0.pivot_x, p1.pivot_x), lerp(p0.pivot_y, p1.pivot_y), p0.spin,
+                p0.sub, lerp(p0.t, p1.t))
 
 
 def fixed(v):
@@ -258,103 +278,231 @@ def compose(parent, pose):
             psx * pose.scale_x, psy * pose.scale_y)
 
 
-def named_positions(animation, timelines, kinds, keys, times, length, looping, info):
-    """Points and boxes at every mainline key, carried through their bones."""
+class Track:
+    """One timeline of an animation with its sub-entities baked in: its kind
+    ("sprite", "bone", "point", "box" or "entity"), its name, a box's size
+    and `at(time)`, its pose at any time of that animation."""
+
+    def __init__(self, kind, name, size, at):
+        self.kind, self.name, self.size, self.at = kind, name, size, at
+
+
+class Flat:
+    """An SCML animation with the animations its sub-entities play baked
+    in. A sub-entity becomes a bone (its key's position, angle and scale)
+    that carries the played animation's bones and objects; their tracks
+    follow the animation's own, named "<sub-entity>.<timeline>", posed at
+    the time the sub-entity's `t` (0 to 1, interpolated between its keys
+    as positions are) points to in the played animation. `breaks` are the
+    times that need a key of their own: the mainline's, the sub-entities'
+    keys, and the times a played animation reaches one of its own breaks
+    (there its hierarchy may change and its motion bends)."""
+
+    def __init__(self, baker, entity, animation):
+        self.name = animation.get("name", "")
+        self.length = inum(animation, "length", 0)
+        self.looping = animation.get("looping", "true").lower() != "false"
+        swaps = baker.swaps if entity is baker.top else {}
+        info = {o.get("name"): (fnum(o, "w", 0.0), fnum(o, "h", 0.0)) for o in entity.findall("obj_info")
+                if o.get("type") == "box"}
+        self.tracks = []
+        self.scml = {}  # SCML timeline id -> (track index, keys, kind, name)
+        for tl in animation.findall("timeline"):
+            tid = inum(tl, "id", len(self.tracks))
+            kind = tl.get("object_type", "sprite")
+            tname = tl.get("name", "timeline%d" % tid)
+            keys = read_timeline(tl, baker.files, swaps)
+            self.scml[tid] = (len(self.tracks), keys, kind, tname)
+            self.tracks.append(Track(kind, tname, info.get(tname, (0.0, 0.0)),
+                                     lambda time, keys=keys: sample(keys, time, self.length, self.looping)))
+        for tag in ("soundline", "eventline", "varline", "meta", "gline"):
+            if animation.find(tag) is not None:
+                print("scml_import: warning: animation %s: its %ss are left out" % (self.name, tag), file=sys.stderr)
+
+        mainline = animation.find("mainline")
+        self.keys = [] if mainline is None else mainline.findall("key")
+        self.keys.sort(key=lambda k: inum(k, "time", 0))
+        self.key_times = [inum(k, "time", 0) for k in self.keys]
+
+        breaks = set(self.key_times)
+        self.children = {}  # (timeline id, (entity id, animation id)) -> (Flat, first track)
+        for tid, (_, keys, kind, tname) in list(self.scml.items()):
+            if kind != "entity":
+                continue
+            for sub in sorted({pose.sub for _, pose in keys}):
+                child = baker.played(self, tname, sub)
+                self.children[(tid, sub)] = (child, len(self.tracks))
+                for track in child.tracks:
+                    self.tracks.append(Track(
+                        track.kind, tname + "." + track.name, track.size,
+                        lambda time, track=track, keys=keys, child=child: track.at(self.child_time(keys, child, time))))
+            breaks.update(t for t, _ in keys)
+            breaks.update(self.crossings(tid, keys))
+        self.breaks = sorted(breaks)
+
+    def child_time(self, keys, child, time):
+        """Where in `child` the sub-entity with these keys is at `time`."""
+        t = sample(keys, time, self.length, self.looping).t
+        return min(max(t, 0.0), 1.0) * child.length
+
+    def crossings(self, tid, keys):
+        """The times between the sub-entity's keys at which its animation
+        passes one of that animation's breaks (rounded up to whole ms)."""
+        spans = [(keys[i][0], keys[i][1], keys[i + 1][0], keys[i + 1][1]) for i in range(len(keys) - 1)]
+        if self.looping and self.length > 0 and keys:
+            spans.append((keys[-1][0], keys[-1][1], keys[0][0] + self.length, keys[0][1]))
+        times = []
+        for t0, p0, t1, p1 in spans:
+            child = self.children[(tid, p0.sub)][0]
+            c0 = min(max(p0.t, 0.0), 1.0) * child.length
+            c1 = min(max(p1.t, 0.0), 1.0) * child.length
+            if t1 <= t0 or c0 == c1:
+                continue
+            for b in child.breaks:
+                if min(c0, c1) < b < max(c0, c1):
+                    at = min(int(math.ceil(t0 + (b - c0) / (c1 - c0) * (t1 - t0) - 1e-9)), t1)
+                    times.append(at % self.length if self.looping and self.length > 0 else at)
+        return times
+
+    def key_at(self, time):
+        """The mainline key in effect at `time`, as the engine picks it."""
+        if not self.keys:
+            return None
+        if time < self.key_times[0]:
+            return self.keys[-1] if self.looping else self.keys[0]
+        return self.keys[bisect.bisect_right(self.key_times, time) - 1]
+
+    def structure(self, time):
+        """The hierarchy at `time`: objects in drawing order and bones, each
+        (track index, parent bone index or -1)."""
+        objects, bones = [], []
+        key = self.key_at(time)
+        if key is None:
+            return objects, bones
+        bone_refs = key.findall("bone_ref")
+        bone_index = {inum(b, "id", n): n for n, b in enumerate(bone_refs)}
+
+        def timeline_of(ref):
+            tid = inum(ref, "timeline", -1)
+            if tid not in self.scml:
+                raise ImportError_("animation %s: a reference names timeline %d, which is not there" % (self.name, tid))
+            return self.scml[tid]
+
+        def parent_of(ref):
+            parent = ref.get("parent")
+            if parent is None:
+                return -1
+            if int(parent) not in bone_index:
+                raise ImportError_("animation %s: a reference's parent bone %s is not in its key" % (self.name, parent))
+            return bone_index[int(parent)]
+
+        for ref in bone_refs:
+            bones.append((timeline_of(ref)[0], parent_of(ref)))
+        for ref in sorted(key.findall("object_ref"), key=lambda r: inum(r, "z_index", 0)):
+            index, keys, kind, _ = timeline_of(ref)
+            if kind != "entity":
+                objects.append((index, parent_of(ref)))
+                continue
+            # The sub-entity's bone, then the played animation's hierarchy
+            # hung from it; its objects take the sub-entity's place in the
+            # drawing order.
+            carrier = len(bones)
+            bones.append((index, parent_of(ref)))
+            tid = inum(ref, "timeline", -1)
+            child, first_track = self.children[(tid, sample(keys, time, self.length, self.looping).sub)]
+            child_objects, child_bones = child.structure(self.child_time(keys, child, time))
+            first_bone = len(bones)
+            moved = lambda r: (first_track + r[0], first_bone + r[1] if r[1] >= 0 else carrier)
+            bones.extend(moved(b) for b in child_bones)
+            objects.extend(moved(o) for o in child_objects)
+        return objects, bones
+
+
+class Baker:
+    """Flattens the animations of one entity, and those its sub-entities
+    play, each once."""
+
+    def __init__(self, root, files, swaps, top):
+        self.entities = {inum(e, "id", n): e for n, e in enumerate(root.findall("entity"))}
+        self.files, self.swaps, self.top = files, swaps, top
+        self.done, self.open = {}, set()
+
+    def flatten(self, entity, animation):
+        key = (id(entity), id(animation))
+        if key in self.open:
+            raise ImportError_("animation %s of entity %s plays itself through its sub-entities"
+                               % (animation.get("name", ""), entity.get("name", "")))
+        if key not in self.done:
+            self.open.add(key)
+            self.done[key] = Flat(self, entity, animation)
+            self.open.discard(key)
+        return self.done[key]
+
+    def played(self, parent, timeline, sub):
+        entity = self.entities.get(sub[0])
+        if entity is None:
+            raise ImportError_("animation %s: sub-entity %s plays entity %d, which is not in the file"
+                               % (parent.name, timeline, sub[0]))
+        animations = {inum(a, "id", n): a for n, a in enumerate(entity.findall("animation"))}
+        if sub[1] not in animations:
+            raise ImportError_("animation %s: sub-entity %s plays animation %d of entity %s, which has none of that id"
+                               % (parent.name, timeline, sub[1], entity.get("name", "")))
+        return self.flatten(entity, animations[sub[1]])
+
+
+def named_positions(flat, times, structures):
+    """Points and boxes at every key, carried through their bones."""
     points, boxes = {}, {}
-    for i, key in enumerate(keys):
-        bones = key.findall("bone_ref")
-        by_id = {inum(b, "id", n): b for n, b in enumerate(bones)}
+    for i, time in enumerate(times):
+        objects, bones = structures[i]
         cache = {}
 
-        def world(ref, depth=0):
-            parent = ref.get("parent")
-            if parent is None or depth > len(bones):
+        def world(track, parent, depth=0):
+            if parent < 0 or depth > len(bones):
                 base = (0.0, 0.0, 0.0, 1.0, 1.0)
             else:
-                bone = by_id.get(int(parent))
-                if bone is None:
-                    raise ImportError_("animation %s: a reference's parent bone %s is not in its key"
-                                       % (animation.get("name"), parent))
-                bid = int(parent)
-                if bid not in cache:
-                    cache[bid] = world(bone, depth + 1)
-                base = cache[bid]
-            return compose(base, sample(timelines[inum(ref, "timeline", -1)], times[i], length, looping))
+                if parent not in cache:
+                    cache[parent] = world(bones[parent][0], bones[parent][1], depth + 1)
+                base = cache[parent]
+            return compose(base, flat.tracks[track].at(time))
 
-        for ref in key.findall("object_ref"):
-            tid = inum(ref, "timeline", -1)
-            kind, tname = kinds.get(tid, ("sprite", ""))
+        for track, parent in objects:
+            kind, tname, size = flat.tracks[track].kind, flat.tracks[track].name, flat.tracks[track].size
             if kind not in ("point", "box"):
                 continue
-            x, y, angle, sx, sy = world(ref)
-            at = {"time": times[i], "x": round(x, 3), "y": round(y, 3), "angle": round(math.radians(angle), 5)}
+            x, y, angle, sx, sy = world(track, parent)
+            at = {"time": time, "x": round(x, 3), "y": round(y, 3), "angle": round(math.radians(angle), 5)}
             if kind == "point":
                 points.setdefault(tname, []).append(at)
             else:
-                box = boxes.setdefault(tname, {"w": info.get(tname, (0, 0))[0] * abs(sx),
-                                               "h": info.get(tname, (0, 0))[1] * abs(sy), "keys": []})
+                box = boxes.setdefault(tname, {"w": size[0] * abs(sx), "h": size[1] * abs(sy), "keys": []})
                 box["keys"].append(at)
     return points, boxes
 
 
-def convert_animation(animation, files, swaps, info):
-    name = animation.get("name", "")
-    length = inum(animation, "length", 0)
-    looping = animation.get("looping", "true").lower() != "false"
-    timelines = {}
-    kinds = {}
-    order = []
-    for tl in animation.findall("timeline"):
-        tid = inum(tl, "id", len(order))
-        kind = tl.get("object_type", "sprite")
-        if kind == "entity":
-            raise ImportError_("animation %s: timeline %s is a sub-entity (an entity inside the entity), "
-                               "which is not imported" % (name, tl.get("name", tid)))
-        kinds[tid] = (kind, tl.get("name", "timeline%d" % tid))
-        timelines[tid] = read_timeline(tl, files, swaps)
-        order.append(tid)
-    index_of = {tid: i for i, tid in enumerate(order)}
-    for tag in ("soundline", "eventline", "varline", "meta", "gline"):
-        if animation.find(tag) is not None:
-            print("scml_import: warning: animation %s: its %ss are left out" % (name, tag), file=sys.stderr)
-
-    mainline = animation.find("mainline")
-    keys = [] if mainline is None else mainline.findall("key")
-    keys.sort(key=lambda k: inum(k, "time", 0))
-    times = [inum(k, "time", 0) for k in keys]
-    positions = named_positions(animation, timelines, kinds, keys, times, length, looping, info)
+def convert_animation(flat):
+    times = flat.breaks
+    structures = [flat.structure(t) for t in times]
+    positions = named_positions(flat, times, structures)
 
     out = bytearray()
-    out += name32(name, "animation")
-    out += u16(length, "length of " + name)
-    out += u16(1 if looping else 0, "looping")
-    out += u16(len(keys), "mainline keys of " + name)
-    for i, key in enumerate(keys):
+    out += name32(flat.name, "animation")
+    out += u16(flat.length, "length of " + flat.name)
+    out += u16(1 if flat.looping else 0, "looping")
+    out += u16(len(times), "mainline keys of " + flat.name)
+    for i, (objects, bones) in enumerate(structures):
         out += u16(times[i], "a mainline key's time")
-        bones = key.findall("bone_ref")
-        bone_index = {inum(b, "id", n): n for n, b in enumerate(bones)}
-        for refs in (key.findall("object_ref"), bones):
-            if refs is not bones:
-                refs.sort(key=lambda r: inum(r, "z_index", 0))
+        for refs in (objects, bones):
             out += u16(len(refs), "references")
-            for ref in refs:
-                tid = inum(ref, "timeline", -1)
-                if tid not in index_of:
-                    raise ImportError_("animation %s: a reference names timeline %d, which is not there" % (name, tid))
-                parent = ref.get("parent")
-                parent_index = -1
-                if parent is not None:
-                    if int(parent) not in bone_index:
-                        raise ImportError_("animation %s: a reference's parent bone %s is not in its key" % (name, parent))
-                    parent_index = bone_index[int(parent)]
-                # Timelines are resampled at every mainline key: key i is
-                # the pose (and image) at this key's time.
-                out += u16(index_of[tid], "timeline index") + u16(i, "key index") + s16(parent_index)
-    out += u16(len(order), "timelines of " + name)
-    for tid in order:
-        out += u16(len(keys), "timeline keys")
+            for track, parent in refs:
+                # Every track is sampled at every key: key i is the pose
+                # (and image) at this key's time.
+                out += u16(track, "timeline index") + u16(i, "key index") + s16(parent)
+    out += u16(len(flat.tracks), "timelines of " + flat.name)
+    for track in flat.tracks:
+        out += u16(len(times), "timeline keys")
         for t in times:
-            p = sample(timelines[tid], t, length, looping)
+            p = track.at(t)
             out += name32(p.image, "image")
             for v in (math.radians(p.angle), p.pivot_x, p.pivot_y, p.scale_x, p.scale_y, p.x, p.y):
                 out += fixed(v)
@@ -372,13 +520,12 @@ def convert(scml_path, entity_name=None, character_map_names=()):
         raise ImportError_("no entity%s in the file" % ("" if entity_name is None else " named " + entity_name))
     entity = entities[0]
     swaps = character_maps(entity, character_map_names)
-    info = {o.get("name"): (fnum(o, "w", 0.0), fnum(o, "h", 0.0)) for o in entity.findall("obj_info")
-            if o.get("type") == "box"}
+    baker = Baker(root, files, swaps, entity)
     animations = entity.findall("animation")
     out = bytearray(u16(len(animations), "animation count"))
     positions = {}
     for a in animations:
-        data, (points, boxes) = convert_animation(a, files, swaps, info)
+        data, (points, boxes) = convert_animation(baker.flatten(entity, a))
         out += data
         if points or boxes:
             positions[a.get("name", "")] = {"points": points, "boxes": boxes}

@@ -273,6 +273,9 @@ def xml_map(root):
     doc = {k: root.get(k) for k in ("orientation", "renderorder", "backgroundcolor", "staggeraxis")}
     for k in ("width", "height", "tilewidth", "tileheight", "infinite"):
         doc[k] = num(root.get(k))
+    for k in ("parallaxoriginx", "parallaxoriginy"):
+        if root.get(k) is not None:
+            doc[k] = num(root.get(k))
     doc["properties"] = xml_properties(root)
     doc["tilesets"] = []
     for t in root.findall("tileset"):
@@ -555,10 +558,12 @@ class Atlas:
 # Layers
 
 
-def flatten(layers, offset=(0, 0), opacity=1.0, visible=True, tint=None, group=""):
-    """Group layers dissolved into their children, in drawing order."""
+def flatten(layers, offset=(0, 0), opacity=1.0, visible=True, tint=None, group="", parallax=(1.0, 1.0)):
+    """Group layers dissolved into their children, in drawing order. A
+    group's parallax factors multiply its layers' own, as Tiled's do."""
     for layer in layers:
         off = (offset[0] + (layer.get("offsetx") or 0), offset[1] + (layer.get("offsety") or 0))
+        par = (parallax[0] * num(layer.get("parallaxx"), 1), parallax[1] * num(layer.get("parallaxy"), 1))
         op = opacity * num(layer.get("opacity"), 1)
         vis = visible and layer.get("visible", True) is not False
         t = tint
@@ -566,9 +571,12 @@ def flatten(layers, offset=(0, 0), opacity=1.0, visible=True, tint=None, group="
             c = parse_colour(layer["tintcolor"])
             t = c if t is None else tuple(a * b // 255 for a, b in zip(t, c))
         if layer.get("type") == "group":
-            yield from flatten(layer.get("layers", []), off, op, vis, t, group + layer.get("name", "") + "/")
+            yield from flatten(layer.get("layers", []), off, op, vis, t, group + layer.get("name", "") + "/", par)
         else:
-            yield dict(layer, offset=off, opacity=op, visible=vis, tint=t, group=group)
+            flat = dict(layer, offset=off, opacity=op, visible=vis, tint=t, group=group)
+            if par != (1.0, 1.0):
+                flat["parallaxx"], flat["parallaxy"] = par
+            yield flat
 
 
 def layer_tint(layer):
@@ -801,6 +809,10 @@ class Importer:
             "layers": layers,
             "tiles": tiles,
         }
+        if "parallaxoriginx" in m.doc or "parallaxoriginy" in m.doc:
+            # Tiled's is in map pixels from the top-left, y down.
+            module["parallax_origin"] = [num(m.doc.get("parallaxoriginx")),
+                                         m.h * m.th - num(m.doc.get("parallaxoriginy"))]
         if m.doc.get("backgroundcolor"):
             module["background"] = [c / 255 for c in parse_colour(m.doc["backgroundcolor"])]
         with open(self.out + ".lua", "w") as f:

@@ -82,6 +82,11 @@ class Camera : public Component {
     // Copies the 16 numbers; null changes nothing; a number that is not
     // finite is a script error and changes nothing.
     void set_world2camera(Matrix44* m);
+    // Whole pixels a drawing with parallax `factor` is moved by through this
+    // camera: (1 - factor) times its view centre's distance from `origin`,
+    // so it scrolls by the factor times the camera's movement. {0, 0} for
+    // factor {1, 1}, and for a matrix that maps no point to the centre.
+    Vector_ parallax_shift(const Vector_& factor, const Vector_& origin) const;
     Rect_ get_viewport() const { return viewport; }
     // A number that is not finite is a script error and changes nothing.
     void set_viewport(Rect_ r);

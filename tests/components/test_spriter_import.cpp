@@ -2,7 +2,8 @@
 // start with "/" or climb with ".." (read inside the project's folder),
 // character maps swapping pictures of the same name in two folders,
 // Spriter's own texture atlases (turned and trimmed pictures), points and
-// boxes as named positions; and its refusals. The imported files load and
+// boxes as named positions; and its refusals (sub-entities are baked
+// in: tests/effects/test_spriter.cpp). The imported files load and
 // draw in a game.
 #include <sys/wait.h>
 
@@ -109,7 +110,11 @@ TEST_F(SpriterImport, WhatItCannotImportIsRefusedByName) {
         {head + "<animation id='0' name='run' length='100'><mainline><key id='0'/></mainline>"
                 "<timeline id='0' name='rider' object_type='entity'><key id='0'><object entity='1'/></key>"
                 "</timeline></animation></entity></spriter_data>",
-         "", "timeline rider is a sub-entity"},
+         "", "sub-entity rider plays entity 1, which is not in the file"},
+        {head + "<animation id='0' name='run' length='100'><mainline><key id='0'/></mainline>"
+                "<timeline id='0' name='rider' object_type='entity'><key id='0'><object entity='0'/></key>"
+                "</timeline></animation></entity></spriter_data>",
+         "", "animation run of entity e plays itself through its sub-entities"},
         {head + "</entity></spriter_data>", "--character-map red", "entity e has no character map red"},
         // "/a.png" is read inside the file's folder, where there is none.
         {head + "</entity></spriter_data>", "--pack resources/x", "/a.png"},

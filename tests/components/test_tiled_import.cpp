@@ -2,7 +2,8 @@
 // (tests/fixtures/tiled) convert into tile maps, an atlas made by the atlas
 // packer and a Lua module, which the engine's `tiled` module builds into
 // drawn layers, walls and objects. Flipped tiles, layer offsets, opacity,
-// visibility, tile offsets and animated tiles are checked on the pixels;
+// visibility, tile offsets, animated tiles, parallax and stretched tile
+// objects are checked on the pixels;
 // maps the engine cannot draw are refused with the map and the reason. When
 // Tiled's own tmxrasterizer is installed, every orthogonal example map
 // Tiled ships, and the fixtures, are drawn and compared with its pictures.
@@ -203,6 +204,77 @@ TEST_F(TiledImport, TheBuiltMapDrawsFlipsOffsetsFadesAndAnimates) {
        "assert(#room.objects == 4 and room.named.statue.go ~= nil and room.named.walker.go == nil)\n"
        "assert(room.layer.hidden.draw == nil and room.layer.marks.draw ~= nil)\n"
        "assert(room.finder:findpath(room.logic, {60, 4}, {52, 12}) ~= nil)\n");
+}
+
+// parallax.tmx: a yellow ground tile (factor 1) at the bottom-left cell; in
+// a group of x factor 0.5, a layer of y factor 0 with a quartered tile two
+// cells right; an object layer of the same factors with that tile as an
+// object four cells right. The map's parallax origin is 16, 8 (y down).
+TEST_F(TiledImport, ParallaxLayersScrollByTheirFactorOfTheCamerasMovement) {
+    std::string output;
+    ASSERT_EQ(import((fixtures / "parallax.tmx").string(), "resources/parallax", &output), 0) << output;
+    start(with_engine_scripts(
+        "function game_init()\n"
+        "  local m = require('parallax')\n"
+        // The group's factor multiplies the layer's; the origin turns y up
+        // and is placed with the map.
+        "  assert(m.layers[2].parallaxx == 0.5 and m.layers[2].parallaxy == 0 and m.layers[1].parallaxx == nil)\n"
+        "  assert(m.parallax_origin[1] == 16 and m.parallax_origin[2] == 24)\n"
+        "  local own = require('tiled').build(world, m, {origin = {100, 100}})\n"
+        "  local o = own.layer.sky.draw:parallax_origin()\n"
+        "  assert(o[1] == 116 and o[2] == 124, o[1] .. ', ' .. o[2])\n"
+        "  for _, l in ipairs(own.layers) do if l.go then l.go:delete_me(1) end end\n"
+        "  own.named.cloud.go:delete_me(1)\n"
+        // Layers lie where the map puts them with the view centred on the
+        // window's centre, as the camera starts.
+        "  room = require('tiled').build(world, m, {origin = {100, 100}, parallax_origin = {640, 360}})\n"
+        "end\n"
+        "function look(left, bottom)\n"
+        "  camera:world2camera():orthographic_proj(left, left + 1280, bottom, bottom + 720, -1, 1)\n"
+        "end\n"));
+    frame();
+    EXPECT_PIXEL(104, 104, kYellow) << "the ground";
+    EXPECT_PIXEL(118, 106, kRed) << "the far tile's top-left quarter";
+    EXPECT_PIXEL(134, 106, kRed) << "the far tile object's";
+
+    // The camera moves 40 right and 20 up: the ground goes with the world,
+    // the far tile and object half as far in x and stay on the screen in y.
+    ok("look(40, 20)");
+    frame();
+    EXPECT_PIXEL(64, 84, kYellow);
+    EXPECT_PIXEL(98, 106, kRed);
+    EXPECT_PIXEL(114, 106, kRed);
+    EXPECT_PIXEL(78, 86, kBackground) << "where a layer without parallax would be";
+    // Factor 1 again: the map goes back where it was built.
+    ok("room.layer.sky.draw:parallax({1, 1})");
+    frame();
+    EXPECT_PIXEL(78, 86, kRed);
+    EXPECT_PIXEL(98, 106, kBackground);
+}
+
+// stretched.tmx: a quartered tile object of 16 x 24 (its picture is 8 x 8)
+// with its bottom-left at map pixel (16, 0), and one at the picture's size.
+TEST_F(TiledImport, StretchedTileObjectsDrawAtTheObjectsSize) {
+    std::string output;
+    ASSERT_EQ(import((fixtures / "stretched.tmx").string(), "resources/stretched", &output), 0) << output;
+    start(with_engine_scripts(
+        "function game_init()\n"
+        "  room = require('tiled').build(world, require('stretched'), {origin = {100, 100}})\n"
+        "end\n"));
+    frame();
+    // 116 to 132 across, 100 to 124 up: each quarter 8 x 12.
+    EXPECT_PIXEL(117, 123, kRed);
+    EXPECT_PIXEL(131, 123, kGreen);
+    EXPECT_PIXEL(117, 101, kBlue);
+    EXPECT_PIXEL(131, 101, kWhite);
+    EXPECT_PIXEL(123, 113, kRed) << "the top-left quarter reaches 12 pixels down";
+    EXPECT_PIXEL(115, 112, kBackground);
+    EXPECT_PIXEL(133, 112, kBackground);
+    EXPECT_PIXEL(124, 125, kBackground);
+    // The other at its picture's size, centred on (152, 120).
+    EXPECT_PIXEL(150, 122, kRed);
+    EXPECT_PIXEL(154, 118, kWhite);
+    EXPECT_PIXEL(152, 125, kBackground);
 }
 
 TEST_F(TiledImport, MapsItCannotReadAreRefusedWithTheReason) {

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "anim_writer.h"
 #include "atlas_writer.h"
@@ -359,6 +361,65 @@ TEST_F(SpriterPosing, AnSCMLFileConvertsLoadsAndPoses) {
         r->end_frame();
     }
     spriter_free(imported);
+}
+
+// rider.scml: a horse's body at its position and a rider sub-entity, a bone
+// 100 px right turning a quarter over 800 ms, whose own animation (played
+// from t 0 to 1, rider time = horse time / 2) slides an arm from x 10 to 30
+// by rider time 200 and then holds it. The arm stops at horse time 400,
+// between the horse's keys: the baked file needs a key there.
+TEST_F(SpriterPosing, ASubEntitysAnimationIsBakedIntoItsParent) {
+    const std::string out = (dir / "rider.anim").string();
+    const std::string command = "python3 " + (source_dir / "tools" / "scml_import.py").string() + " " +
+                                (source_dir / "tests" / "data" / "rider.scml").string() + " " + out;
+    ASSERT_EQ(system(command.c_str()), 0) << command;
+    char error[256] = "";
+    Entity* imported = spriter_try_load(out.c_str(), &atlas.atlas, error, sizeof error);
+    ASSERT_NE(imported, nullptr) << error;
+    struct Case {
+        int time;
+        double x, y;  // the arm, from the rider's bone at (600, 300)
+        float angle;
+    } cases[] = {
+        {0, 610, 300, 0},
+        {200, 600 + 20 * cos(kPi / 8), 300 + 20 * sin(kPi / 8), kPi / 8},  // halfway along the slide
+        {400, 600 + 30 * cos(kPi / 4), 300 + 30 * sin(kPi / 4), kPi / 4},  // the slide's end
+        {600, 600 + 30 * cos(3 * kPi / 8), 300 + 30 * sin(3 * kPi / 8), 3 * kPi / 8},
+        {800, 600, 330, kPi / 2},
+    };
+    for (const auto& c : cases) {
+        r->begin_frame();
+        Vector_ pos{500, 300};
+        BaseSprite_* body =
+            spriter_append(nullptr, spriter_find(imported, "ride"), &pos, 1, 1, uint16_t(c.time));
+        ASSERT_NE(body, nullptr);
+        ASSERT_EQ(body->count, 2) << c.time;
+        EXPECT_EQ(body->x, 500);
+        const BaseSprite_* arm = body->next;
+        EXPECT_NEAR(arm->x, c.x, 1.0) << c.time;
+        EXPECT_NEAR(arm->y, c.y, 1.0) << c.time;
+        EXPECT_NEAR(arm->angle, c.angle, 1e-3) << c.time;
+        r->end_frame();
+    }
+    spriter_free(imported);
+
+    // The rider's point, named after the sub-entity, at each baked key; the
+    // hat's, a sub-entity of the rider, through both.
+    std::ifstream in(dir / "rider.lua");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("[\"rider.hand\"] = {\n"
+                              "        {time = 0, x = 120, y = 5, angle = 0},\n"
+                              "        {time = 400, x = 110.607, y = 17.678, angle = 0.7854},\n"
+                              "        {time = 800, x = 95, y = 20, angle = 1.5708},\n"),
+              std::string::npos)
+        << text.str();
+    EXPECT_NE(text.str().find("[\"rider.hat.feather\"] = {\n"
+                              "        {time = 0, x = 100, y = 50, angle = 0},\n"
+                              "        {time = 400, x = 57.574, y = 42.426, angle = 0.7854},\n"
+                              "        {time = 800, x = 50, y = 0, angle = 1.5708},\n"),
+              std::string::npos)
+        << text.str();
 }
 
 }  // namespace

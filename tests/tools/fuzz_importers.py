@@ -4,7 +4,7 @@
     fuzz_importers.py [--rounds N] [--seed S] [--packer PATH] [--keep DIR]
 
 Small valid inputs (the Tiled map and tileset under tests/fixtures/tiled/,
-any .tmx there too, and tests/data/walker.scml) are damaged by a generator
+any .tmx there too, and tests/data/walker.scml and rider.scml) are damaged by a generator
 with a fixed seed: values in the parsed document replaced by values of
 other types or out of range, keys and elements dropped, lists cut, and the
 text itself cut or with characters changed. Each damaged input goes through
@@ -167,9 +167,10 @@ def main():
             # A tileset is damaged in place: the map that names it reads it.
             samples.append((name, "tiled_import.py", open(path, encoding="utf-8").read(), name.endswith(".tsj"),
                             None))
-    scml = os.path.join(ROOT, "tests", "data", "walker.scml")
-    samples.append(("walker.scml", "scml_import.py", open(scml, encoding="utf-8").read(), False,
-                    lambda p: [p, "out.anim"]))
+    for name in ("walker.scml", "rider.scml"):
+        scml = os.path.join(ROOT, "tests", "data", name)
+        samples.append((name, "scml_import.py", open(scml, encoding="utf-8").read(), False,
+                        lambda p: [p, "out.anim"]))
     maps = [s for s in samples if s[1] == "tiled_import.py" and s[4]]
 
     failures = 0

@@ -12,11 +12,13 @@
 # Installs LÖVE when it is missing (the test command never does).
 #   bench/vs_love.sh [build dir]
 # ROUNDS (2), FRAMES (200 timed frames; a fifth of it at 50,000 sprites) and
-# SETTLE (30 frames before timing) shorten a run on a busy machine.
+# SETTLE (30 frames before timing) shorten a run on a busy machine. The pit
+# rows run PIT_ROUNDS times (1): 5,000 boxes take LÖVE minutes of CPU a run.
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 rounds=${ROUNDS:-2}
+row_rounds=$rounds  # what row() runs; the pit rows lower it
 frames_all=${FRAMES:-200}
 export BENCH_SETTLE=${SETTLE:-30}
 export BENCH_FONT="$PWD/demo/resources/DejaVuSans.ttf"
@@ -28,12 +30,13 @@ mkdir -p bench/results
 csv=bench/results/$kind.csv
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# One Xvfb for every run.
-display=:97
-Xvfb $display -screen 0 1280x720x24 >/dev/null 2>&1 &
+# One Xvfb for every run, on a display number it picks itself (free).
+numfile=$(mktemp)
+Xvfb -displayfd 1 -screen 0 1280x720x24 >"$numfile" 2>/dev/null &
 xvfb=$!
-trap 'kill $xvfb' EXIT
-sleep 1
+trap 'kill $xvfb; rm -f "$numfile"' EXIT
+for _ in $(seq 50); do [ -s "$numfile" ] && break; sleep 0.1; done
+display=:$(head -1 "$numfile")
 # Sound goes nowhere in both: SDL's dummy driver, OpenAL's null one.
 export DISPLAY=$display SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 
@@ -79,7 +82,7 @@ ceiling() {
 
 # One row of the table:
 #   row NAME N ZINDER-RUNNER LOVE-RUNNER FIGURE ENV...
-# runs both runners ROUNDS times in turn with BENCH_N=N and ENV, and keeps
+# runs both runners row_rounds times in turn with BENCH_N=N and ENV, and keeps
 # the best of each. FIGURE is KEY:BETTER:RATIO: the field compared, whether
 # low or high is better, and the ratio printed (lz LÖVE / Zinder, zl
 # Zinder / LÖVE). The CPU columns are each run's cpu_ms, the least kept.
@@ -96,7 +99,7 @@ row() {
     key=${figure%%:*} order=${figure#*:} ratio_of=${figure##*:}
     order=${order%%:*}
     za="" la="" zc="" lc=""
-    for _ in $(seq "$rounds"); do
+    for _ in $(seq "$row_rounds"); do
         z=$($zrun BENCH_N="$n" "$@")
         l=$($lrun BENCH_N="$n" "$@")
         za="$za $(echo "$z" | field "$key")" zc="$zc $(echo "$z" | field cpu_ms)"
@@ -130,10 +133,12 @@ row "text, 40 glyphs a line, TrueType 18 px (ms a frame)" 1000 zinder love_game 
     BENCH_WORKLOAD=text BENCH_FRAMES=$((frames_all / 2))
 row "tile map 256 x 256 of 16 px, scrolled (ms a frame)" 65536 zinder love_game ms:low:lz \
     BENCH_WORKLOAD=tilemap BENCH_FRAMES=$frames_all
+row_rounds=${PIT_ROUNDS:-1}
 for n in 1000 5000; do
     row "physics pit, 10 s, drawing off (simulated s per CPU s)" "$n" zinder love_game sim_per_cpu:high:zl \
         BENCH_WORKLOAD=pit BENCH_DRAW=0
 done
+row_rounds=$rounds
 for n in 1000 10000; do
     for draw in 0 1; do
         on=$([ $draw = 1 ] && echo on || echo off)

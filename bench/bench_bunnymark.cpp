@@ -3,8 +3,9 @@
 // pre_render) that writes its game object's position; each game object
 // carries a CStaticSprite. Two sizes: "large" sprites of 26 x 37 px (pixels
 // dominate) and "small" ones of 3 x 4 px (per-sprite costs dominate).
-// bench/love_bunnymark is the same scene in LÖVE, with the same motion
-// written the same way; bench/bunnymark_vs_love.sh runs both.
+// The same scene as a game folder run by the real executable, side by side
+// with LÖVE, is the bunnymark workload of bench/vs_love.sh; this harness
+// drives frames itself, with a fixed 16 ms a frame.
 //
 // Needs an X server: run under
 //   xvfb-run -a -s "-screen 0 1280x720x24" bench_bunnymark N large|small [frames]

@@ -1,9 +1,9 @@
 // Text: N lines of 44 characters drawn every frame, each by its own
 // CDrawText with one font made by game:font from DejaVu Sans at 16 pixels
 // to the em (tests/data/fonts/DejaVuSans-subset.ttf); layout and drawing
-// both run every frame, as for any text. bench/love_text is the same scene
-// in LÖVE (love.graphics.print of the same lines with the same font file and
-// size); bench/text_vs_love.sh runs both.
+// both run every frame, as for any text. The side-by-side figure with LÖVE
+// comes from the text workload of bench/vs_love.sh, run by the real
+// executable.
 //
 // Needs an X server: run under
 //   xvfb-run -a -s "-screen 0 1280x720x24" bench_text N [frames]

@@ -6,6 +6,7 @@ the same texels bench/games/love draws itself with mapPixel.
   speck.png  3 x 4: opaque, darker top and bottom rows
   dot.png    16 x 16: every channel 200
   tile.png   16 x 16: a chequer of two greys, for the tile map
+  spark.png  4 x 4: orange, its four middle texels opaque, the rest half
 """
 import os
 import struct
@@ -42,8 +43,13 @@ def tile(x, y):
     return (v, v, v, 255)
 
 
+def spark(x, y):
+    return (255, 180, 60, 255 if 0 < x < 3 and 0 < y < 3 else 120)
+
+
 out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "zinder", "resources")
 png(os.path.join(out, "bunny.png"), 26, 37, bunny)
 png(os.path.join(out, "speck.png"), 3, 4, speck)
 png(os.path.join(out, "dot.png"), 16, 16, lambda x, y: (200, 200, 200, 200))
 png(os.path.join(out, "tile.png"), 16, 16, tile)
+png(os.path.join(out, "spark.png"), 4, 4, spark)

@@ -1,10 +1,13 @@
 -- The benchmark game: one workload a run, the same scenes as
 -- bench/games/love, chosen by environment variables:
---   BENCH_WORKLOAD  a file of this folder (scripted, ...)
+--   BENCH_WORKLOAD  a file of this folder: bunnymark (BENCH_SIZE large or
+--                   small), scripted, particles, text (BENCH_FONT, a
+--                   TrueType file), tilemap, pit
 --   BENCH_N         how many objects (1000 by default)
 --   BENCH_DRAW      0 to switch the scene's drawing off
 --   BENCH_SETTLE, BENCH_FRAMES   frames before timing and frames timed
--- It prints one "zinder ..." line of figures and ends (see measure.lua).
+-- It prints one "zinder ..." line of figures and ends (see measure.lua; the
+-- pit ends after 10 simulated seconds instead of a count of frames).
 local measure = require("measure")
 
 function game_init()

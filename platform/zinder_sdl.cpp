@@ -198,6 +198,7 @@ void SDLRenderer::renderer_begin_frame() {
 }
 
 void SDLRenderer::renderer_end_frame(StackAllocator_* arena) {
+    gl_release_stream_storage();
     SDL_GL_SwapWindow(window);
     g_pacer.pace(game_settings().fps_max);
     Renderer::renderer_end_frame(arena);

@@ -289,12 +289,26 @@ Program* load_engine_program(EngineProgram which) {
 // Streaming vertex buffers
 
 static GLuint buffers[GL_BUFFER_RING_SIZE];
+static bool filled[GL_BUFFER_RING_SIZE];  // given storage since the last release
 static int current_buffer = 0;
 
 unsigned next_buffer() {
     GLuint name = buffers[current_buffer];
+    filled[current_buffer] = true;
     current_buffer = (current_buffer + 1) % GL_BUFFER_RING_SIZE;
     return name;
+}
+
+void gl_release_stream_storage() {
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    for (int i = 0; i < GL_BUFFER_RING_SIZE; ++i) {
+        if (!filled[i]) continue;
+        filled[i] = false;
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+        glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_STREAM_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(bound));
 }
 
 void gl_memory_init(GLMemory* m) { m->buffer = next_buffer(); }

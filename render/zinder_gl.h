@@ -152,6 +152,13 @@ void gl_memory_unclaim(GLMemory* m);
 // The next ring buffer name, for drawing code that uploads with
 // glBufferData instead of mapping (gl_stream_attribute, render/gl_ops.h).
 unsigned next_buffer();
+// Lets go of the storage of every ring buffer used since the last call:
+// the GL frees it once the draws already queued from it are done. Run at
+// the end of each frame; otherwise each of the ring's buffers would keep
+// its last frame's vertices until its name came round again, holding
+// thirty claims' worth of memory (thirty frames of every sprite's
+// vertices when one list fills a frame).
+void gl_release_stream_storage();
 
 // Quads one indexed draw takes at most: their vertices, four a quad, are
 // numbered with 16-bit indices.

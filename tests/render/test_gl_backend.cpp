@@ -146,6 +146,40 @@ TEST_F(GLTest, BufferRingHandsOutThirtyNamesThenComesRound) {
     EXPECT_EQ(m.buffer, names[1]);
 }
 
+// A claim's storage outlives its draws only until the frame's end: then
+// the ring lets it go, and the buffer is claimed afresh the next time.
+TEST_F(GLTest, RingStorageIsLetGoAtTheFramesEnd) {
+    auto stored = [](unsigned buffer) {
+        GLint size = -1;
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        return size;
+    };
+    GLMemory m;
+    gl->renderer->gl_bufinit(&m);
+    ASSERT_NE(gl->renderer->gl_claim(&m, 1 << 20), nullptr);
+    gl->renderer->gl_unclaim(&m);
+    const unsigned stream = next_buffer();
+    glBindBuffer(GL_ARRAY_BUFFER, stream);
+    glBufferData(GL_ARRAY_BUFFER, 4096, nullptr, GL_STREAM_DRAW);
+    EXPECT_EQ(stored(m.buffer), 1 << 20);
+    EXPECT_EQ(stored(stream), 4096);
+
+    glBindBuffer(GL_ARRAY_BUFFER, stream);
+    gl_release_stream_storage();
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(GLuint(bound), stream) << "the binding is put back as it was";
+    EXPECT_EQ(stored(m.buffer), 0);
+    EXPECT_EQ(stored(stream), 0);
+
+    ASSERT_NE(gl->renderer->gl_claim(&m, 64), nullptr);
+    gl->renderer->gl_unclaim(&m);
+    EXPECT_EQ(stored(m.buffer), 64);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 namespace {
 int counting_loader_calls = 0;
 Program* counting_loader() {

@@ -146,6 +146,10 @@ for n in 1000 10000; do
             BENCH_WORKLOAD=scripted BENCH_DRAW=$draw BENCH_FRAMES=$frames_all
         row "scripted objects, drawing $on, max_frame_steps 4 (ms a frame)" "$n" zinder_bound love_game \
             ms:low:lz BENCH_WORKLOAD=scripted BENCH_DRAW=$draw BENCH_FRAMES=$frames_all
+        # Each object moved every third step (frame_skip 3, the objects taking
+        # turns): about once a 60-fps frame, as LÖVE's update(dt) moves it.
+        row "scripted objects, drawing $on, frame_skip 3 (ms a frame)" "$n" zinder love_game ms:low:lz \
+            BENCH_WORKLOAD=scripted BENCH_DRAW=$draw BENCH_SKIP=3 BENCH_FRAMES=$frames_all
     done
 done
 row "start-up, empty game (ms)" "" zinder_empty love_empty ms:low:zl

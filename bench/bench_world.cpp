@@ -119,62 +119,10 @@ void BM_WorldUpdateStep(benchmark::State& state) {
     ZINDER->renderer->end_frame();
 }
 
-void BM_BareResume(benchmark::State& state) {
-    lua_State* L = bench_game()->lua;
-    const int count = static_cast<int>(state.range(0));
-    luaL_dostring(L,
-                  "return function()\n"
-                  "  local n = 0\n"
-                  "  while true do n = n + 1 coroutine.yield() end\n"
-                  "end\n");
-    const int body = lua_gettop(L);
-    std::vector<lua_State*> threads;
-    std::vector<int> refs;
-    for (int i = 0; i < count; ++i) {
-        lua_State* co = lua_newthread(L);
-        refs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
-        lua_pushvalue(L, body);
-        lua_xmove(L, co, 1);
-        lua_resume(co, L, 0);
-        threads.push_back(co);
-    }
-    for (auto _ : state) {
-        for (lua_State* co : threads) {
-            lua_resume(co, L, 0);
-            lua_settop(co, 0);
-        }
-    }
-    state.counters["per_resume"] =
-        benchmark::Counter(static_cast<double>(count),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    for (int ref : refs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
-    lua_settop(L, 0);
-}
-
-BENCHMARK(BM_BareResume)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-
-// The scripted-objects scene of bench/games/zinder (scripted.lua) without
-// the engine: each coroutine runs the same body, moving a point along its
-// ellipse, with a plain Lua function standing for go:pos. One iteration
-// resumes them all once, as one world step does: the Lua VM's own share
-// of that scene's step.
-void BM_BareScriptedBody(benchmark::State& state) {
-    lua_State* L = bench_game()->lua;
-    const int count = static_cast<int>(state.range(0));
-    luaL_dostring(L,
-                  "local function pos(p) end\n"
-                  "return function(i)\n"
-                  "  local t, p = 0, {0, 0}\n"
-                  "  local r1, r2 = 40 + i % 580, 20 + i % 320\n"
-                  "  while true do\n"
-                  "    t = t + 0.005\n"
-                  "    local a = i * 0.618 + t\n"
-                  "    p[1] = 640 + r1 * math.cos(a)\n"
-                  "    p[2] = 360 + r2 * math.sin(a)\n"
-                  "    pos(p)\n"
-                  "    coroutine.yield()\n"
-                  "  end\n"
-                  "end\n");
+// Resumes `count` coroutines of the function on top of L's stack, each
+// started with its number (from 1) and run to its first yield, once an
+// iteration, straight from C with lua_resume and nothing else.
+void resume_rounds(benchmark::State& state, lua_State* L, int count) {
     const int body = lua_gettop(L);
     std::vector<lua_State*> threads;
     std::vector<int> refs;
@@ -199,6 +147,42 @@ void BM_BareScriptedBody(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     for (int ref : refs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
     lua_settop(L, 0);
+}
+
+void BM_BareResume(benchmark::State& state) {
+    lua_State* L = bench_game()->lua;
+    luaL_dostring(L,
+                  "return function()\n"
+                  "  local n = 0\n"
+                  "  while true do n = n + 1 coroutine.yield() end\n"
+                  "end\n");
+    resume_rounds(state, L, static_cast<int>(state.range(0)));
+}
+
+BENCHMARK(BM_BareResume)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The scripted-objects scene of bench/games/zinder (scripted.lua) without
+// the engine: each coroutine runs the same body, moving a point along its
+// ellipse, with a plain Lua function standing for go:pos. One iteration
+// resumes them all once, as one world step does: the Lua VM's own share
+// of that scene's step.
+void BM_BareScriptedBody(benchmark::State& state) {
+    lua_State* L = bench_game()->lua;
+    luaL_dostring(L,
+                  "local function pos(p) end\n"
+                  "return function(i)\n"
+                  "  local t, p = 0, {0, 0}\n"
+                  "  local r1, r2 = 40 + i % 580, 20 + i % 320\n"
+                  "  while true do\n"
+                  "    t = t + 0.005\n"
+                  "    local a = i * 0.618 + t\n"
+                  "    p[1] = 640 + r1 * math.cos(a)\n"
+                  "    p[2] = 360 + r2 * math.sin(a)\n"
+                  "    pos(p)\n"
+                  "    coroutine.yield()\n"
+                  "  end\n"
+                  "end\n");
+    resume_rounds(state, L, static_cast<int>(state.range(0)));
 }
 
 BENCHMARK(BM_BareScriptedBody)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tiled_import import write_png  # noqa: E402
+from tiled_import import write_tile_strip  # noqa: E402
 
 T = 16
 # Tile pictures, left to right in the tileset: floor, floor with a crack,
@@ -59,14 +59,7 @@ def pixel(kind, x, y):
 
 def main(folder):
     os.makedirs(folder, exist_ok=True)
-    rows = []
-    for y in range(T):
-        row = bytearray()
-        for kind in range(TILES):
-            for x in range(T):
-                row += bytes(pixel(kind, x, y))
-        rows.append(bytes(row))
-    write_png(os.path.join(folder, "tiles.png"), T * TILES, T, rows)
+    write_tile_strip(os.path.join(folder, "tiles.png"), T, TILES, pixel)
 
     # Floor under every cell; walls on a layer of their own.
     floor_gid = {".": 1, ",": 2}

@@ -82,6 +82,19 @@ def write_png(path, w, h, rows):
         f.write(chunk(b"IEND", b""))
 
 
+def write_tile_strip(path, size, count, pixel):
+    """Writes `count` tiles of size x size side by side, tile k's pixel (x, y)
+    (y down) being pixel(k, x, y), an RGBA tuple; the art tools' tile sheets."""
+    rows = []
+    for y in range(size):
+        row = bytearray()
+        for kind in range(count):
+            for x in range(size):
+                row += bytes(pixel(kind, x, y))
+        rows.append(bytes(row))
+    write_png(path, size * count, size, rows)
+
+
 # ---------------------------------------------------------------------------
 # Reading both formats into one shape: plain dicts as Tiled's JSON has them.
 

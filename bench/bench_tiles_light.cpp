@@ -68,10 +68,10 @@ void random_walls(Walls* walls, int n) {
     }
 }
 
-void BM_LightCaster(benchmark::State& state) {
+// Times compute_light_mesh of a light at `at` among `walls`, each call in
+// a frame of its own (the light takes its scratch memory from the frame).
+void time_light(benchmark::State& state, Walls& walls, Vector_ at) {
     Renderer* r = arena_renderer();
-    Walls walls;
-    random_walls(&walls, int(state.range(0)));
     LightCaster light;
     Mesh mesh;
     double us = 0;
@@ -79,13 +79,19 @@ void BM_LightCaster(benchmark::State& state) {
         r->begin_frame();
         mesh.clear();
         const auto start = std::chrono::steady_clock::now();
-        light.compute_light_mesh(&mesh, &walls, Vector_{3, 7});
+        light.compute_light_mesh(&mesh, &walls, at);
         us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(mesh.points.data());
         r->end_frame();
     }
     state.counters["us_per_light"] = us / double(state.iterations());
     state.counters["triangles"] = double(mesh.nverts() / 3);
+}
+
+void BM_LightCaster(benchmark::State& state) {
+    Walls walls;
+    random_walls(&walls, int(state.range(0)));
+    time_light(state, walls, Vector_{3, 7});
 }
 BENCHMARK(BM_LightCaster)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
@@ -101,23 +107,9 @@ void nested_walls(Walls* walls, int n) {
 }
 
 void BM_LightCasterNested(benchmark::State& state) {
-    Renderer* r = arena_renderer();
     Walls walls;
     nested_walls(&walls, int(state.range(0)));
-    LightCaster light;
-    Mesh mesh;
-    double us = 0;
-    for (auto _ : state) {
-        r->begin_frame();
-        mesh.clear();
-        const auto start = std::chrono::steady_clock::now();
-        light.compute_light_mesh(&mesh, &walls, Vector_{0.5f, 0.25f});
-        us += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(mesh.points.data());
-        r->end_frame();
-    }
-    state.counters["us_per_light"] = us / double(state.iterations());
-    state.counters["triangles"] = double(mesh.nverts() / 3);
+    time_light(state, walls, Vector_{0.5f, 0.25f});
 }
 BENCHMARK(BM_LightCasterNested)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // CDrawTilemap with its buffer-keeping renderer, and CGradientScreenRect.
 #include "components/tilemap_drawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/matrix.h"
@@ -55,7 +56,27 @@ void TileMapRenderer::render(void* data) {
             texture = nullptr;
         }
     }
+    if (build) index_rows(build->list);
+    drawn_tiles = 0;
     if (count == 0 || !texture) return;
+
+    Matrix44 place;
+    place.identity();
+    place.m[12] = origin.x;
+    place.m[13] = origin.y;
+    const Matrix44 transform = ZINDER->renderer->transform * place;
+    draw_first.clear();
+    draw_count.clear();
+    TileView view;
+    if (view_of(transform, &view)) {
+        visible_tile_ranges(rows, left_edges, view, &draw_first, &draw_count);
+    } else {
+        draw_first.push_back(0);
+        draw_count.push_back(count);
+    }
+    for (int n : draw_count) drawn_tiles += n / SPRITE_VERTICES;
+    if (draw_first.empty()) return;
+
     if (!build) {
         spritelist_set_texs_and_verts_gl(count, &vertices, &texcoords);
         texture->bind();
@@ -63,13 +84,83 @@ void TileMapRenderer::render(void* data) {
     // The standard program reads only positions and texture coordinates.
     gl_attribute_off(ATTRIB_COLOR);
     gl_attribute_off(ATTRIB_COLOR_COORD0);
+    set_uniforms(program, transform);
+    gl_draw_vertex_ranges(PRIMITIVE_TRIANGLES, draw_first.data(), draw_count.data(), int(draw_first.size()));
+}
 
-    Matrix44 place;
-    place.identity();
-    place.m[12] = origin.x;
-    place.m[13] = origin.y;
-    set_uniforms(program, ZINDER->renderer->transform * place);
-    gl_draw_vertices(PRIMITIVE_TRIANGLES, count);
+void TileMapRenderer::index_rows(const BaseSprite_* list) {
+    rows.clear();
+    left_edges.clear();
+    int index = 0;
+    for (const BaseSprite_* s = list; s; s = s->next, ++index) {
+        const int left = s->x, bottom = s->y;
+        // A row is a run of tiles with one bottom edge, left to right, as
+        // the map lists them; anything else starts a new one, so every row
+        // stays one range in drawing order whatever the list holds.
+        TileRow* row = rows.empty() ? nullptr : &rows.back();
+        if (!row || row->bottom != bottom || left_edges.back() > left) {
+            rows.push_back(TileRow{bottom, bottom, 0, index, 0});
+            row = &rows.back();
+        }
+        row->top = std::max(row->top, bottom + int(s->h));
+        row->widest = std::max(row->widest, int(s->w));
+        row->count += 1;
+        left_edges.push_back(left);
+    }
+    // A draw sends at most one range a row: its lists never grow in a frame.
+    draw_first.reserve(rows.size());
+    draw_count.reserve(rows.size());
+}
+
+namespace {
+// The pixels outside the clip box that still count as visible: a margin
+// for rounding, so a tile touching the view's edge is never left out.
+constexpr float kViewMargin = 2.0f;
+}  // namespace
+
+bool TileMapRenderer::view_of(const Matrix44& m, TileView* view) {
+    // The tiles' pixels go to clip space through an affine 2D map: x' = a x
+    // + b y + e, y' = c x + d y + f (no perspective). Its inverse takes the
+    // clip box's corners back to the tiles' pixels; their bounds are the
+    // view. Anything else (perspective, a flat matrix) draws every tile.
+    if (m.m[3] != 0.0f || m.m[7] != 0.0f || m.m[15] != 1.0f) return false;
+    const double a = m.m[0], b = m.m[4], c = m.m[1], d = m.m[5], e = m.m[12], f = m.m[13];
+    const double det = a * d - b * c;
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
+    double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+    for (int corner = 0; corner < 4; ++corner) {
+        const double u = (corner & 1 ? 1.0 : -1.0) - e, v = (corner & 2 ? 1.0 : -1.0) - f;
+        const double p[2] = {(d * u - b * v) / det, (a * v - c * u) / det};
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+    // Beyond a float's range the view is everything.
+    constexpr double kFar = 1e30;
+    if (!(std::fabs(lo[0]) < kFar && std::fabs(lo[1]) < kFar && std::fabs(hi[0]) < kFar && std::fabs(hi[1]) < kFar))
+        return false;
+    *view = TileView{float(lo[0]) - kViewMargin, float(lo[1]) - kViewMargin, float(hi[0]) + kViewMargin,
+                     float(hi[1]) + kViewMargin};
+    return true;
+}
+
+void visible_tile_ranges(const std::vector<TileRow>& rows, const std::vector<int>& left_edges,
+                         const TileView& view, std::vector<int>* first, std::vector<int>* count) {
+    for (const TileRow& row : rows) {
+        if (float(row.bottom) >= view.top || float(row.top) <= view.bottom) continue;
+        // Tiles grow right from their left edge: the first that may reach
+        // the view starts past its left less the row's widest tile, the
+        // last starts before its right.
+        const auto begin = left_edges.begin() + row.first, end = begin + row.count;
+        const auto from = std::upper_bound(begin, end, view.left - float(row.widest),
+                                           [](float x, int edge) { return x < float(edge); });
+        const auto to = std::lower_bound(from, end, view.right,
+                                         [](int edge, float x) { return float(edge) < x; });
+        if (from == to) continue;
+        first->push_back(int(from - left_edges.begin()) * SPRITE_VERTICES);
+        count->push_back(int(to - from) * SPRITE_VERTICES);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -15,12 +15,19 @@
 // origin keeps all its tiles. Between builds the map stays where it was
 // built even when its game object moves; assigning the map again moves it.
 //
+// Each draw sends only the tiles that can reach the view: the buffers hold
+// the map row by row, so the visible part of each row is one range of
+// vertices, and the renderer keeps each row's place and each tile's left
+// edge to find it.
+//
 // A map with a parallax factor other than 1 is also shifted every frame,
 // per camera, without a rebuild: by (1 - factor) times how far the
 // camera's view centre is from `parallax_origin`, so it scrolls by the
 // factor times the camera's movement (0 stays on the screen, 1 is an
 // ordinary map).
 #pragma once
+
+#include <vector>
 
 #include "level/tiles.h"
 #include "core/color.h"
@@ -31,6 +38,7 @@
 #include "world/camera.h"
 #include "world/component.h"
 
+class Matrix44;
 class Program;
 class Texture;
 
@@ -41,6 +49,27 @@ struct TileMapBuild {
     bool refill;        // false: only the origin moves (parallax), keep the buffers
 };
 
+// One row of a built map in the renderer's buffers: tiles first to
+// first + count - 1 in drawing order, left to right, all with their bottom
+// at `bottom`. `top` is the highest edge and `widest` the widest tile of
+// the row (a tile may be larger than its cell).
+struct TileRow {
+    int bottom, top, widest;
+    int first, count;
+};
+
+// The visible rectangle, in the same pixels as the tiles' positions.
+struct TileView {
+    float left, bottom, right, top;
+};
+
+// The ranges of tiles of `rows` that can show in `view`: appended to
+// `first` and `count` as vertex ranges (SPRITE_VERTICES per tile), in
+// drawing order. `left_edges` holds every tile's left edge in drawing
+// order; each row's are ascending.
+void visible_tile_ranges(const std::vector<TileRow>& rows, const std::vector<int>& left_edges,
+                         const TileView& view, std::vector<int>* first, std::vector<int>* count);
+
 class TileMapRenderer : public Renderable {
     ZREFLECTED
     Program* program = nullptr;
@@ -50,11 +79,24 @@ class TileMapRenderer : public Renderable {
     int count = 0;  // vertices of the last build
     Vector_ origin{0, 0};
     bool buffers_made = false;
+    // Where each row of the last build is in the buffers, and each tile's
+    // left edge; the draw's ranges, kept to reuse their memory.
+    std::vector<TileRow> rows;
+    std::vector<int> left_edges;
+    std::vector<int> draw_first, draw_count;
+    int drawn_tiles = 0;  // tiles sent by the last draw (for tests and benchmarks)
 
     TileMapRenderer() = default;
     ~TileMapRenderer() override;
     // A TileMapBuild refills the buffers; null redraws what they hold.
     void render(void* build) override;
+
+private:
+    // Records the rows and left edges of a build's list (null: none).
+    void index_rows(const BaseSprite_* list);
+    // The rectangle of the tiles' pixels that `m` takes into the clip box;
+    // false when that is not a rectangle to cull by (the whole map is drawn).
+    static bool view_of(const Matrix44& m, TileView* view);
 };
 
 class CDrawTilemap : public Component {

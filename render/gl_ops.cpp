@@ -156,6 +156,13 @@ void gl_draw_vertices(Primitive primitive, int count) {
     glDrawArrays(gl_mode(primitive), 0, GLsizei(count));
 }
 
+void gl_draw_vertex_ranges(Primitive primitive, const int* first, const int* count, int ranges) {
+    static_assert(sizeof(GLint) == sizeof(int) && sizeof(GLsizei) == sizeof(int), "GL sizes are ints");
+    if (ranges <= 0) return;
+    frame_stats_count_draw();
+    glMultiDrawArrays(gl_mode(primitive), first, count, GLsizei(ranges));
+}
+
 void gl_point_size(float pixels) { glPointSize(pixels); }
 
 void gl_draw_tinted_quad(const float corners[4][2], const float texcoords[4][2], const Color colors[4]) {

@@ -69,6 +69,9 @@ void gl_attribute_off(int attribute);                                           
 // ---- Drawing ---------------------------------------------------------------
 void gl_draw_vertices(Primitive primitive,
                       int count);  // the first `count` vertices of the arrays that are on
+// Ranges of those vertices, first[i] to first[i] + count[i] - 1, in order,
+// as one draw; nothing when `ranges` is 0.
+void gl_draw_vertex_ranges(Primitive primitive, const int* first, const int* count, int ranges);
 void gl_point_size(float pixels);  // points' size (a GLES 2 shader sets gl_PointSize alone)
 // One quad as two triangles (bl, br, tr) and (tr, tl, bl), a texture
 // coordinate and a colour a corner, corners in the order bl, br, tr, tl. The

@@ -17,23 +17,37 @@ void put16(std::vector<uint8_t>& out, unsigned v) {
     out.push_back(uint8_t(v));
 }
 
-// A 10 x 8 map of 16 x 16 tiles, all drawn from atlas resources/green
-// except tile (9, 7), which is a wall that is not drawn.
-void write_room_map(const std::filesystem::path& path) {
+// One spec of a map file: a picture (atlas and entry, empty for none) and flags.
+struct Spec {
+    std::string atlas, entry;
+    unsigned flags;
+};
+
+// A map file of `width` x `height` tiles of 16 x 16: tile i (row by row
+// from the bottom) names spec tiles[i].
+void write_map(const std::filesystem::path& path, unsigned width, unsigned height, const std::vector<Spec>& specs,
+               const std::vector<unsigned>& tiles) {
     std::vector<uint8_t> b;
-    for (unsigned v : {10u, 8u, 16u, 16u, 2u}) put16(b, v);
+    for (unsigned v : {width, height, 16u, 16u, unsigned(specs.size())}) put16(b, v);
     auto name = [&b](const std::string& s) {
         for (size_t i = 0; i < 32; ++i) b.push_back(i < s.size() ? uint8_t(s[i]) : 0);
     };
-    name("resources/green");
-    name("green");
-    put16(b, TILE_DRAW | TILE_WALK);
-    name("");
-    name("");
-    put16(b, TILE_WALL);
-    for (int i = 0; i < 80; ++i) put16(b, i == 79 ? 1 : 0);
+    for (const Spec& spec : specs) {
+        name(spec.atlas);
+        name(spec.entry);
+        put16(b, spec.flags);
+    }
+    for (unsigned t : tiles) put16(b, t);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// A 10 x 8 map of 16 x 16 tiles, all drawn from atlas resources/green
+// except tile (9, 7), which is a wall that is not drawn.
+void write_room_map(const std::filesystem::path& path) {
+    std::vector<unsigned> tiles(80, 0);
+    tiles[79] = 1;
+    write_map(path, 10, 8, {{"resources/green", "green", TILE_DRAW | TILE_WALK}, {"", "", TILE_WALL}}, tiles);
 }
 
 class TileDrawing : public GLGameTest {
@@ -104,6 +118,55 @@ TEST_F(TileDrawing, TheMapStaysWhereItWasBuiltUntilItIsGivenAgainOrEdited) {
     ok("draw:map(nil)");
     frame();
     EXPECT_PIXEL(508, 208, kBackground);
+}
+
+// A map much larger than the window sends only the tiles that can show,
+// and every tile that shows is drawn: at the window's corners through a
+// scrolled view and through a turned, zoomed one; and, on a second map over
+// it, a tile taller than its cell whose cell is below the view but whose
+// picture reaches into it.
+TEST_F(TileDrawing, OnlyTheTilesThatCanShowAreSentAndAllThatShowAre) {
+    constexpr unsigned kWidth = 200, kHeight = 150;
+    write_png("green", 16, 16, kGreen);
+    write_png("tall", 16, 48, kRed);
+    write_map(dir / "resources" / "big.map", kWidth, kHeight, {{"resources/green", "green", TILE_DRAW}},
+              std::vector<unsigned>(kWidth * kHeight, 0));
+    std::vector<unsigned> tiles(kWidth * kHeight, 0);
+    tiles[35 * kWidth + 70] = 1;  // its cell is y 560 to 576, its picture reaches y 608
+    write_map(dir / "resources" / "tall.map", kWidth, kHeight, {{"", "", 0}, {"resources/tall", "tall", TILE_DRAW}},
+              tiles);
+    start(
+        "function game_init()\n"
+        "  local go = world:create_go()\n"
+        "  draw = go:add_component('CDrawTilemap', {map_filename = 'resources/big.map'})\n"
+        "  tall = go:add_component('CDrawTilemap', {map_filename = 'resources/tall.map', layer = 4})\n"
+        "  camera:world2camera():orthographic_proj(1000, 2280, 600, 1320, -1, 1)\n"
+        "end\n");
+    const TileMapRenderer* renderer = global_object<CDrawTilemap>("draw")->renderer;
+    frame();
+    // 80 x 45 tiles show; the rows and columns at the view's edges may be sent too.
+    EXPECT_GE(renderer->drawn_tiles, 80 * 45);
+    EXPECT_LE(renderer->drawn_tiles, 83 * 48);
+    for (int x : {0, 1279})
+        for (int y : {0, 719}) EXPECT_PIXEL(x, y, kGreen);
+    EXPECT_EQ(global_object<CDrawTilemap>("tall")->renderer->drawn_tiles, 1);
+    EXPECT_PIXEL(128, 4, kRed) << "the tall tile's top, from a row below the view";
+    EXPECT_PIXEL(128, 12, kGreen);
+
+    // Turned by 0.5 radians about the map's middle and zoomed in twice.
+    ok("local rot = game:create_object('Matrix44')\n"
+       "rot:rotation(0.5)\n"
+       "local c, s = math.cos(0.5), math.sin(0.5)\n"
+       "local x, y = 1600 * c - 1200 * s, 1600 * s + 1200 * c\n"
+       "local proj = game:create_object('Matrix44')\n"
+       "proj:orthographic_proj(x - 320, x + 320, y - 180, y + 180, -1, 1)\n"
+       "camera:world2camera(proj:multiply(rot))\n");
+    frame();
+    EXPECT_GT(renderer->drawn_tiles, 0);
+    EXPECT_LE(renderer->drawn_tiles, 50 * 40) << "the turned view's bounds, not the map";
+    EXPECT_EQ(global_object<CDrawTilemap>("tall")->renderer->drawn_tiles, 0);
+    for (int x : {0, 1279})
+        for (int y : {0, 719}) EXPECT_PIXEL(x, y, kGreen);
 }
 
 TEST_F(TileDrawing, AGradientShowsEachCornersColour) {

@@ -269,7 +269,8 @@ ZCLASS(CDrawTilemap, Component,
        "corner goes at the game object's position plus `offset`, in whole pixels, as they were "
        "when the drawing was last rebuilt: setting `map` or `map_filename`, or editing the "
        "map's specs or tile sizes, rebuilds it. Moving the game object alone does not move "
-       "the map.")
+       "the map. Each frame draws only the tiles that can show through each camera, so a large "
+       "map costs about what its view holds.")
     ZPROPERTY(offset,
               "Pixels added to the game object's position for the map's corner; {0, 0} at "
               "first. Used at the next rebuild only.")

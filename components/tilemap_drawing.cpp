@@ -124,13 +124,10 @@ bool TileMapRenderer::view_of(const Matrix44& m, TileView* view) {
     // clip box's corners back to the tiles' pixels; their bounds are the
     // view. Anything else (perspective, a flat matrix) draws every tile.
     if (m.m[3] != 0.0f || m.m[7] != 0.0f || m.m[15] != 1.0f) return false;
-    const double a = m.m[0], b = m.m[4], c = m.m[1], d = m.m[5], e = m.m[12], f = m.m[13];
-    const double det = a * d - b * c;
-    if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
     double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
     for (int corner = 0; corner < 4; ++corner) {
-        const double u = (corner & 1 ? 1.0 : -1.0) - e, v = (corner & 2 ? 1.0 : -1.0) - f;
-        const double p[2] = {(d * u - b * v) / det, (a * v - c * u) / det};
+        double p[2];
+        if (!m.preimage_2d(corner & 1 ? 1.0 : -1.0, corner & 2 ? 1.0 : -1.0, p)) return false;
         for (int k = 0; k < 2; ++k) {
             lo[k] = std::min(lo[k], p[k]);
             hi[k] = std::max(hi[k], p[k]);

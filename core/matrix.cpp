@@ -65,6 +65,17 @@ void Matrix44::vmult(Vector_* out, const Vector_* v) const {
     out->y = y;
 }
 
+bool Matrix44::preimage_2d(double u, double v, double out[2]) const {
+    const double a = m[0], b = m[4], c = m[1], d = m[5];
+    const double det = a * d - b * c;
+    if (!(std::fabs(det) > 0.0) || !std::isfinite(det)) return false;
+    u -= m[12];
+    v -= m[13];
+    out[0] = (d * u - b * v) / det;
+    out[1] = (a * v - c * u) / det;
+    return true;
+}
+
 #include "core/typeinfo.h"
 
 TypeInfo Matrix44::Type("Matrix44", &Matrix44::CreateInstance, sizeof(Matrix44), &Object::Type,

@@ -23,6 +23,10 @@ public:
     Matrix44* multiply(Matrix44* b);
     // Upper-left 2x2 block times v (no translation).
     void vmult(Vector_* out, const Vector_* v) const;
+    // The point (x, y) that the 2D part (the upper-left 2x2 block and the
+    // translation) takes to (u, v), in doubles; false, leaving `out` alone,
+    // when that part is flat or its numbers are too large to invert.
+    bool preimage_2d(double u, double v, double out[2]) const;
 
     TypeInfo* typeinfo() const override;
     static TypeInfo Type;

@@ -340,10 +340,13 @@ class Flat:
             breaks.update(self.crossings(tid, keys))
         self.breaks = sorted(breaks)
 
+    def time_at(self, fraction):
+        """The time `fraction` (0 to 1, clamped) of the way through."""
+        return min(max(fraction, 0.0), 1.0) * self.length
+
     def child_time(self, keys, child, time):
         """Where in `child` the sub-entity with these keys is at `time`."""
-        t = sample(keys, time, self.length, self.looping).t
-        return min(max(t, 0.0), 1.0) * child.length
+        return child.time_at(sample(keys, time, self.length, self.looping).t)
 
     def crossings(self, tid, keys):
         """The times between the sub-entity's keys at which its animation
@@ -354,8 +357,7 @@ class Flat:
         times = []
         for t0, p0, t1, p1 in spans:
             child = self.children[(tid, p0.sub)][0]
-            c0 = min(max(p0.t, 0.0), 1.0) * child.length
-            c1 = min(max(p1.t, 0.0), 1.0) * child.length
+            c0, c1 = child.time_at(p0.t), child.time_at(p1.t)
             if t1 <= t0 or c0 == c1:
                 continue
             for b in child.breaks:

@@ -35,15 +35,11 @@ Camera::~Camera() {
 Vector_ Camera::parallax_shift(const Vector_& factor, const Vector_& origin) const {
     const Matrix44* m = world2camera.get();
     if (!m || (factor.x == 1.0f && factor.y == 1.0f)) return Vector_{0, 0};
-    // The view centre is the world point the matrix takes to (0, 0):
-    // solve the upper-left 2x2 block times it = minus the translation.
-    const double a = m->m[0], b = m->m[4], c = m->m[1], d = m->m[5];
-    const double det = a * d - b * c;
-    if (!(std::fabs(det) > 0.0)) return Vector_{0, 0};
-    const double cx = (b * m->m[13] - d * m->m[12]) / det;
-    const double cy = (c * m->m[12] - a * m->m[13]) / det;
-    const double sx = (1.0 - double(factor.x)) * (cx - double(origin.x));
-    const double sy = (1.0 - double(factor.y)) * (cy - double(origin.y));
+    // The view centre is the world point the matrix takes to (0, 0).
+    double centre[2];
+    if (!m->preimage_2d(0.0, 0.0, centre)) return Vector_{0, 0};
+    const double sx = (1.0 - double(factor.x)) * (centre[0] - double(origin.x));
+    const double sy = (1.0 - double(factor.y)) * (centre[1] - double(origin.y));
     // Beyond a float's whole numbers a shift means nothing (and NaN none).
     constexpr double kFar = 16777216.0;
     if (!(std::fabs(sx) < kFar && std::fabs(sy) < kFar)) return Vector_{0, 0};

@@ -64,6 +64,22 @@ protected:
         spriter_free(entity);
         GLGameTest::TearDown();
     }
+
+    // Converts tests/data/<scml> with the importer to <anim> in the test's
+    // folder and loads that; null once a failure is recorded.
+    Entity* import_scml(const char* scml, const char* anim) {
+        const std::string out = (dir / anim).string();
+        const std::string command = "python3 " + (source_dir / "tools" / "scml_import.py").string() + " " +
+                                    (source_dir / "tests" / "data" / scml).string() + " " + out;
+        if (system(command.c_str()) != 0) {
+            ADD_FAILURE() << command;
+            return nullptr;
+        }
+        char error[256] = "";
+        Entity* imported = spriter_try_load(out.c_str(), &atlas.atlas, error, sizeof error);
+        if (!imported) ADD_FAILURE() << error;
+        return imported;
+    }
 };
 
 TEST_F(SpriterPosing, BonesCarryTheirImagesThroughInterpolatedKeys) {
@@ -329,14 +345,8 @@ TEST_F(SpriterSpriteTest, BadRequestsAreScriptErrors) {
 namespace {
 
 TEST_F(SpriterPosing, AnSCMLFileConvertsLoadsAndPoses) {
-    const std::filesystem::path& root = source_dir;
-    std::string out = (dir / "imported.anim").string();
-    std::string command = "python3 " + (root / "tools" / "scml_import.py").string() + " " +
-                          (root / "tests" / "data" / "walker.scml").string() + " " + out;
-    ASSERT_EQ(system(command.c_str()), 0) << command;
-    char error[256] = "";
-    Entity* imported = spriter_try_load(out.c_str(), &atlas.atlas, error, sizeof error);
-    ASSERT_NE(imported, nullptr) << error;
+    Entity* imported = import_scml("walker.scml", "imported.anim");
+    ASSERT_NE(imported, nullptr);
     struct Case {
         int time;
         int x, y;
@@ -369,13 +379,8 @@ TEST_F(SpriterPosing, AnSCMLFileConvertsLoadsAndPoses) {
 // by rider time 200 and then holds it. The arm stops at horse time 400,
 // between the horse's keys: the baked file needs a key there.
 TEST_F(SpriterPosing, ASubEntitysAnimationIsBakedIntoItsParent) {
-    const std::string out = (dir / "rider.anim").string();
-    const std::string command = "python3 " + (source_dir / "tools" / "scml_import.py").string() + " " +
-                                (source_dir / "tests" / "data" / "rider.scml").string() + " " + out;
-    ASSERT_EQ(system(command.c_str()), 0) << command;
-    char error[256] = "";
-    Entity* imported = spriter_try_load(out.c_str(), &atlas.atlas, error, sizeof error);
-    ASSERT_NE(imported, nullptr) << error;
+    Entity* imported = import_scml("rider.scml", "rider.anim");
+    ASSERT_NE(imported, nullptr);
     struct Case {
         int time;
         double x, y;  // the arm, from the rider's bone at (600, 300)
